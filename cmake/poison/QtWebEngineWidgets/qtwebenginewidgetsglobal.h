@@ -1,0 +1,1 @@
+#error "QtWebEngineWidgets is not allowed in this library: it links Qt Core only"

@@ -1,0 +1,1 @@
+#error "QtWidgets is not allowed in this library: it links Qt Core only"

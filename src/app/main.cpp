@@ -1,0 +1,6 @@
+#include "commands/commandline.h"
+
+int main(int argc, char *argv[])
+{
+    return orvanta::CommandLine::run(argc, argv);
+}

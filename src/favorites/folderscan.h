@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/filesystem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace orvanta {
+
+// Lists a folder and every folder below it, depth first, each folder before the folders
+// inside it. A folder link leading back to the scanned folder or to a folder above it on
+// the current path is neither stored nor entered, so every scan ends.
+class FolderScan
+{
+public:
+    // Returns the index of the last filled cell (FolderCount - 1), or -1 when the path does
+    // not exist.
+    int ScanFolderTree(const QString &path);
+    void ScanSubfolders(const QString &folder);
+    static QString TrimAtNul(const QString &text);
+
+    const QStringList &FolderList() const { return m_folderList; }
+    qint32 FolderCount() const { return m_folderCount; }
+
+private:
+    void addSubfolders(const QString &folder, const QString &prefix, const FileId &id);
+
+    QStringList m_folderList{QString()};
+    qint32 m_folderCount = 0;
+    std::vector<FileId> m_pathIds; // the folders from the scanned one down to the current one
+};
+
+} // namespace orvanta

@@ -1,0 +1,135 @@
+#include "folderview.h"
+
+#include "platform/filesystem.h"
+
+namespace orvanta {
+namespace {
+
+// Length of the root part of an absolute path: "/" or "C:\".
+qsizetype rootLength(const QString &path)
+{
+#ifdef Q_OS_WIN
+    if (path.size() >= 3 && path.at(1) == u':' && path.at(2) == kPathSeparator)
+        return 3;
+    if (path.startsWith(u"\\\\"))
+        return 2;
+#endif
+    return path.startsWith(kPathSeparator) ? 1 : 0;
+}
+
+QString displayName(const QString &path)
+{
+    const qsizetype root = rootLength(path);
+    if (path.size() <= root)
+        return path;
+    return path.mid(path.lastIndexOf(kPathSeparator) + 1);
+}
+
+} // namespace
+
+FolderView::FolderView(QObject *parent) : QAbstractListModel(parent) {}
+
+QString FolderView::parentOf(const QString &path)
+{
+    const qsizetype root = rootLength(path);
+    if (path.size() <= root)
+        return {};
+    const qsizetype cut = path.lastIndexOf(kPathSeparator);
+    if (cut < root)
+        return path.left(root);
+    return path.left(cut);
+}
+
+QString FolderView::childOf(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(kPathSeparator))
+        return folder + name;
+    return folder + kPathSeparator + name;
+}
+
+bool FolderView::setPath(const QString &path)
+{
+    if (!FileSystem::isFolder(path))
+        return false;
+    const QString normalised = FileSystem::absoluteNormalised(path);
+    beginResetModel();
+    m_path = normalised;
+    m_ancestors.clear();
+    for (QString up = parentOf(m_path); !up.isEmpty(); up = parentOf(up))
+        m_ancestors.append(up);
+    m_subfolders.reset();
+    m_listIndex = -1;
+    endResetModel();
+    emit pathChanged(m_path);
+    return true;
+}
+
+const QStringList &FolderView::subfolders() const
+{
+    if (!m_subfolders) {
+        QStringList names;
+        if (!m_path.isEmpty()) {
+            if (const auto entries = FileSystem::listDirectory(m_path)) {
+                for (const DirEntry &e : *entries)
+                    if (e.kind == EntryKind::Folder)
+                        names.append(childOf(m_path, e.name));
+            }
+        }
+        m_subfolders = std::move(names);
+    }
+    return *m_subfolders;
+}
+
+QString FolderView::list(int entry) const
+{
+    if (entry == -1)
+        return m_path;
+    if (entry < -1) {
+        const int up = -2 - entry;
+        return up < m_ancestors.size() ? m_ancestors.at(up) : QString();
+    }
+    const QStringList &subs = subfolders();
+    return entry < subs.size() ? subs.at(entry) : QString();
+}
+
+int FolderView::listCount() const
+{
+    return int(subfolders().size());
+}
+
+void FolderView::setListIndex(int entry)
+{
+    if (entry >= -1 - ancestorCount() && entry < listCount())
+        m_listIndex = entry;
+}
+
+int FolderView::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || m_path.isEmpty())
+        return 0;
+    return ancestorCount() + 1 + listCount();
+}
+
+QVariant FolderView::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int entry = entryForRow(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayName(list(entry));
+    case Qt::ToolTipRole:
+    case PathRole:
+        return list(entry);
+    case LevelRole:
+        return entry < 0 ? index.row() : ancestorCount() + 1;
+    case EntryRole:
+        return entry;
+    case IsCurrentRole:
+        return entry == -1;
+    default:
+        return {};
+    }
+}
+
+} // namespace orvanta

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orvanta {
+
+// The browsing position in the Favorites tree. Entry -1 is the current folder, entries 0 to
+// listCount() - 1 its subfolders, and -2, -3, ... the folders above it, nearest first. As a
+// list model its rows run from the root down to the current folder, then the subfolders.
+class FolderView : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role
+    {
+        LevelRole = Qt::UserRole + 1, // indentation: 0 for the root
+        EntryRole,                    // the entry index of the row
+        IsCurrentRole,
+        PathRole,
+    };
+
+    explicit FolderView(QObject *parent = nullptr);
+
+    const QString &path() const { return m_path; }
+    // Moves the view to an existing folder; false (and no change) for anything else.
+    bool setPath(const QString &path);
+    QString list(int entry) const;
+    int listCount() const;
+    int listIndex() const { return m_listIndex; }
+    void setListIndex(int entry);
+    int ancestorCount() const { return int(m_ancestors.size()); }
+
+    int entryForRow(int row) const { return row < ancestorCount() ? -1 - (ancestorCount() - row) : row - ancestorCount() - 1; }
+    int rowForEntry(int entry) const { return entry < 0 ? ancestorCount() + 1 + entry : ancestorCount() + 1 + entry; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    static QString parentOf(const QString &path); // empty for a root
+    static QString childOf(const QString &folder, const QString &name);
+
+signals:
+    // The folder changed (the list of shortcuts follows it).
+    void pathChanged(const QString &path);
+
+private:
+    const QStringList &subfolders() const;
+
+    QString m_path;
+    QStringList m_ancestors; // nearest first
+    mutable std::optional<QStringList> m_subfolders; // listed when first asked for
+    int m_listIndex = -1;
+};
+
+} // namespace orvanta

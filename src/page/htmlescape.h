@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace orvanta {
+
+// Escapes text for HTML content and single- or double-quoted attribute values.
+void appendHtmlEscaped(QString &out, QStringView text);
+QString htmlEscaped(QStringView text);
+
+} // namespace orvanta

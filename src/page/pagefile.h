@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/filesystem.h"
+
+#include <QString>
+
+namespace orvanta {
+
+struct PageReadResult
+{
+    bool ok = false;
+    QString text;
+    QString error;
+};
+
+class PageFile
+{
+public:
+    // Writes the text in code page 932, ended by one CR LF, replacing the file atomically.
+    static IoResult write(const QString &path, const QString &text);
+
+    // Reads a saved page whole. Where it ends with this program's footer (and the line end
+    // every write adds), the footer is taken off, so adding to the page and saving again
+    // gives one footer.
+    static PageReadResult read(const QString &path);
+};
+
+} // namespace orvanta

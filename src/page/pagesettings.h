@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace orvanta {
+
+// How sections are written. Every field is read at the point the writer needs it, so a
+// change made while a command runs applies from there on.
+struct PageSettings
+{
+    // The mark kind is two choices, as the window's option buttons hold it; titles use the
+    // image only when the text choice is off and the image choice on.
+    bool textChoice = true;
+    bool imageChoice = false;
+    QString titleMark = QStringLiteral("■");
+    QString subMark;
+    QString titleImagePath;
+    int bothSides = 0;
+    qint16 depth = 0;
+    QString linkTarget;
+    bool useTable = false;
+    bool useRule = false;
+
+    bool imageMode() const { return !textChoice && imageChoice; }
+};
+
+} // namespace orvanta

@@ -1,0 +1,97 @@
+#include "sectionwriter.h"
+
+#include "folderview.h"
+#include "htmlescape.h"
+#include "pagesettings.h"
+#include "pagetext.h"
+#include "shortcutlist.h"
+#include "yielder.h"
+
+#include "platform/filesystem.h"
+
+namespace orvanta {
+
+SectionWriter::SectionWriter(PageText &page, const PageSettings &settings,
+                             const FolderView &folderView, ShortcutList &shortcuts,
+                             AddressReader reader, Yielder &yielder)
+    : m_page(page), m_settings(settings), m_folderView(folderView), m_shortcuts(shortcuts),
+      m_reader(std::move(reader)), m_yielder(yielder)
+{
+}
+
+bool SectionWriter::URLLISTMAKE(const QString &title)
+{
+    TitleLine(title);
+    m_page.append(u"<BR><BR>\r\n\r\n");
+    if (!FileExt())
+        return false;
+    if (m_settings.useRule)
+        m_page.append(u"\r\n<HR>\r\n\r\n");
+    return true;
+}
+
+void SectionWriter::TitleLine(const QString &title)
+{
+    // The marks are the user's own HTML and go in as typed; the folder name and the image
+    // path are text and are escaped.
+    m_scratch.clear();
+    if (m_settings.imageMode()) {
+        QString image = QStringLiteral("<img src='");
+        appendHtmlEscaped(image, m_settings.titleImagePath);
+        image.append(u"'>");
+        m_scratch.append(image);
+        appendHtmlEscaped(m_scratch, title);
+        if (m_settings.bothSides == 1)
+            m_scratch.append(image);
+    } else {
+        const QString mark = m_settings.titleMark;
+        m_scratch.append(mark);
+        appendHtmlEscaped(m_scratch, title);
+        if (m_settings.bothSides == 1)
+            m_scratch.append(mark);
+    }
+    m_page.append(m_scratch);
+}
+
+bool SectionWriter::FileExt()
+{
+    const int entry = m_folderView.listIndex();
+    const int itemCount = m_shortcuts.count();
+    if (m_settings.useTable)
+        m_page.append(u"<table border='1'>");
+    for (int i = 0; i < itemCount; ++i) {
+        // The list may be refilled during a yield; a shorter list ends the loop.
+        if (i >= m_shortcuts.count())
+            break;
+        if (!m_shortcuts.isTicked(i))
+            continue;
+        QString path = m_folderView.path();
+        path.append(kPathSeparator).append(m_shortcuts.fileName(i));
+        const QString address = m_reader(path);
+        m_urlTable.set(entry, i, address);
+        m_shortcuts.shorten(i);
+        const QString title = m_shortcuts.name(i);
+        m_titleTable.set(entry, i, title);
+        if (!m_yielder.yield())
+            return false;
+
+        m_scratch.clear();
+        if (m_settings.useTable)
+            m_scratch.append(u"<tr><td>\r\n");
+        m_scratch.append(u"<a href='");
+        appendHtmlEscaped(m_scratch, address);
+        m_scratch.append(u"'\u3000target='");
+        appendHtmlEscaped(m_scratch, m_settings.linkTarget);
+        m_scratch.append(u"'>\r\n");
+        appendHtmlEscaped(m_scratch, title);
+        m_scratch.append(u"\r\n</a>\r\n");
+        m_scratch.append(m_settings.useTable ? QStringView(u"</td><td></td></tr>\r\n")
+                                             : QStringView(u"<BR><BR>\r\n"));
+        m_page.append(m_scratch);
+    }
+    if (m_settings.useTable)
+        m_page.append(u"</table>\r\n");
+    return true;
+}
+
+} // namespace orvanta

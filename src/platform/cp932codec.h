@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+namespace orvanta {
+
+// Windows code page 932 (Shift_JIS as Windows writes it), with Microsoft's mapping table.
+// Encoding is strict: a character that would not read back as itself is written as a
+// hexadecimal numeric character reference, so nothing is ever turned into "?".
+class Cp932Codec
+{
+public:
+    static QByteArray encode(QStringView text);
+    static void encodeAppend(QStringView text, QByteArray &out);
+    static QString decode(const QByteArray &bytes);
+
+    // Decodes as a byte-order mark says (UTF-8, UTF-16LE, UTF-16BE), else as code page 932.
+    static QString decodeWithBom(const QByteArray &bytes);
+
+    // True when every character of the text has a code page 932 form that reads back as
+    // the same character.
+    static bool canHold(QStringView text);
+};
+
+} // namespace orvanta

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace orvanta {
+
+// The program's message, input and file dialogs. Messages carry the application title as
+// their caption. Tests answer them without a person.
+class Dialogs
+{
+public:
+    enum class Answer
+    {
+        Yes,
+        No,
+        Cancel,
+    };
+
+    virtual ~Dialogs() = default;
+
+    virtual void message(const QString &text) = 0;
+    virtual bool askYesNo(const QString &text) = 0; // true for Yes
+    virtual Answer askYesNoCancel(const QString &text) = 0;
+    // std::nullopt when cancelled.
+    virtual std::optional<QString> inputText(const QString &prompt, const QString &title,
+                                             const QString &defaultText) = 0;
+    // filter in the "description|pattern;pattern" form; returns an empty name on cancel.
+    virtual QString openFileName(const QString &filter, const QString &currentName) = 0;
+    virtual QString saveFileName(const QString &filter, const QString &currentName) = 0;
+};
+
+} // namespace orvanta

@@ -1,0 +1,262 @@
+#include "filesystem.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace orvanta {
+namespace {
+
+#ifdef Q_OS_UNIX
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+EntryKind kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return EntryKind::Folder;
+    if (S_ISREG(mode))
+        return EntryKind::RegularFile;
+    return EntryKind::Other;
+}
+#endif
+
+} // namespace
+
+void FileSystem::sortEntries(std::vector<DirEntry> &entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const DirEntry &a, const DirEntry &b) {
+        const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
+        if (folded != 0)
+            return folded < 0;
+        return a.name.compare(b.name, Qt::CaseSensitive) < 0;
+    });
+}
+
+std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &folder)
+{
+    std::vector<DirEntry> entries;
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(folder);
+    const int dirFd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return std::nullopt;
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return std::nullopt;
+    }
+    while (const dirent *e = ::readdir(dir)) {
+        const char *n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        DirEntry entry;
+        entry.name = QFile::decodeName(n);
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // vanished meanwhile
+            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR
+                                                : S_ISREG(st.st_mode) ? DT_REG
+                                                                      : DT_FIFO;
+        }
+        if (type == DT_DIR) {
+            entry.kind = EntryKind::Folder;
+        } else if (type == DT_REG) {
+            entry.kind = EntryKind::RegularFile;
+        } else if (type == DT_LNK) {
+            entry.isLink = true;
+            struct stat st;
+            entry.kind = ::fstatat(dirFd, n, &st, 0) == 0 ? kindOf(st.st_mode) : EntryKind::Other;
+        } else {
+            entry.kind = EntryKind::Other;
+        }
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+#else
+    QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable())
+        return std::nullopt;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        DirEntry entry;
+        entry.name = info.fileName();
+        entry.isLink = info.isSymLink();
+        entry.kind = info.isDir()    ? EntryKind::Folder
+                     : info.isFile() ? EntryKind::RegularFile
+                                     : EntryKind::Other;
+        entries.push_back(std::move(entry));
+    }
+#endif
+    sortEntries(entries);
+    return entries;
+}
+
+bool FileSystem::isFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+#else
+    return QFileInfo(path).isDir();
+#endif
+}
+
+bool FileSystem::exists(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+#else
+    return QFileInfo::exists(path);
+#endif
+}
+
+std::optional<FileId> FileSystem::fileId(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileId{quint64(st.st_dev), quint64(st.st_ino)};
+#else
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return std::nullopt;
+    return FileId{0, quint64(qHash(canonical.toCaseFolded()))};
+#endif
+}
+
+QString FileSystem::absoluteNormalised(const QString &path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+}
+
+ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
+{
+    ReadResult result;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        result.error = errnoText(errno);
+        return result;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.error = QStringLiteral("通常のファイルではありません");
+        return result;
+    }
+    const qint64 expected = std::min<qint64>(maxBytes, st.st_size > 0 ? st.st_size : 4096);
+    result.data.resize(expected);
+    qint64 got = 0;
+    for (;;) {
+        if (got == result.data.size()) {
+            if (got >= maxBytes)
+                break;
+            result.data.resize(std::min<qint64>(maxBytes, std::max<qint64>(got * 2, 4096)));
+        }
+        const ssize_t n = ::read(fd, result.data.data() + got, size_t(result.data.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.error = errnoText(errno);
+            ::close(fd);
+            result.data.clear();
+            return result;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    result.data.truncate(got);
+    result.ok = true;
+#else
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        result.error = QStringLiteral("通常のファイルではありません");
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    result.data = file.read(maxBytes);
+    result.ok = file.error() == QFileDevice::NoError;
+    if (!result.ok)
+        result.error = file.errorString();
+#endif
+    return result;
+}
+
+IoResult FileSystem::writeFileAtomically(const QString &path, const QByteArray &data)
+{
+    IoResult result;
+    if (path.isEmpty()) {
+        result.error = QStringLiteral("ファイル名がありません");
+        return result;
+    }
+    // A save file renames a new file over the target, which would replace a device node or
+    // a FIFO with a plain file; such targets are refused.
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        result.error = S_ISDIR(st.st_mode) ? QStringLiteral("フォルダーです")
+                                           : QStringLiteral("通常のファイルではありません");
+        return result;
+    }
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        result.error = info.isDir() ? QStringLiteral("フォルダーです")
+                                    : QStringLiteral("通常のファイルではありません");
+        return result;
+    }
+#endif
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    // commit() alone has been seen to report success after a buffered write failed, so
+    // every step is checked.
+    if (file.write(data) != data.size() || !file.flush()) {
+        result.error = file.errorString();
+        file.cancelWriting();
+        return result;
+    }
+    if (!file.commit()) {
+        result.error = file.errorString();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace orvanta

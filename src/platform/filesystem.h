@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace orvanta {
+
+// The platform's own separator: every path the program forms uses it.
+#ifdef Q_OS_WIN
+inline constexpr QChar kPathSeparator = u'\\';
+#else
+inline constexpr QChar kPathSeparator = u'/';
+#endif
+
+enum class EntryKind
+{
+    Folder,      // a folder, or a link to one
+    RegularFile, // a regular file, or a link to one
+    Other,       // devices, FIFOs, sockets, dangling links
+};
+
+struct DirEntry
+{
+    QString name;
+    EntryKind kind = EntryKind::Other;
+    bool isLink = false;
+};
+
+// Identifies a file system object regardless of the path that reached it.
+struct FileId
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const FileId &, const FileId &) = default;
+};
+
+struct IoResult
+{
+    bool ok = false;
+    QString error; // the reason, in the user's words, when !ok
+};
+
+struct ReadResult
+{
+    bool ok = false;
+    QByteArray data;
+    QString error;
+};
+
+class FileSystem
+{
+public:
+    // The entries of a folder other than "." and "..", sorted case-insensitively with ties
+    // broken case-sensitively. Empty when the folder cannot be listed.
+    static std::optional<std::vector<DirEntry>> listDirectory(const QString &folder);
+
+    static bool isFolder(const QString &path);
+    static bool exists(const QString &path); // any kind of object, links followed
+    static std::optional<FileId> fileId(const QString &path); // links followed
+
+    // Absolute and cleaned (no "." or "..", no doubled separators), never resolved through
+    // symbolic links. Uses the platform's separator.
+    static QString absoluteNormalised(const QString &path);
+
+    // Reads at most maxBytes from the start of a regular file. Never blocks on FIFOs or
+    // devices: anything that is not a regular file fails.
+    static ReadResult readRegularFile(const QString &path, qint64 maxBytes);
+
+    // Replaces the file atomically: either the whole new content is there, or the earlier
+    // file is left as it was. Refuses targets that exist and are not regular files.
+    static IoResult writeFileAtomically(const QString &path, const QByteArray &data);
+
+    static void sortEntries(std::vector<DirEntry> &entries);
+};
+
+} // namespace orvanta

@@ -1,0 +1,77 @@
+#include "platform/cp932codec.h"
+
+#include <QTest>
+
+using namespace orvanta;
+
+class Cp932CodecTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void encode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ascii") << QStringLiteral("<a href='x'>") << QByteArray("<a href='x'>");
+        QTest::newRow("kana and kanji") << QStringLiteral("あ日本ｱ")
+                                        << QByteArray("\x82\xa0\x93\xfa\x96\x7b\xb1");
+        QTest::newRow("ideographic space") << QStringLiteral("\u3000") << QByteArray("\x81\x40");
+        QTest::newRow("fullwidth tilde is Microsoft's 0x8160")
+            << QStringLiteral("\uFF5E") << QByteArray("\x81\x60");
+        QTest::newRow("NEC and IBM duplicates take the canonical code")
+            << QStringLiteral("\u2252\u2460\u7E8A") << QByteArray("\x81\xe0\x87\x40\xfa\x5c");
+        QTest::newRow("wave dash would read back as U+FF5E: reference")
+            << QStringLiteral("\u301C") << QByteArray("&#x301C;");
+        QTest::newRow("no best fit for the yen sign") << QStringLiteral("\u00A5")
+                                                      << QByteArray("&#xA5;");
+        QTest::newRow("outside the plane") << QStringLiteral("a\U0001F600b")
+                                           << QByteArray("a&#x1F600;b");
+        QTest::newRow("hangul") << QStringLiteral("한") << QByteArray("&#xD55C;");
+        QTest::newRow("robustness: lone surrogate") << QString(QChar(0xD800))
+                                                    << QByteArray("&#xD800;");
+        QTest::newRow("robustness: nul") << QString(QChar(0)) << QByteArray(1, '\0');
+    }
+    void encode()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(Cp932Codec::encode(text), bytes);
+        QCOMPARE(Cp932Codec::canHold(text), !bytes.contains("&#x"));
+    }
+
+    void everyHeldCharacterReadsBack()
+    {
+        // Each character the codec claims to hold reads back as itself.
+        QString held;
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            const QChar ch{char16_t(c)};
+            if (!ch.isSurrogate() && Cp932Codec::canHold(QStringView(&ch, 1)))
+                held.append(ch);
+        }
+        QVERIFY(held.size() > 7000);
+        QCOMPARE(Cp932Codec::decode(Cp932Codec::encode(held)), held);
+        QVERIFY(!Cp932Codec::encode(held).contains('?'));
+    }
+
+    void decodeWithBom_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("code page 932") << QByteArray("\x93\xfa,\r\n") << QStringLiteral("日,\r\n");
+        QTest::newRow("utf-8") << QByteArray("\xEF\xBB\xBF\xE6\x97\xA5") << QStringLiteral("日");
+        QTest::newRow("utf-16le") << QByteArray("\xFF\xFE\xE5\x65", 4) << QStringLiteral("日");
+        QTest::newRow("utf-16be") << QByteArray("\xFE\xFF\x65\xE5", 4) << QStringLiteral("日");
+        QTest::newRow("robustness: unfinished code at the end leaves a mark")
+            << QByteArray("a\x81") << QStringLiteral("a\u001A");
+    }
+    void decodeWithBom()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(Cp932Codec::decodeWithBom(bytes), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(Cp932CodecTest)
+#include "tst_cp932codec.moc"

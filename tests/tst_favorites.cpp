@@ -1,0 +1,227 @@
+#include "favorites/foldernames.h"
+#include "favorites/folderscan.h"
+#include "page/folderview.h"
+#include "page/shortcutlist.h"
+#include "support/treebuilder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace orvanta;
+
+namespace {
+
+QStringList relative(const QStringList &paths, const QString &root)
+{
+    QStringList out;
+    for (const QString &p : paths)
+        out.append(p.startsWith(root) ? p.mid(root.size()) : p);
+    return out;
+}
+
+} // namespace
+
+class FavoritesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dirTitleAndLevel_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("level");
+        QTest::newRow("root") << QStringLiteral("/") << QString() << 1;
+        QTest::newRow("below the root") << QStringLiteral("/fav") << QStringLiteral("fav") << 1;
+        QTest::newRow("nested") << QStringLiteral("/home/u/Favorites/ニュース")
+                                << QStringLiteral("ニュース") << 4;
+        QTest::newRow("trailing separator") << QStringLiteral("/a/b/") << QString() << 3;
+        QTest::newRow("no separator") << QStringLiteral("Links") << QStringLiteral("Links") << 0;
+        QTest::newRow("empty") << QString() << QString() << 0;
+    }
+    void dirTitleAndLevel()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QFETCH(int, level);
+        QCOMPARE(FolderNames::GetDirTitle(path), title);
+        QCOMPARE(int(FolderNames::PathLevel(path)), level);
+    }
+
+    void shortcutListing()
+    {
+        test::TreeBuilder tree;
+        const QString folder = tree.folder(QStringLiteral("f"));
+        tree.shortcut(QStringLiteral("f/b.url"), "1");
+        tree.shortcut(QStringLiteral("f/B.url"), "2");
+        tree.shortcut(QStringLiteral("f/a.URL"), "3");
+        tree.shortcut(QStringLiteral("f/ニュース.url"), "4");
+        tree.shortcut(QStringLiteral("f/c.Url"), "5");
+        tree.shortcut(QStringLiteral("f/.hidden.url"), "6");
+        tree.file(QStringLiteral("f/notes.txt"), "x");
+        tree.file(QStringLiteral("f/url"), "x");
+        tree.folder(QStringLiteral("f/dir.url"));
+        tree.fifo(QStringLiteral("f/x.url"));
+        tree.link(QStringLiteral("f/linked.url"), tree.path(QStringLiteral("f/b.url")));
+        tree.link(QStringLiteral("f/dangling.url"), tree.path(QStringLiteral("gone")));
+        QCOMPARE(FolderNames::shortcutFiles(folder),
+                 (QStringList{QStringLiteral("a.URL"), QStringLiteral("B.url"), QStringLiteral("b.url"),
+                              QStringLiteral("c.Url"), QStringLiteral("linked.url"),
+                              QStringLiteral("ニュース.url")}));
+
+        ShortcutList list;
+        FolderNames::FillShortcutList(folder, true, list);
+        QCOMPARE(list.count(), 6);
+        QVERIFY(list.isTicked(0) && list.isTicked(5));
+        FolderNames::FillShortcutList(tree.folder(QStringLiteral("empty")), false, list);
+        QCOMPARE(list.count(), 0);
+        FolderNames::FillShortcutList(tree.path(QStringLiteral("missing")), false, list);
+        QCOMPARE(list.count(), 0);
+    }
+
+    void flippingAllTicksTwiceRestoresThem()
+    {
+        ShortcutList list;
+        list.assign(QString(), {QStringLiteral("a.url"), QStringLiteral("b.url"), QStringLiteral("c.url")},
+                    false);
+        list.setTicked(1, true);
+        list.flipAllTicks();
+        QVERIFY(list.isTicked(0) && !list.isTicked(1) && list.isTicked(2));
+        list.flipAllTicks();
+        QVERIFY(!list.isTicked(0) && list.isTicked(1) && !list.isTicked(2));
+    }
+
+    void folderViewEntries()
+    {
+        test::TreeBuilder tree;
+        tree.folder(QStringLiteral("Fav/b"));
+        tree.folder(QStringLiteral("Fav/A"));
+        tree.folder(QStringLiteral("Fav/.hidden"));
+        tree.folder(QStringLiteral("Fav/旅行"));
+        tree.shortcut(QStringLiteral("Fav/x.url"), "x");
+        tree.link(QStringLiteral("Fav/linked"), tree.folder(QStringLiteral("elsewhere")));
+        FolderView view;
+        QSignalSpy changed(&view, &FolderView::pathChanged);
+        const QString fav = tree.path(QStringLiteral("Fav"));
+        QVERIFY(view.setPath(fav + QStringLiteral("/b/../.")));
+        QCOMPARE(view.path(), fav);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(view.list(-1), fav);
+        QCOMPARE(relative({view.list(0), view.list(1), view.list(2), view.list(3), view.list(4)}, fav),
+                 (QStringList{QStringLiteral("/.hidden"), QStringLiteral("/A"), QStringLiteral("/b"),
+                              QStringLiteral("/linked"), QStringLiteral("/旅行")}));
+        QCOMPARE(view.listCount(), 5);
+        QCOMPARE(view.list(5), QString());
+        QCOMPARE(view.list(-2), tree.root());
+        QCOMPARE(view.list(-1 - view.ancestorCount()), QStringLiteral("/"));
+        QCOMPARE(view.list(-2 - view.ancestorCount()), QString());
+        QCOMPARE(view.rowCount(), view.ancestorCount() + 1 + 5);
+        QCOMPARE(view.entryForRow(0), -1 - view.ancestorCount());
+        QCOMPARE(view.entryForRow(view.ancestorCount()), -1);
+        QCOMPARE(view.rowForEntry(2), view.ancestorCount() + 3);
+
+        view.setListIndex(2);
+        QCOMPARE(view.listIndex(), 2);
+        view.setListIndex(99);
+        QCOMPARE(view.listIndex(), 2);
+        QVERIFY(view.setPath(view.list(2)));
+        QCOMPARE(view.listIndex(), -1);
+        QVERIFY(!view.setPath(tree.path(QStringLiteral("Fav/x.url"))));
+        QVERIFY(!view.setPath(tree.path(QStringLiteral("nowhere"))));
+        QCOMPARE(view.path(), fav + QStringLiteral("/b"));
+        QCOMPARE(changed.count(), 2);
+
+        QVERIFY(view.setPath(QStringLiteral("/")));
+        QCOMPARE(view.ancestorCount(), 0);
+        QCOMPARE(FolderNames::GetDirTitle(view.list(-1)), QString());
+    }
+
+    void scanOrderAndLevels()
+    {
+        test::TreeBuilder tree;
+        tree.folder(QStringLiteral("A/B/C"));
+        tree.folder(QStringLiteral("A/D"));
+        FolderScan scan;
+        const QString a = tree.path(QStringLiteral("A"));
+        QCOMPARE(scan.ScanFolderTree(a), 3);
+        QCOMPARE(scan.FolderCount(), 4);
+        QCOMPARE(relative(scan.FolderList(), a),
+                 (QStringList{QString(), QStringLiteral("/B"), QStringLiteral("/B/C"), QStringLiteral("/D")}));
+        const int base = FolderNames::PathLevel(scan.FolderList().at(0));
+        QCOMPARE(FolderNames::PathLevel(scan.FolderList().at(1)), base + 1);
+        QCOMPARE(FolderNames::PathLevel(scan.FolderList().at(2)), base + 2);
+
+        QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("A/D"))), 0);
+        QCOMPARE(scan.FolderList(), QStringList{tree.path(QStringLiteral("A/D"))});
+
+        QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("missing"))), -1);
+        QCOMPARE(scan.FolderList(), QStringList{QString()});
+        QCOMPARE(scan.FolderCount(), 0);
+    }
+
+    void scanKeepsTheGivenFormAndNormalisesTheRest()
+    {
+        test::TreeBuilder tree;
+        tree.folder(QStringLiteral("A/B"));
+        FolderScan scan;
+        const QString given = tree.path(QStringLiteral("A/./"));
+        QCOMPARE(scan.ScanFolderTree(given), 1);
+        QCOMPARE(scan.FolderList(), (QStringList{given, tree.path(QStringLiteral("A/B"))}));
+    }
+
+    void scanRealTree()
+    {
+        test::TreeBuilder tree;
+        tree.folder(QStringLiteral("Fav/ニュース/国内"));
+        tree.folder(QStringLiteral("Fav/ニュース/海外"));
+        tree.folder(QStringLiteral("Fav/empty"));
+        tree.folder(QStringLiteral("Fav/.hidden"));
+        tree.folder(QStringLiteral("Fav/Zeta"));
+        tree.folder(QStringLiteral("Fav/alpha"));
+        tree.fifo(QStringLiteral("Fav/alpha/x.url"));
+        tree.shortcut(QStringLiteral("Fav/alpha/a.url"), "http://a/");
+        const QString fav = tree.path(QStringLiteral("Fav"));
+        tree.link(QStringLiteral("Fav/alpha/loop"), fav);                // back to the scanned folder
+        tree.link(QStringLiteral("Fav/ニュース/国内/up"), fav + QStringLiteral("/ニュース")); // an ancestor
+        tree.link(QStringLiteral("Fav/Zeta/toEmpty"), fav + QStringLiteral("/empty"));   // elsewhere: kept
+        tree.link(QStringLiteral("Fav/Zeta/dangling"), fav + QStringLiteral("/gone"));
+
+        FolderScan scan;
+        QCOMPARE(scan.ScanFolderTree(fav), 8);
+        QCOMPARE(relative(scan.FolderList(), fav),
+                 (QStringList{QString(), QStringLiteral("/.hidden"), QStringLiteral("/alpha"),
+                              QStringLiteral("/empty"), QStringLiteral("/Zeta"),
+                              QStringLiteral("/Zeta/toEmpty"), QStringLiteral("/ニュース"),
+                              QStringLiteral("/ニュース/国内"), QStringLiteral("/ニュース/海外")}));
+        QCOMPARE(scan.FolderCount(), 9);
+
+        // Scanned from below, the link up is followed, but not back down into the start.
+        QCOMPARE(scan.ScanFolderTree(fav + QStringLiteral("/alpha")), 8);
+        QVERIFY(!scan.FolderList().contains(fav + QStringLiteral("/alpha/loop/alpha")));
+        QVERIFY(scan.FolderList().contains(fav + QStringLiteral("/alpha/loop/Zeta/toEmpty")));
+    }
+
+    void scanPassesOverFoldersItCannotList()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root lists every folder");
+        test::TreeBuilder tree;
+        const QString locked = tree.folder(QStringLiteral("A/locked"));
+        tree.folder(QStringLiteral("A/locked/inner"));
+        QFile::setPermissions(locked, QFileDevice::WriteOwner);
+        FolderScan scan;
+        QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("A"))), 1);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+    }
+
+    void trimAtNul()
+    {
+        QCOMPARE(FolderScan::TrimAtNul(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")),
+                 QStringLiteral("ab"));
+        QCOMPARE(FolderScan::TrimAtNul(QStringLiteral("abc")), QStringLiteral("abc"));
+    }
+};
+
+QTEST_GUILESS_MAIN(FavoritesTest)
+#include "tst_favorites.moc"

@@ -1,0 +1,166 @@
+#include "page/pagefile.h"
+#include "page/pagetext.h"
+#include "support/treebuilder.h"
+
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace orvanta;
+
+class PageFileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void headerAndFooterBytes()
+    {
+        QCOMPARE(PageText::header(),
+                 QStringLiteral("<html><head><META HTTP-EQUIV='Content-type' CONTENT='text/html; "
+                                "charset=Shift_JIS'><head><body><div contentEditable='TRUE'>"
+                                "\r\n\r\n"));
+        QCOMPARE(PageText::footer(),
+                 QStringLiteral("</div><BR><HR><BR><a href='https://orvanta.example/'>Orvanta "
+                                "4.0.0</a> で作成しました<BR><BR><body></html>"));
+    }
+
+    void headerBackAndStartOver()
+    {
+        PageText page;
+        page.putHeaderBack();
+        QCOMPARE(page.text(), PageText::header());
+        page.append(u"x");
+        page.putHeaderBack();
+        QCOMPARE(page.text(), PageText::header() + u'x');
+        page.startOver();
+        QCOMPARE(page.text(), PageText::header());
+        QCOMPARE(page.footed(), PageText::header() + PageText::footer());
+        QCOMPARE(page.text(), PageText::header());
+    }
+
+    void writeEncodesAndEndsWithOneLineEnd()
+    {
+        test::TreeBuilder tree;
+        const QString path = tree.path(QStringLiteral("page.html"));
+        PageText page;
+        page.startOver();
+        QVERIFY(PageFile::write(path, page.footed()).ok);
+        const QByteArray bytes = test::readAll(path);
+        QVERIFY(bytes.startsWith("<html><head><META"));
+        QVERIFY(bytes.endsWith("\x82\xc5\x8d\xec\x90\xac\x82\xb5\x82\xdc\x82\xb5\x82\xbd"
+                               "<BR><BR><body></html>\r\n"));
+        QVERIFY(bytes.contains("contentEditable='TRUE'>\r\n\r\n</div>"));
+    }
+
+    void readKeepsCommasAndLineEndsAndDropsOurFooter_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("commas and line ends") << QByteArray("a,b\r\nc, d\n") << QStringLiteral("a,b\r\nc, d\n");
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF\xE6\x97\xA5") << QStringLiteral("日");
+    }
+    void readKeepsCommasAndLineEndsAndDropsOurFooter()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        test::TreeBuilder tree;
+        const PageReadResult read = PageFile::read(tree.file(QStringLiteral("p.html"), bytes));
+        QVERIFY(read.ok);
+        QCOMPARE(read.text, text);
+    }
+
+    void saveOpenSaveGivesOneFooter()
+    {
+        test::TreeBuilder tree;
+        const QString path = tree.path(QStringLiteral("p.html"));
+        PageText page;
+        page.startOver();
+        page.append(u"■Tools<BR><BR>\r\n\r\n<a href='a,b'\u3000target=''>\r\n日本\r\n</a>\r\n");
+        QVERIFY(PageFile::write(path, page.footed()).ok);
+        const QByteArray first = test::readAll(path);
+        const PageReadResult read = PageFile::read(path);
+        QVERIFY(read.ok);
+        QCOMPARE(read.text, page.text());
+        PageText reopened;
+        reopened.setText(read.text);
+        QVERIFY(PageFile::write(path, reopened.footed()).ok);
+        QCOMPARE(test::readAll(path), first);
+    }
+
+    void readFailures()
+    {
+        test::TreeBuilder tree;
+        QVERIFY(!PageFile::read(tree.path(QStringLiteral("missing.html"))).ok);
+        QVERIFY(!PageFile::read(tree.folder(QStringLiteral("dir.html"))).ok);
+        const PageReadResult fifo = PageFile::read(tree.fifo(QStringLiteral("fifo.html")));
+        QVERIFY(!fifo.ok);
+        QVERIFY(!fifo.error.isEmpty());
+    }
+
+    // Every failing write reports a reason and leaves what was there before.
+    void failingWritesKeepTheEarlierFile()
+    {
+        test::TreeBuilder tree;
+        QVERIFY(!PageFile::write(tree.path(QStringLiteral("missing/p.html")), QStringLiteral("x")).ok);
+        const QString dir = tree.folder(QStringLiteral("d.html"));
+        const IoResult ontoFolder = PageFile::write(dir, QStringLiteral("x"));
+        QVERIFY(!ontoFolder.ok);
+        QVERIFY(!ontoFolder.error.isEmpty());
+        QVERIFY(QFileInfo(dir).isDir());
+        const QString fifo = tree.fifo(QStringLiteral("f.html"));
+        QVERIFY(!PageFile::write(fifo, QStringLiteral("x")).ok);
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    }
+
+    void writeOntoADeviceNodeIsRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("making a device node needs root");
+        test::TreeBuilder tree;
+        const QString dev = tree.path(QStringLiteral("full"));
+        QVERIFY(::mknod(QFile::encodeName(dev).constData(), S_IFCHR | 0600, makedev(1, 7)) == 0);
+        QVERIFY(!PageFile::write(dev, QStringLiteral("x")).ok);
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(dev).constData(), &st) == 0 && S_ISCHR(st.st_mode));
+    }
+
+    void writeThroughALinkReachesItsTarget()
+    {
+        test::TreeBuilder tree;
+        const QString target = tree.file(QStringLiteral("real.html"), "old");
+        const QString link = tree.link(QStringLiteral("link.html"), target);
+        QVERIFY(PageFile::write(link, QStringLiteral("new")).ok);
+        QCOMPARE(test::readAll(target), QByteArray("new\r\n"));
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    void fullDiskKeepsTheEarlierFile()
+    {
+        test::TreeBuilder tree;
+        const QByteArray old = "earlier page\r\n";
+        const QString path = tree.file(QStringLiteral("p.html"), old);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const IoResult r = PageFile::write(path, QString(100000, u'x'));
+            ::_exit(r.ok ? 1 : r.error.isEmpty() ? 2 : 0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(test::readAll(path), old);
+    }
+};
+
+QTEST_GUILESS_MAIN(PageFileTest)
+#include "tst_pagefile.moc"
