@@ -1,11 +1,21 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 namespace orvanta {
 
+// The program's command line. Without --batch it starts the window through startWindow,
+// which gets the folder to open (empty for the Favorites folder).
 class CommandLine
 {
 public:
-    static int run(int argc, char *argv[]);
+    using WindowEntry = std::function<int(int &argc, char **argv, const QString &folder)>;
+    static int run(int argc, char *argv[], const WindowEntry &startWindow);
+
+    // "~/Favorites" (the Favorites folder of the current drive on Windows).
+    static QString defaultFavoritesFolder();
 };
 
 } // namespace orvanta

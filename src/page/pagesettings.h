@@ -23,6 +23,20 @@ struct PageSettings
     bool useRule = false;
 
     bool imageMode() const { return !textChoice && imageChoice; }
+
+    // Choosing one option button clears the other; clearing one leaves the other alone.
+    void setTextChoice(bool on)
+    {
+        textChoice = on;
+        if (on)
+            imageChoice = false;
+    }
+    void setImageChoice(bool on)
+    {
+        imageChoice = on;
+        if (on)
+            textChoice = false;
+    }
 };
 
 } // namespace orvanta

@@ -1,0 +1,108 @@
+#include "addallbatch.h"
+
+#include "commandhost.h"
+#include "pagecommands.h"
+#include "workspace.h"
+
+#include "favorites/foldernames.h"
+#include "platform/dialogs.h"
+
+namespace orvanta {
+
+AddAllBatch::AddAllBatch(Workspace &workspace, PageCommands &commands)
+    : m_workspace(workspace), m_commands(commands)
+{
+}
+
+bool AddAllBatch::Command1_Click()
+{
+    Workspace &w = m_workspace;
+    CommandHost &host = m_commands.services().host;
+    if (w.batchMode)
+        return true; // the buttons are disabled; a second batch never starts over the first
+    m_commands.DisableCommands();
+    w.page.clear();
+    host.setShortcutListVisible(false);
+    w.batchMode = true;
+    host.setBatchRunning(true);
+    host.setFolderViewVisible(false);
+    host.setWaitingVisible(true);
+    host.setProgressVisible(true);
+    if (w.settings.depth == 0)
+        w.settings.depth = 1;
+    const QString savedTitleMark = w.settings.titleMark;
+    const QString savedSubMark = w.settings.subMark;
+
+    if (!m_commands.Cmd_Click(0) || !walk(savedTitleMark, savedSubMark))
+        return false;
+    cleanUp(savedTitleMark);
+    return true;
+}
+
+bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMark)
+{
+    Workspace &w = m_workspace;
+    CommandHost &host = m_commands.services().host;
+    const int n = w.folderView.listCount();
+    if (n == 0) {
+        m_commands.services().dialogs.message(noSubfoldersMessage());
+        return true;
+    }
+    host.setProgressMaximum(n);
+    host.setProgressValue(0);
+    QStringList entries;
+    for (int i = 0; i < n; ++i)
+        entries.append(w.folderView.list(i));
+
+    for (const QString &entry : entries) {
+        w.settings.titleMark = savedTitleMark;
+        const int last = w.scan.ScanFolderTree(entry);
+        // The scan is kept whole: a yield may run a command that scans again.
+        const QStringList folders = w.scan.FolderList();
+        const int base = FolderNames::PathLevel(folders.value(0));
+        for (int j = 0; j <= last; ++j) {
+            const QString &folder = folders.at(j);
+            const int level = FolderNames::PathLevel(folder);
+            if (level == base + 1)
+                w.settings.titleMark = savedSubMark;
+            if (level == base + int(w.settings.depth) + 1)
+                break;
+            if (w.folderView.setPath(folder)) {
+                // The change of folder has just listed it; no yield came between.
+                if (w.shortcuts.folder() == w.folderView.path())
+                    w.shortcuts.tickAll();
+                else
+                    FolderNames::FillShortcutList(w.folderView.path(), true, w.shortcuts);
+            } else {
+                w.shortcuts.clear(); // vanished: a title-only section
+            }
+            if (!m_commands.writer().URLLISTMAKE(FolderNames::GetDirTitle(folder)))
+                return false;
+            if (!host.yield())
+                return false;
+            m_commands.DisableCommands();
+        }
+        host.setProgressValue(host.progressValue() + 1);
+    }
+    m_commands.writePreview(w.page.text());
+    m_commands.showPreview();
+    return true;
+}
+
+void AddAllBatch::cleanUp(const QString &savedTitleMark)
+{
+    Workspace &w = m_workspace;
+    CommandHost &host = m_commands.services().host;
+    if (!w.folderView.setPath(w.startFolder))
+        w.shortcuts.clear();
+    w.settings.titleMark = savedTitleMark;
+    host.setWaitingVisible(false);
+    host.setProgressVisible(false);
+    w.batchMode = false;
+    host.setBatchRunning(false);
+    host.setShortcutListVisible(true);
+    host.setFolderViewVisible(true);
+    m_commands.EnableCommands();
+}
+
+} // namespace orvanta

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "page/yielder.h"
+
+#include <QString>
+
+namespace orvanta {
+
+// The window side of the commands: what they show, hide and enable. The command line has a
+// host of its own with nothing on screen.
+class CommandHost : public Yielder
+{
+public:
+    virtual void disableCommands() = 0;
+    virtual void enableCommands() = 0;
+    virtual void setBusyPointer(bool busy) = 0;
+    virtual void setShortcutListVisible(bool visible) = 0;
+    virtual void setFolderViewVisible(bool visible) = 0;
+    virtual void setWaitingVisible(bool visible) = 0;
+    // Keeps the page-replacing menu commands away while the batch runs.
+    virtual void setBatchRunning(bool running) = 0;
+    virtual void setProgressVisible(bool visible) = 0;
+    virtual void setProgressMaximum(int maximum) = 0;
+    virtual void setProgressValue(int value) = 0;
+    virtual int progressValue() const = 0;
+    virtual void showPreview(const QString &path) = 0;
+};
+
+} // namespace orvanta

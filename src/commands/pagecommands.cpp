@@ -1,0 +1,184 @@
+#include "pagecommands.h"
+
+#include "commandhost.h"
+#include "workspace.h"
+
+#include "favorites/foldernames.h"
+#include "page/pagefile.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+
+#include <QDir>
+
+namespace orvanta {
+
+PageCommands::PageCommands(Workspace &workspace, Services services)
+    : m_workspace(workspace), m_services(std::move(services)),
+      m_writer(workspace.page, workspace.settings, workspace.folderView, workspace.shortcuts,
+               m_services.reader, m_services.host)
+{
+}
+
+void PageCommands::Form_Load(const QString &favoritesFolder)
+{
+    Workspace &w = m_workspace;
+    w.page.setText(PageText::header());
+    m_savedText = w.page.text();
+    if (w.folderView.setPath(favoritesFolder)) {
+        FolderNames::FillShortcutList(w.folderView.path(), false, w.shortcuts);
+        showPreview();
+        w.startFolder = w.folderView.path();
+        return;
+    }
+    m_services.dialogs.message(QStringLiteral("IEのお気入りの場所が見つかりません。指定してください"));
+    // Asked again until the text names a folder; a cancel opens the home folder.
+    for (;;) {
+        const auto entered = m_services.dialogs.inputText(
+            QStringLiteral("IEのお気に入りのパスを指定してください"),
+            QStringLiteral("パスがみつかりません。"), QString());
+        if (!entered) {
+            w.folderView.setPath(QDir::homePath());
+            break;
+        }
+        if (w.folderView.setPath(*entered))
+            break;
+    }
+    w.startFolder = w.folderView.path();
+}
+
+void PageCommands::DisableCommands()
+{
+    m_services.host.setBusyPointer(true);
+    m_services.host.disableCommands();
+}
+
+void PageCommands::EnableCommands()
+{
+    // The batch keeps the buttons disabled from its start to its end: a click in between
+    // would start a second batch over the first one's page.
+    if (m_workspace.batchMode)
+        return;
+    m_services.host.setBusyPointer(false);
+    m_services.host.enableCommands();
+}
+
+bool PageCommands::writePreview(const QString &text)
+{
+    if (m_services.previewFile.isEmpty())
+        return true;
+    const IoResult r = PageFile::write(m_services.previewFile, text);
+    if (!r.ok)
+        m_services.dialogs.message(
+            QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2").arg(m_services.previewFile, r.error));
+    return r.ok;
+}
+
+void PageCommands::showPreview()
+{
+    if (!m_services.previewFile.isEmpty())
+        m_services.host.showPreview(m_services.previewFile);
+}
+
+bool PageCommands::Cmd_Click(int index)
+{
+    Workspace &w = m_workspace;
+    CommandHost &host = m_services.host;
+    DisableCommands();
+    w.page.putHeaderBack();
+    switch (index) {
+    case 0: {
+        host.setShortcutListVisible(false);
+        host.setBusyPointer(true);
+        const QString title =
+            FolderNames::GetDirTitle(w.folderView.list(w.folderView.listIndex()));
+        if (!m_writer.URLLISTMAKE(title))
+            return false;
+        host.setBusyPointer(false);
+        if (!w.batchMode)
+            host.setShortcutListVisible(true);
+        writePreview(w.page.text());
+        showPreview();
+        EnableCommands();
+        return true;
+    }
+    case 1: {
+        writePreview(w.page.footed());
+        if (m_services.dialogs.askYesNo(QStringLiteral("外部ブラウザで確認しますか？"))) {
+            if (!m_services.previewFile.isEmpty() && !m_services.shell.openFile(m_services.previewFile))
+                m_services.dialogs.message(
+                    QStringLiteral("外部ブラウザで「%1」を開けませんでした。").arg(m_services.previewFile));
+        } else {
+            showPreview();
+        }
+        EnableCommands();
+        return true;
+    }
+    case 2:
+        w.page.startOver();
+        writePreview(w.page.text());
+        showPreview();
+        EnableCommands();
+        return true;
+    default:
+        EnableCommands();
+        return true;
+    }
+}
+
+bool PageCommands::saveTo(const QString &path)
+{
+    const QString text = m_workspace.page.text();
+    const IoResult r = PageFile::write(path, text + PageText::footer());
+    if (!r.ok) {
+        m_services.dialogs.message(
+            QStringLiteral("「%1」に保存できませんでした。\n%2").arg(QDir::toNativeSeparators(path), r.error));
+        return false;
+    }
+    m_savedText = text;
+    return true;
+}
+
+bool PageCommands::openFrom(const QString &path)
+{
+    const PageReadResult r = PageFile::read(path);
+    if (!r.ok) {
+        m_services.dialogs.message(
+            QStringLiteral("「%1」を開けませんでした。\n%2").arg(QDir::toNativeSeparators(path), r.error));
+        return false;
+    }
+    m_workspace.page.setText(r.text);
+    m_savedText = r.text;
+    writePreview(m_workspace.page.text());
+    showPreview();
+    return true;
+}
+
+void PageCommands::NEWFILE_Click()
+{
+    if (!m_workspace.batchMode)
+        Cmd_Click(2);
+}
+
+void PageCommands::filesave_Click()
+{
+    m_dialogFileName = m_services.dialogs.saveFileName(saveFilter(), m_dialogFileName);
+    if (!m_dialogFileName.isEmpty())
+        saveTo(m_dialogFileName);
+}
+
+void PageCommands::mnuOpenFile_Click()
+{
+    if (m_workspace.batchMode)
+        return;
+    m_dialogFileName = m_services.dialogs.openFileName(openFilter(), m_dialogFileName);
+    if (!m_dialogFileName.isEmpty())
+        openFrom(m_dialogFileName);
+}
+
+bool PageCommands::hasUnsavedSections() const
+{
+    const QString &text = m_workspace.page.text();
+    return text != m_savedText && text != PageText::header() && !text.isEmpty();
+}
+
+} // namespace orvanta

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "page/sectionwriter.h"
+
+#include <QString>
+
+namespace orvanta {
+
+class CommandHost;
+class Dialogs;
+class Shell;
+class Workspace;
+
+// The page commands of the main window: add, check, start over, save and open, and the
+// start-up. The window calls them from its handlers; the command line calls them too.
+class PageCommands
+{
+public:
+    struct Services
+    {
+        CommandHost &host;
+        Dialogs &dialogs;
+        Shell &shell;
+        QString previewFile; // empty: there is no preview (the command line)
+        AddressReader reader;
+    };
+
+    PageCommands(Workspace &workspace, Services services);
+
+    // Start-up: the header, the folder view at the Favorites folder, its shortcuts, the
+    // preview of the last run. Asks for the folder when it is not there.
+    void Form_Load(const QString &favoritesFolder);
+
+    // 0 adds the ticked shortcuts, 1 checks the page, 2 starts over. False when the command
+    // was stopped (its window closed) before the end.
+    bool Cmd_Click(int index);
+    void NEWFILE_Click();
+    void filesave_Click();
+    void mnuOpenFile_Click();
+
+    void DisableCommands();
+    void EnableCommands();
+    // Writes the page to the preview file; reports a failure. False on failure.
+    bool writePreview(const QString &text);
+    void showPreview();
+
+    // Writes the footed page; false (after a message) when it failed.
+    bool saveTo(const QString &path);
+    // Replaces the page with a file's text; false (after a message) when it failed, the page
+    // then stays as it was.
+    bool openFrom(const QString &path);
+
+    bool hasUnsavedSections() const;
+    SectionWriter &writer() { return m_writer; }
+    Services &services() { return m_services; }
+    QString &dialogFileName() { return m_dialogFileName; }
+
+    static QString saveFilter() { return QStringLiteral("(HTML文書)|*.html;*.htm"); }
+    static QString openFilter() { return QStringLiteral("HTML文書 (*.html *.htm)|*.html;*.htm"); }
+
+private:
+    Workspace &m_workspace;
+    Services m_services;
+    SectionWriter m_writer;
+    QString m_dialogFileName; // shared by open and save, as one file dialog is
+    QString m_savedText;      // the page as last saved or opened
+};
+
+} // namespace orvanta

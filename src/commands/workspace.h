@@ -1,0 +1,31 @@
+#pragma once
+
+#include "favorites/folderscan.h"
+#include "page/folderview.h"
+#include "page/pagesettings.h"
+#include "page/pagetext.h"
+#include "page/shortcutlist.h"
+
+#include <QObject>
+
+namespace orvanta {
+
+// What the main window owns: the page, the settings, the folder view and its shortcut list.
+// The shortcut list follows the folder view: every change of folder refills it, unticked.
+class Workspace : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Workspace(QObject *parent = nullptr);
+
+    PageText page;
+    PageSettings settings;
+    FolderView folderView;
+    ShortcutList shortcuts;
+    FolderScan scan;
+    bool batchMode = false;
+    QString startFolder;
+};
+
+} // namespace orvanta

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <QtPlugin>
+
+#include <functional>
+#include <memory>
+
+namespace orvanta {
+
+// The embedded browser: shows one file, and hands links the user clicks to onLinkClicked
+// instead of following them.
+class BrowserView
+{
+public:
+    virtual ~BrowserView() = default;
+    virtual QWidget *widget() = 0;
+    virtual void navigate(const QString &filePath) = 0;
+};
+
+class BrowserViewFactory
+{
+public:
+    virtual ~BrowserViewFactory() = default;
+    virtual std::unique_ptr<BrowserView> create(QWidget *parent,
+                                                std::function<void(const QUrl &)> onLinkClicked) = 0;
+};
+
+// A plain text browser, used where the web view cannot be loaded.
+std::unique_ptr<BrowserView> makeFallbackBrowserView(QWidget *parent,
+                                                     std::function<void(const QUrl &)> onLinkClicked);
+
+// The web view from its plugin, or the fallback when the plugin is not there.
+std::unique_ptr<BrowserView> makeBrowserView(QWidget *parent,
+                                             std::function<void(const QUrl &)> onLinkClicked);
+
+} // namespace orvanta
+
+#define OrvantaBrowserViewFactory_iid "example.orvanta.BrowserViewFactory/1.0"
+Q_DECLARE_INTERFACE(orvanta::BrowserViewFactory, OrvantaBrowserViewFactory_iid)

@@ -1,0 +1,453 @@
+#include "form1.h"
+
+#include "folderdelegate.h"
+#include "form2.h"
+#include "form3.h"
+#include "frmabout.h"
+#include "frmkaisou.h"
+#include "twips.h"
+#include "wrappingbutton.h"
+
+#include "favorites/shortcutreader.h"
+#include "page/buildinfo.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace orvanta {
+namespace {
+
+const QColor kBackColour(255, 192, 128);
+
+void paintBack(QWidget *w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, kBackColour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+} // namespace
+
+Form1::Form1(Services services, QWidget *parent)
+    : QMainWindow(parent), m_services(std::move(services)),
+      m_commands(m_workspace, {*this, m_services.dialogs, m_services.shell, m_services.previewFile,
+                               &ShortcutReader::readAddress}),
+      m_batch(m_workspace, m_commands)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(caption());
+    buildWidgets();
+    buildMenus();
+    connect(&m_workspace.folderView, &FolderView::pathChanged, this, [this] { Dir1_Change(); });
+}
+
+Form1::~Form1()
+{
+    // The dialogs have no owner but write into this window's settings.
+    delete m_form2.data();
+    delete m_frmKaisou.data();
+    delete m_form3.data();
+    delete m_frmAbout.data();
+}
+
+QString Form1::caption()
+{
+    return QStringLiteral("%1\u3000ver %2.%3%4")
+        .arg(buildinfo::appTitle())
+        .arg(buildinfo::versionMajor)
+        .arg(buildinfo::versionMinor)
+        .arg(buildinfo::versionRevision);
+}
+
+void Form1::buildWidgets()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    paintBack(client);
+    setCentralWidget(client);
+
+    m_browser = m_services.makeBrowser(client, [this](const QUrl &url) {
+        if (!m_services.shell.openAddress(url.toString()))
+            m_services.dialogs.message(
+                QStringLiteral("外部ブラウザで「%1」を開けませんでした。").arg(url.toString()));
+    });
+    QWidget *web = m_browser->widget();
+    web->setObjectName(QStringLiteral("WebBrowser1"));
+    web->setGeometry(twipsRect(120, 0, 6615, 2655));
+
+    m_dir1 = new QListView(client);
+    m_dir1->setObjectName(QStringLiteral("Dir1"));
+    m_dir1->setGeometry(twipsRect(120, 2760, 1815, 2400));
+    m_dir1->setModel(&m_workspace.folderView);
+    m_dir1->setItemDelegate(new FolderDelegate(m_dir1));
+    m_dir1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_dir1->installEventFilter(this);
+    // A single click (or moving with the arrow keys) selects an entry without opening it.
+    connect(m_dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &index) {
+                if (index.isValid())
+                    m_workspace.folderView.setListIndex(
+                        m_workspace.folderView.entryForRow(index.row()));
+            });
+    connect(m_dir1, &QListView::doubleClicked, this,
+            [this](const QModelIndex &index) { openFolderEntry(index.row()); });
+    connect(&m_workspace.folderView, &QAbstractItemModel::modelReset, this,
+            [this] { selectCurrentFolderRow(); });
+
+    m_list1 = new QListView(client);
+    m_list1->setObjectName(QStringLiteral("List1"));
+    m_list1->setGeometry(twipsRect(2040, 2760, 2895, 2370));
+    m_list1->setModel(&m_workspace.shortcuts);
+    m_list1->setUniformItemSizes(true);
+    m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list1->viewport()->installEventFilter(this);
+
+    m_frame1 = new QGroupBox(QStringLiteral("作成コマンド"), client);
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    m_frame1->setGeometry(twipsRect(5040, 2760, 1695, 2655));
+    paintBack(m_frame1);
+    QPalette red = m_frame1->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    m_frame1->setPalette(red);
+
+    const auto button = [this](QWidget *parent, const QString &name, const QString &text, QRect r) {
+        auto *b = new WrappingButton(text, parent);
+        b->setObjectName(name);
+        b->setGeometry(r);
+        b->setPalette(QPalette());
+        return b;
+    };
+    m_cmd[0] = button(m_frame1, QStringLiteral("Cmd0"), QStringLiteral("リストに追加する"),
+                      twipsRect(240, 240, 1215, 495));
+    m_command1 = button(m_frame1, QStringLiteral("Command1"), QStringLiteral("全てリンク集に追加する"),
+                        twipsRect(240, 840, 1215, 495));
+    m_cmd[1] = button(client, QStringLiteral("Cmd1"), QStringLiteral("確認する"),
+                      twipsRect(5280, 4200, 1215, 495));
+    m_cmd[2] = button(client, QStringLiteral("Cmd2"), QStringLiteral("全てやり直す"),
+                      twipsRect(5280, 4800, 1215, 495));
+    m_cmd[1]->raise();
+    m_cmd[2]->raise();
+    for (int i = 0; i < 3; ++i)
+        connect(m_cmd[i], &QPushButton::clicked, this, [this, i] { Cmd_Click(i); });
+    connect(m_command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+
+    m_pbar = new QProgressBar(client);
+    m_pbar->setObjectName(QStringLiteral("Pbar"));
+    m_pbar->setGeometry(twipsRect(120, 4920, 4815, 255));
+    m_pbar->setTextVisible(false);
+    m_pbar->hide();
+
+    m_waitLab = new QLabel(QStringLiteral("少々お待ち下さい"), client);
+    m_waitLab->setObjectName(QStringLiteral("WaitLab"));
+    m_waitLab->setGeometry(twipsRect(120, 2760, 4815, 2055));
+    paintBack(m_waitLab);
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"), 48);
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                      QStringLiteral("Noto Sans CJK JP")});
+    font.setItalic(true);
+    m_waitLab->setFont(font);
+    m_waitLab->setWordWrap(true);
+    m_waitLab->hide();
+
+    resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
+}
+
+void Form1::buildMenus()
+{
+    const auto item = [this](QMenu *menu, const QString &name, const QString &text,
+                             const QKeySequence &key, std::function<void()> handler) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(name);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, std::move(handler));
+        return a;
+    };
+    const auto handler = [this](void (Form1::*method)()) {
+        return [this, method] { (this->*method)(); };
+    };
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&FILE"));
+    file->setObjectName(QStringLiteral("FILEMENU1"));
+    m_mnuOpenFile = item(file, QStringLiteral("mnuOpenFile"), QStringLiteral("開く"),
+                         QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_commands.mnuOpenFile_Click(); });
+    m_newFile = item(file, QStringLiteral("NEWFILE"), QStringLiteral("新規作成"),
+                     QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_commands.NEWFILE_Click(); });
+    item(file, QStringLiteral("filesave"), QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S),
+         [this] { m_commands.filesave_Click(); });
+    file->addSeparator()->setObjectName(QStringLiteral("nomeaning"));
+    item(file, QStringLiteral("closeform"), QStringLiteral("閉じる"), QKeySequence(Qt::CTRL | Qt::Key_X),
+         [this] { close(); });
+
+    QMenu *option = menuBar()->addMenu(QStringLiteral("&OPTION"));
+    option->setObjectName(QStringLiteral("OPTIONMENU"));
+    item(option, QStringLiteral("titleimage"), QStringLiteral("タイトルの飾り"),
+         QKeySequence(Qt::CTRL | Qt::Key_D), handler(&Form1::titleimage_Click));
+    m_tableUse = item(option, QStringLiteral("tableuse"), QStringLiteral("テーブルタグを使う"),
+                      QKeySequence(Qt::CTRL | Qt::Key_T), handler(&Form1::tableuse_Click));
+    m_tableUse->setCheckable(true);
+    m_hrLine = item(option, QStringLiteral("HRline"), QStringLiteral("水平線を使う"),
+                    QKeySequence(Qt::CTRL | Qt::Key_H), handler(&Form1::HRline_Click));
+    m_hrLine->setCheckable(true);
+    item(option, QStringLiteral("kaisoushitei"),
+         QStringLiteral("階層の指定(全てリンク集に追加の時有効）"), {}, handler(&Form1::kaisoushitei_Click));
+    item(option, QStringLiteral("mnuTarget"), QStringLiteral("Targetの指定"), {},
+         handler(&Form1::mnuTarget_Click));
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&HELP"));
+    help->setObjectName(QStringLiteral("HELPMENU"));
+    item(help, QStringLiteral("openhelp"), QStringLiteral("ヘルプ"), QKeySequence(Qt::Key_F1),
+         handler(&Form1::openhelp_Click));
+    item(help, QStringLiteral("gotomyhp"), QStringLiteral("作者のHPへ"), QKeySequence(Qt::Key_F2),
+         handler(&Form1::gotomyhp_Click));
+    help->addSeparator()->setObjectName(QStringLiteral("nomeaning2"));
+    item(help, QStringLiteral("versioncheck"), QStringLiteral("バージョン情報"), {},
+         handler(&Form1::versioncheck_Click));
+
+    m_listMenu = new QMenu(QStringLiteral("MENUFIEL"), this);
+    m_listMenu->setObjectName(QStringLiteral("FILEMENU2"));
+    item(m_listMenu, QStringLiteral("ALLSELECT"), QStringLiteral("全て選択⇔解除"), {},
+         handler(&Form1::ALLSELECT_Click));
+}
+
+void Form1::Form_Load(const QString &favoritesFolder)
+{
+    m_commands.Form_Load(favoritesFolder);
+}
+
+void Form1::Cmd_Click(int index)
+{
+    m_commands.Cmd_Click(index);
+}
+
+void Form1::Command1_Click()
+{
+    m_batch.Command1_Click();
+}
+
+void Form1::Dir1_Change()
+{
+    // The workspace refills the shortcut list; the view only follows the new folder.
+    selectCurrentFolderRow();
+}
+
+void Form1::selectCurrentFolderRow()
+{
+    if (m_dir1->isHidden())
+        return; // done when it is shown again; a hidden view need not list the subfolders
+    const QModelIndex current =
+        m_workspace.folderView.index(m_workspace.folderView.rowForEntry(-1));
+    m_dir1->setCurrentIndex(current);
+}
+
+void Form1::openFolderEntry(int row)
+{
+    FolderView &view = m_workspace.folderView;
+    const QString target = view.list(view.entryForRow(row));
+    if (!target.isEmpty() && target != view.path())
+        view.setPath(target);
+}
+
+void Form1::List1_MouseDown(Qt::MouseButton button, const QPoint &globalPos)
+{
+    if (button == Qt::RightButton)
+        m_listMenu->popup(globalPos);
+}
+
+void Form1::ALLSELECT_Click()
+{
+    m_workspace.shortcuts.flipAllTicks();
+}
+
+void Form1::tableuse_Click()
+{
+    m_workspace.settings.useTable = !m_workspace.settings.useTable;
+    m_tableUse->setChecked(m_workspace.settings.useTable);
+}
+
+void Form1::HRline_Click()
+{
+    m_workspace.settings.useRule = !m_workspace.settings.useRule;
+    m_hrLine->setChecked(m_workspace.settings.useRule);
+}
+
+template <typename Dialog, typename... Args>
+void Form1::showSingle(QPointer<Dialog> &dialog, Args &...args)
+{
+    if (!dialog) {
+        dialog = new Dialog(args...);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowIcon(windowIcon());
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void Form1::titleimage_Click()
+{
+    showSingle(m_form2, m_workspace.settings, m_services.dialogs);
+}
+
+void Form1::kaisoushitei_Click()
+{
+    showSingle(m_frmKaisou, m_workspace.settings);
+}
+
+void Form1::mnuTarget_Click()
+{
+    showSingle(m_form3, m_workspace.settings);
+}
+
+void Form1::versioncheck_Click()
+{
+    const QIcon icon = windowIcon();
+    showSingle(m_frmAbout, icon);
+}
+
+void Form1::gotomyhp_Click()
+{
+    if (!m_services.shell.openAddress(buildinfo::homePage()))
+        m_services.dialogs.message(
+            QStringLiteral("外部ブラウザで「%1」を開けませんでした。").arg(buildinfo::homePage()));
+}
+
+void Form1::openhelp_Click()
+{
+    if (!m_services.shell.openFile(m_services.helpFile))
+        m_services.dialogs.message(
+            QStringLiteral("ヘルプ「%1」を開けませんでした。").arg(m_services.helpFile));
+}
+
+bool Form1::yield()
+{
+    QCoreApplication::processEvents();
+    return !m_closed;
+}
+
+void Form1::disableCommands()
+{
+    for (QPushButton *b : {m_cmd[0], m_cmd[1], m_cmd[2], m_command1})
+        b->setEnabled(false);
+}
+
+void Form1::enableCommands()
+{
+    for (QPushButton *b : {m_cmd[0], m_cmd[1], m_cmd[2], m_command1})
+        b->setEnabled(true);
+}
+
+void Form1::setBusyPointer(bool busy)
+{
+    if (busy)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+void Form1::setShortcutListVisible(bool visible)
+{
+    m_list1->setVisible(visible);
+}
+
+void Form1::setFolderViewVisible(bool visible)
+{
+    m_dir1->setVisible(visible);
+    if (visible)
+        selectCurrentFolderRow();
+}
+
+void Form1::setWaitingVisible(bool visible)
+{
+    m_waitLab->setVisible(visible);
+}
+
+void Form1::setBatchRunning(bool running)
+{
+    m_mnuOpenFile->setEnabled(!running);
+    m_newFile->setEnabled(!running);
+}
+
+void Form1::setProgressVisible(bool visible)
+{
+    m_pbar->setVisible(visible);
+}
+
+void Form1::setProgressMaximum(int maximum)
+{
+    m_pbar->setMaximum(maximum);
+}
+
+void Form1::setProgressValue(int value)
+{
+    m_pbar->setValue(value);
+}
+
+int Form1::progressValue() const
+{
+    return m_pbar->value();
+}
+
+void Form1::showPreview(const QString &path)
+{
+    if (!m_closed)
+        m_browser->navigate(path);
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed && m_commands.hasUnsavedSections()) {
+        switch (m_services.dialogs.askYesNoCancel(unsavedQuestion())) {
+        case Dialogs::Answer::Cancel:
+            event->ignore();
+            return;
+        case Dialogs::Answer::Yes: {
+            // Only a page that was really saved lets the window go.
+            QString &name = m_commands.dialogFileName();
+            name = m_services.dialogs.saveFileName(PageCommands::saveFilter(), name);
+            if (name.isEmpty() || !m_commands.saveTo(name)) {
+                event->ignore();
+                return;
+            }
+            break;
+        }
+        case Dialogs::Answer::No:
+            break;
+        }
+    }
+    m_closed = true;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_form2, m_frmKaisou, m_form3, m_frmAbout})
+        if (w)
+            w->close();
+    event->accept();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list1->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        List1_MouseDown(mouse->button(), mouse->globalPosition().toPoint());
+    } else if (watched == m_dir1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_dir1->currentIndex().isValid()) {
+            openFolderEntry(m_dir1->currentIndex().row());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace orvanta

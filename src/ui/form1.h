@@ -1,0 +1,127 @@
+#pragma once
+
+#include "commands/addallbatch.h"
+#include "commands/commandhost.h"
+#include "commands/pagecommands.h"
+#include "commands/workspace.h"
+#include "platform/ui/browserview.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+
+namespace orvanta {
+
+class Dialogs;
+class Form2;
+class Form3;
+class Shell;
+class frmAbout;
+class frmKaisou;
+
+// The main window: the preview, the folder view, the shortcut list and the command buttons.
+class Form1 : public QMainWindow, public CommandHost
+{
+    Q_OBJECT
+
+public:
+    using BrowserMaker = std::function<std::unique_ptr<BrowserView>(
+        QWidget *parent, std::function<void(const QUrl &)> onLinkClicked)>;
+    struct Services
+    {
+        Dialogs &dialogs;
+        Shell &shell;
+        BrowserMaker makeBrowser;
+        QString previewFile;
+        QString helpFile;
+    };
+
+    explicit Form1(Services services, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    void Form_Load(const QString &favoritesFolder);
+
+    Workspace &workspace() { return m_workspace; }
+    PageCommands &commands() { return m_commands; }
+    static QString caption();
+    static QString unsavedQuestion() { return QStringLiteral("リンク集が保存されていません。保存しますか？"); }
+
+    // Handlers, named after their controls.
+    void Cmd_Click(int index);
+    void Command1_Click();
+    void Dir1_Change();
+    void List1_MouseDown(Qt::MouseButton button, const QPoint &globalPos);
+    void ALLSELECT_Click();
+    void tableuse_Click();
+    void HRline_Click();
+    void titleimage_Click();
+    void kaisoushitei_Click();
+    void mnuTarget_Click();
+    void versioncheck_Click();
+    void gotomyhp_Click();
+    void openhelp_Click();
+
+    // CommandHost
+    bool yield() override;
+    void disableCommands() override;
+    void enableCommands() override;
+    void setBusyPointer(bool busy) override;
+    void setShortcutListVisible(bool visible) override;
+    void setFolderViewVisible(bool visible) override;
+    void setWaitingVisible(bool visible) override;
+    void setBatchRunning(bool running) override;
+    void setProgressVisible(bool visible) override;
+    void setProgressMaximum(int maximum) override;
+    void setProgressValue(int value) override;
+    int progressValue() const override;
+    void showPreview(const QString &path) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWidgets();
+    void buildMenus();
+    void openFolderEntry(int row);
+    void selectCurrentFolderRow();
+    template <typename Dialog, typename... Args>
+    void showSingle(QPointer<Dialog> &dialog, Args &...args);
+
+    Services m_services;
+    Workspace m_workspace;
+    PageCommands m_commands;
+    AddAllBatch m_batch;
+    bool m_closed = false;
+
+    std::unique_ptr<BrowserView> m_browser;
+    QListView *m_dir1 = nullptr;
+    QListView *m_list1 = nullptr;
+    QGroupBox *m_frame1 = nullptr;
+    QPushButton *m_cmd[3] = {nullptr, nullptr, nullptr};
+    QPushButton *m_command1 = nullptr;
+    QProgressBar *m_pbar = nullptr;
+    QLabel *m_waitLab = nullptr;
+    QMenu *m_listMenu = nullptr;
+    QAction *m_mnuOpenFile = nullptr;
+    QAction *m_newFile = nullptr;
+    QAction *m_tableUse = nullptr;
+    QAction *m_hrLine = nullptr;
+
+    QPointer<Form2> m_form2;
+    QPointer<frmKaisou> m_frmKaisou;
+    QPointer<Form3> m_form3;
+    QPointer<frmAbout> m_frmAbout;
+};
+
+} // namespace orvanta
