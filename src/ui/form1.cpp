@@ -51,6 +51,7 @@ Form1::Form1(Services services, QWidget *parent)
     setWindowTitle(caption());
     buildWidgets();
     buildMenus();
+    resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
     connect(&m_workspace.folderView, &FolderView::pathChanged, this, [this] { Dir1_Change(); });
 }
 
@@ -161,8 +162,6 @@ void Form1::buildWidgets()
     m_waitLab->setFont(font);
     m_waitLab->setWordWrap(true);
     m_waitLab->hide();
-
-    resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
 }
 
 void Form1::buildMenus()

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+#include "platform/ui/browserview.h"
+
+#include <QLabel>
+#include <QQueue>
+#include <QStringList>
+
+#include <functional>
+
+namespace orvanta::test {
+
+// Answers each dialog from a queue and records what was shown.
+class FakeDialogs : public Dialogs
+{
+public:
+    QStringList messages;
+    QStringList questions;
+    QQueue<bool> yesNo;               // empty: No
+    QQueue<Answer> yesNoCancel;       // empty: Cancel
+    QQueue<std::optional<QString>> inputs; // empty: cancelled
+    QQueue<QString> fileNames;        // empty: cancelled
+    QStringList filters;
+    std::function<void()> onMessage;
+
+    void message(const QString &text) override
+    {
+        messages.append(text);
+        if (onMessage)
+            onMessage();
+    }
+    bool askYesNo(const QString &text) override
+    {
+        questions.append(text);
+        return !yesNo.isEmpty() && yesNo.dequeue();
+    }
+    Answer askYesNoCancel(const QString &text) override
+    {
+        questions.append(text);
+        return yesNoCancel.isEmpty() ? Answer::Cancel : yesNoCancel.dequeue();
+    }
+    std::optional<QString> inputText(const QString &prompt, const QString &title,
+                                     const QString &) override
+    {
+        questions.append(title + u'|' + prompt);
+        return inputs.isEmpty() ? std::nullopt : inputs.dequeue();
+    }
+    QString openFileName(const QString &filter, const QString &) override
+    {
+        filters.append(filter);
+        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
+    QString saveFileName(const QString &filter, const QString &) override
+    {
+        filters.append(filter);
+        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
+};
+
+class FakeShell : public Shell
+{
+public:
+    QStringList opened;
+    bool succeeds = true;
+    bool openFile(const QString &path) override
+    {
+        opened.append(path);
+        return succeeds;
+    }
+    bool openAddress(const QString &address) override
+    {
+        opened.append(address);
+        return succeeds;
+    }
+};
+
+class FakeBrowser : public BrowserView
+{
+public:
+    explicit FakeBrowser(QWidget *parent, QStringList *log) : m_widget(new QLabel(parent)), m_log(log) {}
+    QWidget *widget() override { return m_widget; }
+    void navigate(const QString &filePath) override { m_log->append(filePath); }
+
+private:
+    QLabel *m_widget;
+    QStringList *m_log;
+};
+
+} // namespace orvanta::test

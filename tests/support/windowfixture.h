@@ -1,0 +1,76 @@
+#pragma once
+
+#include "fakes.h"
+#include "treebuilder.h"
+
+#include "ui/form1.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace orvanta::test {
+
+// A main window over a temporary tree, with every dialog, the shell and the browser faked.
+struct WindowFixture
+{
+    TreeBuilder tree;
+    FakeDialogs dialogs;
+    FakeShell shell;
+    QStringList navigations;
+    QString preview = tree.path(QStringLiteral("program/temp.html"));
+    std::unique_ptr<Form1> window;
+
+    WindowFixture()
+    {
+        tree.folder(QStringLiteral("program"));
+        window = std::make_unique<Form1>(Form1::Services{
+            dialogs, shell,
+            [this](QWidget *parent, std::function<void(const QUrl &)>) {
+                return std::make_unique<FakeBrowser>(parent, &navigations);
+            },
+            preview, tree.path(QStringLiteral("program/help/index.html"))});
+    }
+
+    Workspace &ws() { return window->workspace(); }
+    QAction *action(const char *name)
+    {
+        auto *a = window->findChild<QAction *>(QString::fromLatin1(name));
+        if (!a)
+            qFatal("no such action");
+        return a;
+    }
+    QPushButton *button(const char *name)
+    {
+        auto *b = window->findChild<QPushButton *>(QString::fromLatin1(name));
+        if (!b)
+            qFatal("no such button");
+        return b;
+    }
+    bool commandsEnabled()
+    {
+        return button("Cmd0")->isEnabled() && button("Cmd1")->isEnabled() &&
+               button("Cmd2")->isEnabled() && button("Command1")->isEnabled();
+    }
+    bool commandsDisabled()
+    {
+        return !button("Cmd0")->isEnabled() && !button("Cmd1")->isEnabled() &&
+               !button("Cmd2")->isEnabled() && !button("Command1")->isEnabled();
+    }
+    void start(const QString &folder)
+    {
+        window->Form_Load(folder);
+        window->show();
+    }
+    // Saves through the menu to a file and returns its bytes.
+    QByteArray saveAs(const QString &path)
+    {
+        dialogs.fileNames.enqueue(path);
+        action("filesave")->trigger();
+        return readAll(path);
+    }
+};
+
+} // namespace orvanta::test
