@@ -286,6 +286,9 @@ void Form1::HRline_Click()
 template <typename Dialog, typename... Args>
 void Form1::showSingle(QPointer<Dialog> &dialog, Args &...args)
 {
+    // A closed dialog may still wait for its deletion; every showing starts afresh.
+    if (dialog && !dialog->isVisible())
+        delete dialog.data();
     if (!dialog) {
         dialog = new Dialog(args...);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

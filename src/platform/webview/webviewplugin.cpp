@@ -20,13 +20,13 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        Q_UNUSED(isMainFrame);
         if (type == NavigationTypeLinkClicked) {
             if (m_onLinkClicked)
                 m_onLinkClicked(url);
             return false;
         }
-        return true;
+        // The preview shows local files only; nothing else replaces it.
+        return !isMainFrame || url.isLocalFile();
     }
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
 

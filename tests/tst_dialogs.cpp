@@ -1,0 +1,255 @@
+#include "support/windowfixture.h"
+
+#include "ui/form2.h"
+#include "ui/form3.h"
+#include "ui/frmabout.h"
+#include "ui/frmkaisou.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+using namespace orvanta;
+
+namespace {
+
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    auto *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no such control");
+    return c;
+}
+
+template <typename Dialog>
+QList<Dialog *> openDialogs()
+{
+    QList<Dialog *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible())
+            found.append(d);
+    return found;
+}
+
+// Opens a dialog through its menu item, as the user does.
+template <typename Dialog>
+Dialog *open(test::WindowFixture &f, const char *action)
+{
+    f.action(action)->trigger();
+    const auto dialogs = openDialogs<Dialog>();
+    if (dialogs.size() != 1)
+        qFatal("expected one dialog");
+    return dialogs.first();
+}
+
+} // namespace
+
+class DialogsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void depth_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("default") << QStringLiteral("1") << 1;
+        QTest::newRow("half to even, down") << QStringLiteral("2.5") << 2;
+        QTest::newRow("half to even, up") << QStringLiteral("3.5") << 4;
+        QTest::newRow("letters") << QStringLiteral("abc") << 0;
+        QTest::newRow("negative") << QStringLiteral("-1") << -1;
+        QTest::newRow("too large is clamped") << QStringLiteral("99999") << 32767;
+        QTest::newRow("too small is clamped") << QStringLiteral("-99999") << -32768;
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("number then letters") << QStringLiteral(" 12abc") << 12;
+        QTest::newRow("exponent") << QStringLiteral("1e3") << 1000;
+        QTest::newRow("hexadecimal") << QStringLiteral("&H10") << 16;
+        QTest::newRow("robustness: huge exponent") << QStringLiteral("1e999") << 32767;
+    }
+    void depth()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, depth);
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        auto *dialog = open<frmKaisou>(f, "kaisoushitei");
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("階層の指定"));
+        auto *text1 = child<QLineEdit>(dialog, "Text1");
+        QCOMPARE(text1->text(), QStringLiteral("1"));
+        text1->setText(text);
+        QTest::mouseClick(child<QPushButton>(dialog, "Command1"), Qt::LeftButton);
+        QCOMPARE(int(f.ws().settings.depth), depth);
+        QTRY_VERIFY(openDialogs<frmKaisou>().isEmpty());
+    }
+
+    void depthDialogClosedByItsFrameChangesNothing()
+    {
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        f.ws().settings.depth = 5;
+        auto *dialog = open<frmKaisou>(f, "kaisoushitei");
+        child<QLineEdit>(dialog, "Text1")->setText(QStringLiteral("9")); // shows "1", not 5
+        dialog->close();
+        QCOMPARE(int(f.ws().settings.depth), 5);
+    }
+
+    void target_data()
+    {
+        QTest::addColumn<QString>("typed"); // empty: choose list entry 2
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("untouched") << QStringLiteral("_blank") << false << QStringLiteral("_blank");
+        QTest::newRow("typed text") << QStringLiteral("frame1") << false << QStringLiteral("frame1");
+        QTest::newRow("list entry") << QString() << true << QStringLiteral("_top");
+        QTest::newRow("empty text") << QString() << false << QString();
+    }
+    void target()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, choose);
+        QFETCH(QString, target);
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        f.ws().settings.linkTarget = QStringLiteral("before");
+        auto *dialog = open<Form3>(f, "mnuTarget");
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Targetの指定"));
+        auto *combo = child<QComboBox>(dialog, "Combo1");
+        QCOMPARE(combo->currentText(), QStringLiteral("_blank"));
+        QCOMPARE(combo->count(), 4);
+        if (choose)
+            combo->setCurrentIndex(2);
+        else
+            combo->setEditText(typed);
+        QTest::mouseClick(child<QPushButton>(dialog, "Command1"), Qt::LeftButton);
+        QCOMPARE(f.ws().settings.linkTarget, target);
+    }
+
+    void typedMarkTakesEffectWithoutOk()
+    {
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        f.ws().settings.titleMark = QStringLiteral("★");
+        auto *dialog = open<Form2>(f, "titleimage");
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("タイトルの飾り付け"));
+        auto *mark = child<QLineEdit>(dialog, "txtImage");
+        QCOMPARE(mark->text(), QStringLiteral("■")); // whatever the setting is
+        QCOMPARE(f.ws().settings.titleMark, QStringLiteral("★"));
+        mark->selectAll();
+        QTest::keyClicks(mark, QStringLiteral("<i>"));
+        QCOMPARE(f.ws().settings.titleMark, QStringLiteral("<i>"));
+        QTest::mouseClick(child<QCheckBox>(dialog, "chkLRMark"), Qt::LeftButton);
+        QCOMPARE(f.ws().settings.bothSides, 1);
+        dialog->close();
+        QCOMPARE(f.ws().settings.titleMark, QStringLiteral("<i>"));
+        QCOMPARE(f.ws().settings.bothSides, 1);
+
+        // Shown again, the box says "■" and both sides is ticked from the setting.
+        dialog = open<Form2>(f, "titleimage");
+        QCOMPARE(child<QLineEdit>(dialog, "txtImage")->text(), QStringLiteral("■"));
+        QVERIFY(child<QCheckBox>(dialog, "chkLRMark")->isChecked());
+        QCOMPARE(f.ws().settings.bothSides, 1);
+    }
+
+    void markKindTakesEffectOnlyOnOk()
+    {
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        auto *dialog = open<Form2>(f, "titleimage");
+        QVERIFY(child<QRadioButton>(dialog, "optText")->isChecked());
+        QTest::mouseClick(child<QRadioButton>(dialog, "optImage"), Qt::LeftButton);
+        QVERIFY(!f.ws().settings.imageMode());
+        dialog->close();
+        QVERIFY(!f.ws().settings.imageMode());
+
+        dialog = open<Form2>(f, "titleimage");
+        QTest::mouseClick(child<QRadioButton>(dialog, "optImage"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+        QVERIFY(f.ws().settings.imageMode());
+        QTRY_VERIFY(openDialogs<Form2>().isEmpty());
+
+        // Without a chosen image the titles get an empty source.
+        f.window->Cmd_Click(0);
+        QVERIFY(f.ws().page.text().endsWith(u"<img src=''>Fav<BR><BR>\r\n\r\n"));
+
+        dialog = open<Form2>(f, "titleimage");
+        QVERIFY(child<QRadioButton>(dialog, "optImage")->isChecked());
+        QTest::mouseClick(child<QRadioButton>(dialog, "optText"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+        QVERIFY(!f.ws().settings.imageMode());
+        QVERIFY(f.ws().settings.textChoice && !f.ws().settings.imageChoice);
+    }
+
+    void imageBrowse()
+    {
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        QImage red(8, 6, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const QString png = f.tree.path(QStringLiteral("mark.png"));
+        QVERIFY(red.save(png));
+        const QString text = f.tree.file(QStringLiteral("notes.txt"), "not a picture");
+
+        auto *dialog = open<Form2>(f, "titleimage");
+        auto *image1 = child<QLabel>(dialog, "Image1");
+        auto *browse = child<QPushButton>(dialog, "Command1");
+        f.dialogs.fileNames.enqueue(png);
+        QTest::mouseClick(browse, Qt::LeftButton);
+        QCOMPARE(f.dialogs.filters.last(), QStringLiteral("イメージ画像"));
+        QCOMPARE(f.ws().settings.titleImagePath, png);
+        QCOMPARE(image1->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
+
+        f.dialogs.fileNames.enqueue(text);
+        QTest::mouseClick(browse, Qt::LeftButton);
+        QCOMPARE(f.ws().settings.titleImagePath, text); // taken all the same
+        QVERIFY(!image1->pixmap().isNull());           // the preview stays as it was
+
+        QTest::mouseClick(browse, Qt::LeftButton); // cancelled
+        QCOMPARE(f.ws().settings.titleImagePath, QString());
+        QVERIFY(image1->pixmap().isNull());
+    }
+
+    void aboutBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+    void aboutBox()
+    {
+        QFETCH(int, key);
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        auto *about = open<frmAbout>(f, "versioncheck");
+        QCOMPARE(about->windowTitle(), QStringLiteral("Orvantaのﾊﾞｰｼﾞｮﾝ情報"));
+        QCOMPARE(child<QLabel>(about, "lblVersion")->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ 4.0.0"));
+        QCOMPARE(child<QLabel>(about, "Label1")->text(), QStringLiteral("Orvanta"));
+        QCOMPARE(about->size(), QSize(251, 122));
+        QTest::keyClick(about, Qt::Key(key));
+        QTRY_VERIFY(openDialogs<frmAbout>().isEmpty());
+    }
+
+    void eachDialogOpensOnce()
+    {
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        for (const char *item : {"titleimage", "kaisoushitei", "mnuTarget", "versioncheck"}) {
+            f.action(item)->trigger();
+            f.action(item)->trigger();
+        }
+        QCOMPARE(openDialogs<Form2>().size(), 1);
+        QCOMPARE(openDialogs<frmKaisou>().size(), 1);
+        QCOMPARE(openDialogs<Form3>().size(), 1);
+        QCOMPARE(openDialogs<frmAbout>().size(), 1);
+        QVERIFY(f.window->isEnabled()); // modeless
+        f.window->close();
+        QTRY_VERIFY(openDialogs<Form2>().isEmpty() && openDialogs<frmAbout>().isEmpty());
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "tst_dialogs.moc"
