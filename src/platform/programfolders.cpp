@@ -9,11 +9,33 @@
 
 namespace orvanta {
 
+namespace {
+
+QString installedDataFolder()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
+                           QStringLiteral(ORVANTA_DATA_SUBDIR));
+}
+
+} // namespace
+
+bool ProgramFolders::isInstalled()
+{
+    return QFileInfo(installedDataFolder()).isDir();
+}
+
+QStringList ProgramFolders::pluginFolders()
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    return {appDir, QDir::cleanPath(appDir + u'/' + QStringLiteral(ORVANTA_PLUGIN_SUBDIR))};
+}
+
 QString ProgramFolders::previewFile()
 {
     const QString name = QStringLiteral("temp.html");
     const QString programFolder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-    if (QFileInfo(programFolder).isWritable())
+    // An installed program's folder is shared by every user (and writable for root).
+    if (!isInstalled() && QFileInfo(programFolder).isWritable())
         return programFolder + kPathSeparator + name;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir().mkpath(data);
@@ -25,9 +47,12 @@ QString ProgramFolders::dataFile(const QString &name)
     const QString beside = QCoreApplication::applicationDirPath() + u'/' + name;
     if (QFileInfo::exists(beside))
         return beside;
-    const QString installed =
+    const QString installed = installedDataFolder() + u'/' + name;
+    if (QFileInfo::exists(installed))
+        return installed;
+    const QString located =
         QStandardPaths::locate(QStandardPaths::AppDataLocation, name, QStandardPaths::LocateFile);
-    return installed.isEmpty() ? beside : installed;
+    return located.isEmpty() ? beside : located;
 }
 
 } // namespace orvanta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace orvanta {
 
@@ -11,9 +12,15 @@ public:
     // program), in the per-user data folder instead.
     static QString previewFile();
 
-    // The folder a shipped data file of the program is found in (help page and the like):
-    // beside the program when run from the build, else the installed data folder.
+    // A shipped data file of the program (the help page): beside the program when it runs
+    // from its build, else in its installed data folder.
     static QString dataFile(const QString &name);
+
+    // The folders the program's plugins are looked for in.
+    static QStringList pluginFolders();
+
+    // True when the program runs from an installed tree (its data folder is there).
+    static bool isInstalled();
 };
 
 } // namespace orvanta

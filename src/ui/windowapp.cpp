@@ -35,7 +35,7 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
     QFont font = QApplication::font();
     font.setPointSize(9);
     QApplication::setFont(font);
-    const QIcon icon(QStringLiteral(":/orvanta/icons/orvanta.svg"));
+    const QIcon icon(QStringLiteral(":/orvanta/orvanta.svg"));
     QApplication::setWindowIcon(icon);
 
     QtDialogs dialogs;

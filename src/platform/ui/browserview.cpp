@@ -2,6 +2,7 @@
 
 #include "platform/cp932codec.h"
 #include "platform/filesystem.h"
+#include "platform/programfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,8 +48,7 @@ std::unique_ptr<BrowserView> makeBrowserView(QWidget *parent,
                                              std::function<void(const QUrl &)> onLinkClicked)
 {
     // The web view lives in a plugin so that the command line never loads the web engine.
-    const QString appDir = QCoreApplication::applicationDirPath();
-    for (const QString &dir : {appDir, appDir + QStringLiteral("/../lib/orvanta")}) {
+    for (const QString &dir : ProgramFolders::pluginFolders()) {
         QPluginLoader loader(QDir(dir).filePath(QStringLiteral("orvanta_webview")));
         if (auto *factory = qobject_cast<BrowserViewFactory *>(loader.instance()))
             return factory->create(parent, std::move(onLinkClicked));
