@@ -31,6 +31,8 @@ private slots:
         QTest::newRow("robustness: lone surrogate") << QString(QChar(0xD800))
                                                     << QByteArray("&#xD800;");
         QTest::newRow("robustness: nul") << QString(QChar(0)) << QByteArray(1, '\0');
+        QTest::newRow("control characters stay as they are") << QStringLiteral("\u001A\u001C\u007F")
+                                                             << QByteArray("\x1a\x1c\x7f");
     }
     void encode()
     {
@@ -62,8 +64,15 @@ private slots:
         QTest::newRow("utf-8") << QByteArray("\xEF\xBB\xBF\xE6\x97\xA5") << QStringLiteral("日");
         QTest::newRow("utf-16le") << QByteArray("\xFF\xFE\xE5\x65", 4) << QStringLiteral("日");
         QTest::newRow("utf-16be") << QByteArray("\xFE\xFF\x65\xE5", 4) << QStringLiteral("日");
+        QTest::newRow("control characters are ASCII") << QByteArray("\x1a\x1c\x7f")
+                                                      << QStringLiteral("\u001A\u001C\u007F");
         QTest::newRow("robustness: unfinished code at the end leaves a mark")
-            << QByteArray("a\x81") << QStringLiteral("a\u001A");
+            << QByteArray("a\x81") << QStringLiteral("a\uFFFD");
+        QTest::newRow("robustness: lead byte before ASCII keeps the ASCII")
+            << QByteArray("\x81 \x82") << QStringLiteral("\uFFFD \uFFFD");
+        QTest::newRow("robustness: unassigned code") << QByteArray("\x85\x40x") << QStringLiteral("\uFFFDx");
+        QTest::newRow("robustness: odd utf-16 length") << QByteArray("\xFF\xFE\x41\x00\x42", 5)
+                                                       << QStringLiteral("A\uFFFD");
     }
     void decodeWithBom()
     {

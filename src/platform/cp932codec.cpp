@@ -1,9 +1,9 @@
 #include "cp932codec.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QHash>
 #include <QList>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <array>
 #include <memory>
@@ -11,7 +11,20 @@
 namespace orvanta {
 namespace {
 
+// ICU's converter of this name carries Microsoft's table for everything beyond ASCII. Its
+// ASCII range follows IBM instead (0x1A, 0x1C and 0x7F trade places), so ASCII is kept as
+// Windows has it: byte for byte.
 constexpr char kIcuName[] = "windows-31j";
+
+bool isLead(quint8 b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+bool isTrail(quint8 b)
+{
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
 
 QList<QByteArrayView> splitLines(QByteArrayView bytes)
 {
@@ -26,26 +39,22 @@ QList<QByteArrayView> splitLines(QByteArrayView bytes)
     return pieces;
 }
 
-// Unicode BMP code unit -> code page 932 bytes.
-class EncodeTable
+class Tables
 {
 public:
-    EncodeTable()
+    Tables()
     {
         // Every code is decoded once, each followed by a line feed: 0x0A is never part of a
-        // double-byte code, so the output splits back into one piece per code even where a
-        // code is invalid. The encoder then gives its own choice for each character (the
-        // canonical one where several codes read as one character), kept only when that
-        // choice reads back as the same character.
+        // double-byte code, so the output splits back into one piece per code.
         QByteArray codes;
-        for (int b = 0; b < 0x100; ++b)
-            if (b != '\n')
+        for (int b = 0x80; b < 0x100; ++b)
+            if (!isLead(quint8(b)))
                 codes.append(char(b)).append('\n');
         for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            if (lead >= 0xA0 && lead <= 0xDF)
+            if (!isLead(quint8(lead)))
                 continue;
             for (int trail = 0x40; trail <= 0xFC; ++trail)
-                if (trail != 0x7F)
+                if (isTrail(quint8(trail)))
                     codes.append(char(lead)).append(char(trail)).append('\n');
         }
         QStringDecoder decoder(kIcuName);
@@ -53,17 +62,29 @@ public:
         const QList<QByteArrayView> codeList = splitLines(codes);
         const QList<QStringView> charList = QStringView(decoded).split(u'\n');
 
-        QHash<char16_t, QByteArray> readsAs; // character -> every code that reads as it
+        for (int b = 0; b < 0x80; ++b)
+            m_single[size_t(b)] = char16_t(b);
+        QHash<char16_t, QList<quint16>> readsAs; // character -> the codes that read as it
         QString candidates;
         for (qsizetype i = 0; i < codeList.size() && i < charList.size(); ++i) {
             const QStringView u = charList.at(i);
-            if (u.size() != 1 || u.at(0) == QChar::ReplacementCharacter || u.at(0).isSurrogate())
+            // ICU gives U+001A for a code it has no character for.
+            if (u.size() != 1 || u.at(0).unicode() < 0x80 || u.at(0) == QChar::ReplacementCharacter ||
+                u.at(0).isSurrogate())
                 continue;
             const char16_t c = u.at(0).unicode();
+            const QByteArrayView code = codeList.at(i);
+            const quint16 value = code.size() == 1 ? quint16(quint8(code[0]))
+                                                   : quint16((quint8(code[0]) << 8) | quint8(code[1]));
+            if (code.size() == 1)
+                m_single[quint8(code[0])] = c;
+            else
+                m_double[value] = c;
             if (!readsAs.contains(c))
                 candidates.append(QChar(c)).append(u'\n');
-            readsAs[c].append(codeList.at(i).toByteArray()).append('\n');
+            readsAs[c].append(value);
         }
+        // The encoder's own choice is the canonical code where several read as one character.
         QStringEncoder encoder(kIcuName);
         const QByteArray encoded = encoder(candidates);
         const QList<QByteArrayView> choices = splitLines(encoded);
@@ -72,25 +93,21 @@ public:
             const QByteArrayView back = choices.at(i);
             if (back.isEmpty() || back.size() > 2)
                 continue;
-            const QByteArray codesOfC = readsAs.value(c);
-            bool readsBack = false;
-            for (QByteArrayView code : splitLines(codesOfC))
-                readsBack = readsBack || code == back;
-            if (!readsBack)
-                continue;
-            m_map[c] = back.size() == 1 ? quint16(kSingle | quint8(back[0]))
-                                        : quint16((quint8(back[0]) << 8) | quint8(back[1]));
+            const quint16 value = back.size() == 1 ? quint16(quint8(back[0]))
+                                                   : quint16((quint8(back[0]) << 8) | quint8(back[1]));
+            if (readsAs.value(c).contains(value))
+                m_encode[c] = value;
         }
     }
 
     // Returns the number of bytes written to out (0 when the character has no form).
-    int lookup(char16_t c, char out[2]) const
+    int encode(char16_t c, char out[2]) const
     {
-        const quint16 v = m_map[c];
+        const quint16 v = m_encode[c];
         if (v == 0)
             return 0;
-        if (v < 0x8000) {
-            out[0] = char(v & 0xFF);
+        if (v < 0x100) {
+            out[0] = char(v);
             return 1;
         }
         out[0] = char(v >> 8);
@@ -98,61 +115,96 @@ public:
         return 2;
     }
 
+    QString decode(QByteArrayView bytes) const
+    {
+        QString out(bytes.size(), Qt::Uninitialized);
+        QChar *d = out.data();
+        qsizetype n = 0;
+        const qsizetype size = bytes.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const quint8 b = quint8(bytes[i]);
+            if (b < 0x80) {
+                d[n++] = QChar(char16_t(b));
+            } else if (isLead(b)) {
+                if (i + 1 < size && isTrail(quint8(bytes[i + 1]))) {
+                    const char16_t c = m_double[quint16((b << 8) | quint8(bytes[i + 1]))];
+                    d[n++] = c ? QChar(c) : QChar::ReplacementCharacter;
+                    ++i;
+                } else {
+                    d[n++] = QChar::ReplacementCharacter;
+                }
+            } else {
+                const char16_t c = m_single[b];
+                d[n++] = c ? QChar(c) : QChar::ReplacementCharacter;
+            }
+        }
+        out.truncate(n);
+        return out;
+    }
+
 private:
-    // Lead bytes of double-byte codes are never below 0x81, so double-byte values are
-    // always 0x8000 or more; a single byte is stored with a low marker bit so that 0 can
-    // stand for "no form".
-    static constexpr quint16 kSingle = 0x0100;
-    std::array<quint16, 0x10000> m_map{};
+    std::array<quint16, 0x10000> m_encode{};  // character -> code (0: none; ASCII not used)
+    std::array<char16_t, 0x100> m_single{};   // single-byte code -> character (0: none)
+    std::array<char16_t, 0x10000> m_double{}; // double-byte code -> character (0: none)
 };
 
-const EncodeTable &table()
+const Tables &tables()
 {
-    static const std::unique_ptr<EncodeTable> t = std::make_unique<EncodeTable>();
+    static const std::unique_ptr<Tables> t = std::make_unique<Tables>();
     return *t;
 }
 
-void appendReference(char32_t code, QByteArray &out)
+// Writes "&#xHEX;" (at most 10 bytes) and returns its length.
+int writeReference(char32_t code, char *out)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    char buf[16];
+    char digits[8];
     int n = 0;
     do {
-        buf[n++] = kHex[code & 0xF];
+        digits[n++] = kHex[code & 0xF];
         code >>= 4;
     } while (code != 0);
-    out.append("&#x", 3);
+    int len = 0;
+    out[len++] = '&';
+    out[len++] = '#';
+    out[len++] = 'x';
     while (n > 0)
-        out.append(buf[--n]);
-    out.append(';');
+        out[len++] = digits[--n];
+    out[len++] = ';';
+    return len;
 }
 
 } // namespace
 
 void Cp932Codec::encodeAppend(QStringView text, QByteArray &out)
 {
-    const EncodeTable &t = table();
-    out.reserve(out.size() + text.size() + text.size() / 2);
+    const Tables &t = tables();
     const qsizetype n = text.size();
     const QChar *s = text.data();
+    qsizetype used = out.size();
+    // Sized for mostly ASCII text, grown when a long reference needs room.
+    out.resize(used + n + n / 4 + 16);
+    char *buf = out.data();
+    qsizetype capacity = out.size();
     for (qsizetype i = 0; i < n; ++i) {
+        if (capacity - used < 12) {
+            out.resize(capacity + capacity / 2 + 16);
+            buf = out.data();
+            capacity = out.size();
+        }
         const char16_t c = s[i].unicode();
         if (c < 0x80) {
-            out.append(char(c));
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode())) {
-            appendReference(QChar::surrogateToUcs4(c, s[i + 1].unicode()), out);
+            buf[used++] = char(c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            used += writeReference(QChar::surrogateToUcs4(c, s[i + 1].unicode()), buf + used);
             ++i;
-            continue;
+        } else if (const int len = t.encode(c, buf + used); len > 0) {
+            used += len;
+        } else {
+            used += writeReference(c, buf + used);
         }
-        char bytes[2];
-        const int len = t.lookup(c, bytes);
-        if (len == 0)
-            appendReference(c, out);
-        else
-            out.append(bytes, len);
     }
+    out.truncate(used);
 }
 
 QByteArray Cp932Codec::encode(QStringView text)
@@ -164,12 +216,7 @@ QByteArray Cp932Codec::encode(QStringView text)
 
 QString Cp932Codec::decode(const QByteArray &bytes)
 {
-    // The decoder holds back an unfinished double-byte code at the end, waiting for more;
-    // a final line feed makes it give that code out as a substitute character.
-    QStringDecoder decoder(kIcuName);
-    QString text = decoder(bytes + '\n');
-    text.chop(1);
-    return text;
+    return tables().decode(bytes);
 }
 
 QString Cp932Codec::decodeWithBom(const QByteArray &bytes)
@@ -179,17 +226,20 @@ QString Cp932Codec::decodeWithBom(const QByteArray &bytes)
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
                                                             : QStringConverter::Utf16BE);
-        return decoder(QByteArrayView(bytes).sliced(2));
+        QString text = decoder(QByteArrayView(bytes).sliced(2));
+        if (bytes.size() % 2 != 0)
+            text.append(QChar::ReplacementCharacter); // an odd last byte
+        return text;
     }
     return decode(bytes);
 }
 
 bool Cp932Codec::canHold(QStringView text)
 {
-    const EncodeTable &t = table();
+    const Tables &t = tables();
     char bytes[2];
     for (QChar c : text) {
-        if (c.unicode() >= 0x80 && t.lookup(c.unicode(), bytes) == 0)
+        if (c.unicode() >= 0x80 && t.encode(c.unicode(), bytes) == 0)
             return false;
     }
     return true;

@@ -1,0 +1,120 @@
+// Random names, addresses, marks and settings through the section writer. Parsing each link
+// back gives the address and the title that went in, and no "<" from a name, an address or
+// the target reaches the page raw.
+#include "page/folderview.h"
+#include "page/pagesettings.h"
+#include "page/pagetext.h"
+#include "page/sectionwriter.h"
+#include "page/shortcutlist.h"
+#include "page/yielder.h"
+
+#include <QDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+class NoYield : public orvanta::Yielder
+{
+public:
+    bool yield() override { return true; }
+};
+
+QString unescape(QString s)
+{
+    s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    s.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    s.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+    s.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return s;
+}
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using namespace orvanta;
+    if (size < 1)
+        return 0;
+    const quint8 flags = data[0];
+    // The rest is UTF-16 text split at U+0001 into: title, mark, image path, target, then
+    // pairs of file name and address.
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(data + 1),
+                                            qsizetype((size - 1) / 2));
+    const QStringList parts = text.split(QChar(1));
+    static FolderView view;
+    if (view.path().isEmpty())
+        view.setPath(QDir::tempPath());
+
+    PageText page;
+    PageSettings settings;
+    settings.useTable = flags & 1;
+    settings.useRule = flags & 2;
+    settings.bothSides = (flags & 4) ? 1 : 0;
+    settings.setImageChoice(flags & 8);
+    const QString title = parts.value(0);
+    settings.titleMark = parts.value(1);
+    settings.titleImagePath = parts.value(2);
+    settings.linkTarget = parts.value(3);
+    ShortcutList list;
+    QHash<QString, QString> addresses;
+    QStringList fileNames;
+    for (qsizetype i = 4; i + 1 < parts.size(); i += 2) {
+        const QString name = parts.at(i) + QStringLiteral(".url");
+        if (addresses.contains(name))
+            continue;
+        fileNames.append(name);
+        addresses.insert(name, parts.at(i + 1));
+        list.append(name, true);
+    }
+    NoYield yielder;
+    SectionWriter writer(page, settings, view, list,
+                         [&](const QString &path) {
+                             return addresses.value(path.mid(view.path().size() + 1));
+                         },
+                         yielder);
+    check(writer.URLLISTMAKE(title));
+    const QString &out = page.text();
+
+    // The title line: the mark (or image) as given, then the escaped title.
+    const QString head = settings.imageMode()
+                             ? QStringLiteral("<img src='") + settings.titleImagePath.toHtmlEscaped()
+                             : settings.titleMark;
+    check(out.startsWith(settings.imageMode() ? QStringLiteral("<img src='") : head));
+
+    qsizetype at = 0;
+    for (const QString &name : fileNames) {
+        const QString open = QStringLiteral("<a href='");
+        at = out.indexOf(open, at);
+        check(at >= 0);
+        const qsizetype hrefEnd = out.indexOf(u'\'', at + open.size());
+        check(hrefEnd > 0);
+        const QString rawAddress = out.mid(at + open.size(), hrefEnd - at - open.size());
+        check(!rawAddress.contains(u'<'));
+        check(unescape(rawAddress) == addresses.value(name));
+        const QString targetOpen = QStringLiteral("\u3000target='");
+        check(out.mid(hrefEnd + 1, targetOpen.size()) == targetOpen);
+        const qsizetype targetEnd = out.indexOf(QStringLiteral("'>\r\n"), hrefEnd + 1 + targetOpen.size());
+        check(targetEnd > 0);
+        const QString rawTarget = out.mid(hrefEnd + 1 + targetOpen.size(),
+                                          targetEnd - hrefEnd - 1 - targetOpen.size());
+        check(!rawTarget.contains(u'<') && unescape(rawTarget) == settings.linkTarget);
+        const qsizetype titleStart = targetEnd + 4;
+        const qsizetype titleEnd = out.indexOf(QStringLiteral("\r\n</a>\r\n"), titleStart);
+        check(titleEnd >= titleStart);
+        const QString rawTitle = out.mid(titleStart, titleEnd - titleStart);
+        check(!rawTitle.contains(u'<'));
+        check(unescape(rawTitle) == (name.size() > 4 ? name.chopped(4) : name));
+        at = titleEnd;
+    }
+    check(out.indexOf(QStringLiteral("<a href='"), at) < 0);
+    return 0;
+}
