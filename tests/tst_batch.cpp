@@ -12,8 +12,12 @@ using namespace orvanta;
 namespace {
 
 // R holds r.url and the entries A (B (C), D) and E (no shortcuts); each folder X holds x.url.
+// Links back to R, as an entry and deeper down, add nothing.
 void makeTree(test::TreeBuilder &tree)
 {
+    tree.link(QStringLiteral("R/loop"), tree.folder(QStringLiteral("R")));
+    tree.folder(QStringLiteral("R/A"));
+    tree.link(QStringLiteral("R/A/up"), tree.path(QStringLiteral("R")));
     tree.shortcut(QStringLiteral("R/r.url"), "http://r/");
     tree.shortcut(QStringLiteral("R/A/a.url"), "http://a/");
     tree.shortcut(QStringLiteral("R/A/B/b.url"), "http://b/");

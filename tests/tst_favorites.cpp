@@ -201,6 +201,24 @@ private slots:
         QVERIFY(scan.FolderList().contains(fav + QStringLiteral("/alpha/loop/Zeta/toEmpty")));
     }
 
+    void scanRefusesFoldersGivenAsAbove()
+    {
+        test::TreeBuilder tree;
+        const QString top = tree.folder(QStringLiteral("T"));
+        tree.folder(QStringLiteral("T/A/B"));
+        tree.link(QStringLiteral("T/A/B/up"), top);
+        tree.link(QStringLiteral("T/back"), top);
+        const std::vector<FileId> above{*FileSystem::fileId(top)};
+        FolderScan scan;
+        QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("T/A")), above), 1);
+        QCOMPARE(scan.FolderList().last(), tree.path(QStringLiteral("T/A/B")));
+        QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("T/back")), above), -1);
+        QCOMPARE(scan.FolderCount(), 0);
+        // Without it the link up is an ordinary folder outside the scan.
+        QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("T/A"))), 2);
+        QCOMPARE(scan.FolderList().last(), tree.path(QStringLiteral("T/A/B/up")));
+    }
+
     void scanPassesOverFoldersItCannotList()
     {
         if (::geteuid() == 0)

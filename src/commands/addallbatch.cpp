@@ -6,6 +6,7 @@
 
 #include "favorites/foldernames.h"
 #include "platform/dialogs.h"
+#include "platform/filesystem.h"
 
 namespace orvanta {
 
@@ -53,10 +54,15 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
     QStringList entries;
     for (int i = 0; i < n; ++i)
         entries.append(w.folderView.list(i));
+    // A subfolder that is a link back to this folder or above it would write the tree again.
+    std::vector<FileId> above;
+    for (int entry = -1; entry >= -1 - w.folderView.ancestorCount(); --entry)
+        if (const auto id = FileSystem::fileId(w.folderView.list(entry)))
+            above.push_back(*id);
 
     for (const QString &entry : entries) {
         w.settings.titleMark = savedTitleMark;
-        const int last = w.scan.ScanFolderTree(entry);
+        const int last = w.scan.ScanFolderTree(entry, above);
         // The scan is kept whole: a yield may run a command that scans again.
         const QStringList folders = w.scan.FolderList();
         const int base = FolderNames::PathLevel(folders.value(0));

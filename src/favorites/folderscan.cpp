@@ -10,12 +10,15 @@ QString FolderScan::TrimAtNul(const QString &text)
     return nul < 0 ? text : text.left(nul);
 }
 
-int FolderScan::ScanFolderTree(const QString &path)
+int FolderScan::ScanFolderTree(const QString &path, const std::vector<FileId> &above)
 {
     m_folderList = QStringList{QString()};
     m_folderCount = 0;
-    m_pathIds.clear();
+    m_pathIds = above;
     if (!FileSystem::exists(path))
+        return -1;
+    const auto id = FileSystem::fileId(path);
+    if (id && std::find(above.begin(), above.end(), *id) != above.end())
         return -1;
     m_folderList[0] = path;
     m_folderCount = 1;
@@ -25,7 +28,7 @@ int FolderScan::ScanFolderTree(const QString &path)
     QString base = FileSystem::absoluteNormalised(path);
     if (!base.endsWith(kPathSeparator))
         base.append(kPathSeparator);
-    if (const auto id = FileSystem::fileId(path))
+    if (id)
         addSubfolders(path, base, *id);
     return m_folderCount - 1;
 }

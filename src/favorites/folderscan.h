@@ -16,8 +16,9 @@ class FolderScan
 {
 public:
     // Returns the index of the last filled cell (FolderCount - 1), or -1 when the path does
-    // not exist.
-    int ScanFolderTree(const QString &path);
+    // not exist. Folders in "above" count as lying above the scanned one: a path that leads
+    // to one of them is not scanned (-1), and no folder link inside may lead to them.
+    int ScanFolderTree(const QString &path, const std::vector<FileId> &above = {});
     void ScanSubfolders(const QString &folder);
     static QString TrimAtNul(const QString &text);
 

@@ -1,0 +1,170 @@
+#include "platform/cp932codec.h"
+#include "support/treebuilder.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace orvanta;
+
+namespace {
+
+struct Link
+{
+    QString href;
+    QString title;
+};
+
+QString unescape(QString s)
+{
+    s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    s.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    s.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+    s.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return s;
+}
+
+// A small HTML tokenizer: tags and text. Every "<a" tag must carry a single-quoted href whose
+// value holds no quote or "<", and its text up to "</a>" must hold no "<".
+bool tokenizeLinks(const QString &html, QList<Link> &links, QString &error)
+{
+    qsizetype i = 0;
+    while ((i = html.indexOf(u'<', i)) >= 0) {
+        const qsizetype close = html.indexOf(u'>', i);
+        if (close < 0) {
+            error = QStringLiteral("unclosed tag at %1").arg(i);
+            return false;
+        }
+        const QString tag = html.mid(i + 1, close - i - 1);
+        if (tag.startsWith(u"a ")) {
+            if (tag.startsWith(u"a href='https://orvanta.example/'")) { // the footer
+                i = close + 1;
+                continue;
+            }
+            if (!tag.startsWith(u"a href='") || tag.count(u'\'') != 4 || tag.contains(u'<')) {
+                error = QStringLiteral("odd link tag: ") + tag;
+                return false;
+            }
+            const qsizetype hrefEnd = tag.indexOf(u'\'', 8);
+            const qsizetype textEnd = html.indexOf(QStringLiteral("</a>"), close);
+            const QString text = html.mid(close + 1, textEnd - close - 1);
+            if (textEnd < 0 || text.contains(u'<')) {
+                error = QStringLiteral("odd link text: ") + text;
+                return false;
+            }
+            links.append({unescape(tag.mid(8, hrefEnd - 8)), unescape(text.mid(2, text.size() - 4))});
+        }
+        i = close + 1;
+    }
+    return true;
+}
+
+void rawFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        qFatal("cannot write %s", path.constData());
+    ::close(fd);
+}
+
+} // namespace
+
+class HostileTreeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void batchOverAHostileTree()
+    {
+        test::TreeBuilder tree;
+        const QString h = tree.folder(QStringLiteral("H"));
+        const QByteArray hb = QFile::encodeName(h);
+        QHash<QString, QString> expected; // title -> address, for the ordinary shortcuts
+
+        for (int i = 1; i <= 5; ++i) {
+            tree.shortcut(QStringLiteral("H/ordinary/o%1.url").arg(i),
+                          QStringLiteral("http://o%1.example/").arg(i).toLatin1());
+            expected.insert(QStringLiteral("o%1").arg(i), QStringLiteral("http://o%1.example/").arg(i));
+        }
+        tree.link(QStringLiteral("H/loop"), h);
+        tree.link(QStringLiteral("H/ordinary/self"), h + QStringLiteral("/ordinary"));
+        tree.link(QStringLiteral("H/dangling"), h + QStringLiteral("/nowhere"));
+        tree.fifo(QStringLiteral("H/a.url"));
+        tree.shortcut(QStringLiteral("H/b.url/z.url"), "http://z.example/");
+        expected.insert(QStringLiteral("z"), QStringLiteral("http://z.example/"));
+        QFile big(tree.shortcut(QStringLiteral("H/c.url"), "http://big.example/"));
+        QVERIFY(big.resize(50 << 20));
+        expected.insert(QStringLiteral("c"), QStringLiteral("http://big.example/"));
+        QByteArray junk(4096, '\0');
+        QRandomGenerator rng(7);
+        for (char &b : junk)
+            b = char(rng.bounded(256));
+        tree.file(QStringLiteral("H/junk.url"), junk);
+        expected.insert(QStringLiteral("junk"), QString());
+        const QString u16 = QStringLiteral("[InternetShortcut]\r\nURL=http://utf16.example/日本\r\n");
+        tree.file(QStringLiteral("H/utf16.url"),
+                  QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u16.utf16()), u16.size() * 2));
+        expected.insert(QStringLiteral("utf16"), QStringLiteral("http://utf16.example/日本"));
+        tree.file(QStringLiteral("H/utf8.url"), "\xEF\xBB\xBF[InternetShortcut]\nURL=http://utf8.example/\xE6\x97\xA5\n");
+        expected.insert(QStringLiteral("utf8"), QStringLiteral("http://utf8.example/日"));
+        tree.file(QStringLiteral("H/wide.url"), "[InternetShortcut.W]\r\nURL=http://+ZeVnLA-.example/\r\n");
+        expected.insert(QStringLiteral("wide"), QStringLiteral("http://日本.example/"));
+
+        const QStringList oddNames{QStringLiteral("it's"), QStringLiteral("say \"hi\""),
+                                   QStringLiteral("<script>alert(1)"), QStringLiteral("a&b"),
+                                   QStringLiteral("new\nline"), QString(251, u'x')};
+        for (const QString &name : oddNames) {
+            tree.shortcut(QStringLiteral("H/names/") + name + QStringLiteral(".url"),
+                          "http://odd.example/?q='<&>\"");
+            expected.insert(name, QStringLiteral("http://odd.example/?q='<&>\""));
+        }
+        rawFile(hb + "/names/\xff\xfe.url", "[InternetShortcut]\nURL=http://bytes.example/\n");
+        QVERIFY(::mkdir(QByteArray(hb + "/names/\xfe\xff").constData(), 0755) == 0);
+        rawFile(hb + "/names/\xfe\xff/inside.url", "[InternetShortcut]\nURL=http://inside.example/\n");
+
+        for (int i = 0; i < 20000; ++i)
+            tree.shortcut(QStringLiteral("H/many/s%1.url").arg(i, 5, 10, QLatin1Char('0')), "http://many.example/");
+        QString deep = QStringLiteral("H/deep");
+        for (int i = 0; i < 200; ++i)
+            deep += QStringLiteral("/d");
+        tree.shortcut(deep + QStringLiteral("/bottom.url"), "http://bottom.example/");
+        expected.insert(QStringLiteral("bottom"), QStringLiteral("http://bottom.example/"));
+
+        const QString out = tree.path(QStringLiteral("page.html"));
+        QProcess p;
+        p.start(QStringLiteral(ORVANTA_BINARY), {QStringLiteral("--batch"), h, QStringLiteral("--output"), out,
+                                                 QStringLiteral("--depth"), QStringLiteral("-2"),
+                                                 QStringLiteral("--tick-all")});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+
+        const QByteArray bytes = test::readAll(out);
+        QVERIFY(bytes.endsWith("<BR><BR><body></html>\r\n"));
+        const QString html = Cp932Codec::decode(bytes);
+        QList<Link> links;
+        QString error;
+        QVERIFY2(tokenizeLinks(html, links, error), qPrintable(error));
+        // H: c, junk, utf16, utf8, wide; ordinary: 5; b.url: z; names: 6 and the one named in
+        // bytes that are not UTF-8; many: 20000; deep: bottom. The FIFO, the folder "b.url",
+        // the loops and the folder with the odd bytes give none.
+        QCOMPARE(links.size(), 5 + 5 + 1 + 7 + 20000 + 1);
+        QHash<QString, QString> found;
+        for (const Link &l : links)
+            found.insert(l.title, l.href);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QVERIFY2(found.contains(it.key()), qPrintable(it.key()));
+            QCOMPARE(found.value(it.key()), it.value());
+        }
+        QCOMPARE(html.count(u"d<BR><BR>"), 200);
+        QVERIFY(!html.contains(u"<script"));
+        QVERIFY(!html.contains(u"\r\nloop<BR><BR>") && !html.contains(u"self<BR><BR>"));
+    }
+};
+
+QTEST_GUILESS_MAIN(HostileTreeTest)
+#include "tst_hostile.moc"
