@@ -7,7 +7,8 @@
 
 #include "favorites/shortcutreader.h"
 #include "page/buildinfo.h"
-#include "platform/cp932codec.h"
+#include "page/pagefile.h"
+#include "page/pagetext.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
 #include "platform/shell.h"
@@ -162,8 +163,7 @@ int runBatch(int argc, char *argv[], const BatchOptions &options)
     batch.Command1_Click();
 
     if (options.output == u"-") {
-        QByteArray bytes = Cp932Codec::encode(workspace.page.footed());
-        bytes.append("\r\n", 2);
+        const QByteArray bytes = PageFile::bytes(workspace.page.text(), PageText::footer());
         const bool ok = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
                             size_t(bytes.size()) &&
                         std::fflush(stdout) == 0;

@@ -62,11 +62,11 @@ void PageCommands::EnableCommands()
     m_services.host.enableCommands();
 }
 
-bool PageCommands::writePreview(const QString &text)
+bool PageCommands::writePreview(const QString &text, const QString &tail)
 {
     if (m_services.previewFile.isEmpty())
         return true;
-    const IoResult r = PageFile::write(m_services.previewFile, text);
+    const IoResult r = PageFile::write(m_services.previewFile, text, tail);
     if (!r.ok)
         m_services.dialogs.message(
             QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2").arg(m_services.previewFile, r.error));
@@ -102,7 +102,7 @@ bool PageCommands::Cmd_Click(int index)
         return true;
     }
     case 1: {
-        writePreview(w.page.footed());
+        writePreview(w.page.text(), PageText::footer());
         if (m_services.dialogs.askYesNo(QStringLiteral("外部ブラウザで確認しますか？"))) {
             if (!m_services.previewFile.isEmpty() && !m_services.shell.openFile(m_services.previewFile))
                 m_services.dialogs.message(
@@ -128,7 +128,7 @@ bool PageCommands::Cmd_Click(int index)
 bool PageCommands::saveTo(const QString &path)
 {
     const QString text = m_workspace.page.text();
-    const IoResult r = PageFile::write(path, text + PageText::footer());
+    const IoResult r = PageFile::write(path, text, PageText::footer());
     if (!r.ok) {
         m_services.dialogs.message(
             QStringLiteral("「%1」に保存できませんでした。\n%2").arg(QDir::toNativeSeparators(path), r.error));

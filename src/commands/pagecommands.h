@@ -41,7 +41,7 @@ public:
     void DisableCommands();
     void EnableCommands();
     // Writes the page to the preview file; reports a failure. False on failure.
-    bool writePreview(const QString &text);
+    bool writePreview(const QString &text, const QString &tail = {});
     void showPreview();
 
     // Writes the footed page; false (after a message) when it failed.

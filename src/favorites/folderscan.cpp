@@ -18,7 +18,7 @@ int FolderScan::ScanFolderTree(const QString &path, const std::vector<FileId> &a
     if (!FileSystem::exists(path))
         return -1;
     const auto id = FileSystem::fileId(path);
-    if (id && std::find(above.begin(), above.end(), *id) != above.end())
+    if (!id || std::find(above.begin(), above.end(), *id) != above.end())
         return -1;
     m_folderList[0] = path;
     m_folderCount = 1;
@@ -28,35 +28,44 @@ int FolderScan::ScanFolderTree(const QString &path, const std::vector<FileId> &a
     QString base = FileSystem::absoluteNormalised(path);
     if (!base.endsWith(kPathSeparator))
         base.append(kPathSeparator);
-    if (id)
-        addSubfolders(path, base, *id);
+    addSubfolders(path, base);
     return m_folderCount - 1;
 }
 
 void FolderScan::ScanSubfolders(const QString &folder)
 {
-    if (const auto id = FileSystem::fileId(folder))
-        addSubfolders(folder, folder + kPathSeparator, *id);
+    addSubfolders(folder, folder + kPathSeparator);
 }
 
-void FolderScan::addSubfolders(const QString &folder, const QString &prefix, const FileId &id)
+void FolderScan::addSubfolders(const QString &folder, const QString &prefix)
 {
-    const auto entries = FileSystem::listDirectory(folder);
+    FileId id;
+    const auto entries = FileSystem::listDirectory(folder, &id);
     if (!entries)
         return; // folders that cannot be listed are passed over
+    const auto onPath = [this](const FileId &f) {
+        return std::find(m_pathIds.begin(), m_pathIds.end(), f) != m_pathIds.end();
+    };
+    if (onPath(id))
+        return;
     m_pathIds.push_back(id);
     for (const DirEntry &e : *entries) {
         if (e.kind != EntryKind::Folder)
             continue;
         const QString child = prefix + TrimAtNul(e.name);
-        // Only a link can lead back up, but a folder reached through one can be an ancestor
-        // too; either way it is the same folder as one on the path, and is left out.
-        const auto childId = FileSystem::fileId(child);
-        if (!childId || std::find(m_pathIds.begin(), m_pathIds.end(), *childId) != m_pathIds.end())
+        // Only a link can lead back up, and only a link's target needs a look of its own: a
+        // plain folder is known by its entry. A folder reached through a link can be an
+        // ancestor as well, which its own listing finds.
+        if (e.isLink) {
+            const auto target = FileSystem::fileId(child);
+            if (!target || onPath(*target))
+                continue;
+        } else if (onPath(FileId{id.device, e.inode})) {
             continue;
+        }
         m_folderList.append(child);
         ++m_folderCount;
-        addSubfolders(child, child + kPathSeparator, *childId);
+        addSubfolders(child, child + kPathSeparator);
     }
     m_pathIds.pop_back();
 }

@@ -24,47 +24,68 @@ QStringView trimmed(QStringView s)
     return s.sliced(from, to - from);
 }
 
-// The value of key in the first section named section, or nothing when either is missing.
-std::optional<QStringView> findValue(QStringView text, QStringView section, QStringView key)
+struct Found
 {
-    bool inSection = false;
-    bool sectionSeen = false;
-    qsizetype pos = 0;
-    while (pos <= text.size()) {
-        qsizetype end = pos;
-        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
-            ++end;
-        const QStringView line = trimmed(text.sliced(pos, end - pos));
-        pos = end + 1;
-        if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() &&
-            text[end + 1] == u'\n')
-            ++pos;
+    std::optional<QStringView> plain; // the key in the first section of that name
+    std::optional<QStringView> wide;  // the key in the first section of that name + ".W"
+};
 
+// One pass over the text for the key in both sections. Only the first section of each name
+// counts, and in it the first line with the key.
+Found findValues(QStringView text, QStringView section, QStringView key)
+{
+    enum class In { None, Plain, Wide };
+    In in = In::None;
+    bool plainSeen = false;
+    bool wideSeen = false;
+    Found found;
+    qsizetype pos = 0;
+    const qsizetype size = text.size();
+    while (pos < size) {
+        // Lines end at LF, CR LF or a lone CR.
+        qsizetype newline = text.indexOf(u'\n', pos);
+        if (newline < 0)
+            newline = size;
+        const qsizetype cr = text.sliced(pos, newline - pos).indexOf(u'\r');
+        const qsizetype end = cr < 0 ? newline : pos + cr;
+        QStringView line = text.sliced(pos, end - pos);
+        pos = (cr < 0 || end + 1 == newline) ? newline + 1 : end + 1;
+        line = trimmed(line);
         if (line.isEmpty() || line.front() == u';')
             continue;
         if (line.front() == u'[') {
-            if (inSection)
-                return std::nullopt; // only the first section of that name counts
             const qsizetype close = line.indexOf(u']');
             const QStringView name = trimmed(line.sliced(1, (close < 0 ? line.size() : close) - 1));
-            inSection = !sectionSeen && name.compare(section, Qt::CaseInsensitive) == 0;
-            sectionSeen = sectionSeen || inSection;
+            in = In::None;
+            if (name.size() == section.size() && !plainSeen &&
+                name.compare(section, Qt::CaseInsensitive) == 0) {
+                in = In::Plain;
+                plainSeen = true;
+            } else if (name.size() == section.size() + 2 && !wideSeen && name.endsWith(u".W", Qt::CaseInsensitive) &&
+                       name.first(section.size()).compare(section, Qt::CaseInsensitive) == 0) {
+                in = In::Wide;
+                wideSeen = true;
+            }
             continue;
         }
-        if (!inSection)
+        if (in == In::None)
+            continue;
+        std::optional<QStringView> &slot = in == In::Plain ? found.plain : found.wide;
+        if (slot)
             continue;
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue;
-        if (trimmed(line.first(eq)).compare(key, Qt::CaseInsensitive) != 0)
+        const QStringView name = trimmed(line.first(eq));
+        if (name.size() != key.size() || name.compare(key, Qt::CaseInsensitive) != 0)
             continue;
         QStringView value = trimmed(line.sliced(eq + 1));
         if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
             value.back() == value.front())
             value = value.sliced(1, value.size() - 2);
-        return value;
+        slot = value;
     }
-    return std::nullopt;
+    return found;
 }
 
 QString beforeNul(QStringView s)
@@ -134,15 +155,16 @@ QString ShortcutReader::profileValue(const QByteArray &bytes, const QString &sec
     if (bytes.isEmpty())
         return defaultValue;
     const QString text = Cp932Codec::decodeWithBom(bytes);
+    const Found found = findValues(text, section, key);
     // The ".W" section holds the address in UTF-7 where it is not plain ASCII; the plain
     // section has "?" in place of what it could not store.
-    if (const auto wide = findValue(text, QString(section + QStringLiteral(".W")), key)) {
-        const QString decoded = beforeNul(decodeUtf7(*wide));
+    if (found.wide) {
+        const QString decoded = beforeNul(decodeUtf7(*found.wide));
         if (!decoded.isEmpty())
             return decoded;
     }
-    if (const auto value = findValue(text, section, key))
-        return beforeNul(*value);
+    if (found.plain)
+        return beforeNul(*found.plain);
     return defaultValue;
 }
 

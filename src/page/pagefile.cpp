@@ -6,13 +6,40 @@
 
 namespace orvanta {
 
-IoResult PageFile::write(const QString &path, const QString &text)
+QByteArray PageFile::bytes(QStringView text, QStringView tail)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size() + text.size() / 4 + 2);
-    Cp932Codec::encodeAppend(text, bytes);
-    bytes.append("\r\n", 2);
-    return FileSystem::writeFileAtomically(path, bytes);
+    QByteArray out;
+    Cp932Codec::encodeAppend(text, out);
+    Cp932Codec::encodeAppend(tail, out);
+    out.append("\r\n", 2);
+    return out;
+}
+
+IoResult PageFile::write(const QString &path, QStringView text, QStringView tail)
+{
+    // Encoded a piece at a time: a large page is never held twice in memory.
+    constexpr qsizetype kPiece = 1 << 18;
+    qsizetype at = 0;
+    const qsizetype total = text.size() + tail.size();
+    return FileSystem::writeFileAtomically(path, [&](QByteArray &piece) {
+        const qsizetype end = std::min(total, at + kPiece);
+        // Never split a surrogate pair between two pieces.
+        qsizetype cut = end;
+        const auto charAt = [&](qsizetype i) { return i < text.size() ? text[i] : tail[i - text.size()]; };
+        if (cut < total && charAt(cut - 1).isHighSurrogate())
+            --cut;
+        if (at < text.size())
+            Cp932Codec::encodeAppend(text.sliced(at, std::min(cut, text.size()) - at), piece);
+        if (cut > text.size())
+            Cp932Codec::encodeAppend(tail.sliced(std::max(at, text.size()) - text.size(),
+                                                 cut - std::max(at, text.size())),
+                                     piece);
+        at = cut;
+        if (at < total)
+            return true;
+        piece.append("\r\n", 2);
+        return false;
+    });
 }
 
 PageReadResult PageFile::read(const QString &path)

@@ -16,8 +16,11 @@ struct PageReadResult
 class PageFile
 {
 public:
-    // Writes the text in code page 932, ended by one CR LF, replacing the file atomically.
-    static IoResult write(const QString &path, const QString &text);
+    // The bytes of a page write: the text and its tail (the footer, or nothing) in code page
+    // 932, ended by one CR LF.
+    static QByteArray bytes(QStringView text, QStringView tail = {});
+    // Writes those bytes, replacing the file atomically.
+    static IoResult write(const QString &path, QStringView text, QStringView tail = {});
 
     // Reads a saved page whole. Where it ends with this program's footer (and the line end
     // every write adds), the footer is taken off, so adding to the page and saving again

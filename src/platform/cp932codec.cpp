@@ -117,6 +117,11 @@ public:
 
     QString decode(QByteArrayView bytes) const
     {
+        qsizetype ascii = 0;
+        while (ascii < bytes.size() && quint8(bytes[ascii]) < 0x80)
+            ++ascii;
+        if (ascii == bytes.size())
+            return QString::fromLatin1(bytes.data(), bytes.size());
         QString out(bytes.size(), Qt::Uninitialized);
         QChar *d = out.data();
         qsizetype n = 0;

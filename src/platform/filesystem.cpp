@@ -48,18 +48,21 @@ void FileSystem::sortEntries(std::vector<DirEntry> &entries)
     });
 }
 
-std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &folder)
+std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &folder, FileId *self)
 {
     std::vector<DirEntry> entries;
 #ifdef Q_OS_UNIX
-    const QByteArray native = QFile::encodeName(folder);
-    const int dirFd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
         return std::nullopt;
-    DIR *dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return std::nullopt;
+    const int dirFd = ::dirfd(dir);
+    if (self) {
+        struct stat st;
+        if (::fstat(dirFd, &st) != 0) {
+            ::closedir(dir);
+            return std::nullopt;
+        }
+        *self = FileId{quint64(st.st_dev), quint64(st.st_ino)};
     }
     while (const dirent *e = ::readdir(dir)) {
         const char *n = e->d_name;
@@ -67,6 +70,7 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
             continue;
         DirEntry entry;
         entry.name = QFile::decodeName(n);
+        entry.inode = quint64(e->d_ino);
         unsigned char type = e->d_type;
         if (type == DT_UNKNOWN) {
             struct stat st;
@@ -94,6 +98,12 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
     QDir dir(folder);
     if (!dir.exists() || !dir.isReadable())
         return std::nullopt;
+    if (self) {
+        const auto id = fileId(folder);
+        if (!id)
+            return std::nullopt;
+        *self = *id;
+    }
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
@@ -152,7 +162,8 @@ std::optional<FileId> FileSystem::fileId(const QString &path)
 
 QString FileSystem::absoluteNormalised(const QString &path)
 {
-    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    return QDir::toNativeSeparators(QDir::cleanPath(absolute));
 }
 
 ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
@@ -171,12 +182,13 @@ ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
         result.error = QStringLiteral("通常のファイルではありません");
         return result;
     }
-    const qint64 expected = std::min<qint64>(maxBytes, st.st_size > 0 ? st.st_size : 4096);
-    result.data.resize(expected);
+    // A file read to the size it had when opened is done: no extra read to find its end.
+    const qint64 expected = std::min<qint64>(maxBytes, st.st_size);
+    result.data.resize(expected > 0 ? expected : std::min<qint64>(maxBytes, 4096));
     qint64 got = 0;
     for (;;) {
         if (got == result.data.size()) {
-            if (got >= maxBytes)
+            if (got >= maxBytes || got == expected)
                 break;
             result.data.resize(std::min<qint64>(maxBytes, std::max<qint64>(got * 2, 4096)));
         }
@@ -217,6 +229,15 @@ ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
 
 IoResult FileSystem::writeFileAtomically(const QString &path, const QByteArray &data)
 {
+    return writeFileAtomically(path, [&data, done = false](QByteArray &piece) mutable {
+        piece = done ? QByteArray() : data;
+        done = true;
+        return false;
+    });
+}
+
+IoResult FileSystem::writeFileAtomically(const QString &path, const PieceSource &next)
+{
     IoResult result;
     if (path.isEmpty()) {
         result.error = QStringLiteral("ファイル名がありません");
@@ -246,7 +267,17 @@ IoResult FileSystem::writeFileAtomically(const QString &path, const QByteArray &
     }
     // commit() alone has been seen to report success after a buffered write failed, so
     // every step is checked.
-    if (file.write(data) != data.size() || !file.flush()) {
+    QByteArray piece;
+    for (bool more = true; more;) {
+        piece.clear();
+        more = next(piece);
+        if (file.write(piece) != piece.size()) {
+            result.error = file.errorString();
+            file.cancelWriting();
+            return result;
+        }
+    }
+    if (!file.flush()) {
         result.error = file.errorString();
         file.cancelWriting();
         return result;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct DirEntry
     QString name;
     EntryKind kind = EntryKind::Other;
     bool isLink = false;
+    quint64 inode = 0; // of the entry itself (not of a link's target); 0 when unknown
 };
 
 // Identifies a file system object regardless of the path that reached it.
@@ -54,8 +56,10 @@ class FileSystem
 {
 public:
     // The entries of a folder other than "." and "..", sorted case-insensitively with ties
-    // broken case-sensitively. Empty when the folder cannot be listed.
-    static std::optional<std::vector<DirEntry>> listDirectory(const QString &folder);
+    // broken case-sensitively. Empty when the folder cannot be listed. With self, also the
+    // folder's own identity.
+    static std::optional<std::vector<DirEntry>> listDirectory(const QString &folder,
+                                                              FileId *self = nullptr);
 
     static bool isFolder(const QString &path);
     static bool exists(const QString &path); // any kind of object, links followed
@@ -72,6 +76,10 @@ public:
     // Replaces the file atomically: either the whole new content is there, or the earlier
     // file is left as it was. Refuses targets that exist and are not regular files.
     static IoResult writeFileAtomically(const QString &path, const QByteArray &data);
+    // The same for content made piece by piece: next() fills a piece and returns false once
+    // there is nothing more (the piece it leaves then is written too).
+    using PieceSource = std::function<bool(QByteArray &piece)>;
+    static IoResult writeFileAtomically(const QString &path, const PieceSource &next);
 
     static void sortEntries(std::vector<DirEntry> &entries);
 };

@@ -1,0 +1,122 @@
+// The window's batch with real widgets, offscreen: its time, the longest gap between two
+// yields to the event loop, and then single adds of a 20-shortcut folder to the full page.
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace orvanta;
+
+namespace {
+
+class SilentDialogs : public Dialogs
+{
+public:
+    void message(const QString &) override {}
+    bool askYesNo(const QString &) override { return false; }
+    Answer askYesNoCancel(const QString &) override { return Answer::No; }
+    std::optional<QString> inputText(const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    QString openFileName(const QString &, const QString &) override { return {}; }
+    QString saveFileName(const QString &, const QString &) override { return {}; }
+};
+
+class NoShell : public Shell
+{
+public:
+    bool openFile(const QString &) override { return true; }
+    bool openAddress(const QString &) override { return true; }
+};
+
+class NullBrowser : public BrowserView
+{
+public:
+    explicit NullBrowser(QWidget *parent) : m_widget(new QLabel(parent)) {}
+    QWidget *widget() override { return m_widget; }
+    void navigate(const QString &) override {}
+
+private:
+    QLabel *m_widget;
+};
+
+// Times the gaps between yields; the yield itself is the window's own.
+class TimedForm1 : public Form1
+{
+public:
+    using Form1::Form1;
+    bool yield() override
+    {
+        if (m_clock.isValid())
+            m_longestGapNs = std::max(m_longestGapNs, m_clock.nsecsElapsed());
+        const bool go = Form1::yield();
+        m_clock.start();
+        return go;
+    }
+    void resetGaps()
+    {
+        m_clock.invalidate();
+        m_longestGapNs = 0;
+    }
+    qint64 longestGapNs() const { return m_longestGapNs; }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_longestGapNs = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: windowbatch TREE [ADD_FOLDER [ADDS]]\n");
+        return 2;
+    }
+    QTemporaryDir scratch;
+    SilentDialogs dialogs;
+    NoShell shell;
+    TimedForm1 window({dialogs, shell,
+                       [](QWidget *parent, std::function<void(const QUrl &)>) {
+                           return std::make_unique<NullBrowser>(parent);
+                       },
+                       scratch.filePath(QStringLiteral("temp.html")), QString()});
+    window.Form_Load(QDir(args.at(1)).absolutePath());
+    window.show();
+    QCoreApplication::processEvents();
+    window.workspace().settings.depth = 32000;
+    window.workspace().shortcuts.flipAllTicks();
+
+    window.resetGaps();
+    QElapsedTimer batch;
+    batch.start();
+    window.Command1_Click();
+    const qint64 batchNs = batch.nsecsElapsed();
+    const int links = int(window.workspace().page.text().count(u"<a href="));
+    std::printf("batch_s %.6f\nmax_gap_ms %.3f\nlinks %d\n", double(batchNs) / 1e9,
+                double(window.longestGapNs()) / 1e6, links);
+
+    if (args.size() >= 3) {
+        const int adds = args.size() >= 4 ? args.at(3).toInt() : 5;
+        for (int i = 0; i < adds; ++i) {
+            window.workspace().folderView.setPath(args.at(2));
+            window.workspace().shortcuts.tickAll();
+            QElapsedTimer add;
+            add.start();
+            window.Cmd_Click(0);
+            std::printf("add_ms %.3f\n", double(add.nsecsElapsed()) / 1e6);
+        }
+    }
+    return 0;
+}
