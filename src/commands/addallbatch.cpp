@@ -66,6 +66,13 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
         // The scan is kept whole: a yield may run a command that scans again.
         const QStringList folders = w.scan.FolderList();
         const int base = FolderNames::PathLevel(folders.value(0));
+        if (m_visitObserver) {
+            int visits = 0;
+            while (visits <= last &&
+                   FolderNames::PathLevel(folders.at(visits)) != base + int(w.settings.depth) + 1)
+                ++visits;
+            m_visitObserver(folders.mid(0, visits));
+        }
         for (int j = 0; j <= last; ++j) {
             const QString &folder = folders.at(j);
             const int level = FolderNames::PathLevel(folder);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace orvanta {
 
@@ -19,12 +22,19 @@ public:
 
     static QString noSubfoldersMessage() { return QStringLiteral("ディレクトリを確認してください。"); }
 
+    // Told, for each entry, the folders its walk is about to visit.
+    void setVisitObserver(std::function<void(const QStringList &folders)> observer)
+    {
+        m_visitObserver = std::move(observer);
+    }
+
 private:
     bool walk(const QString &savedTitleMark, const QString &savedSubMark);
     void cleanUp(const QString &savedTitleMark);
 
     Workspace &m_workspace;
     PageCommands &m_commands;
+    std::function<void(const QStringList &)> m_visitObserver;
 };
 
 } // namespace orvanta

@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "addallbatch.h"
+#include "addressprefetcher.h"
 #include "commandhost.h"
 #include "pagecommands.h"
 #include "workspace.h"
@@ -129,8 +130,12 @@ int runBatch(int argc, char *argv[], const BatchOptions &options)
     ConsoleHost host;
     ConsoleDialogs dialogs;
     NoShell shell;
-    PageCommands commands(workspace, {host, dialogs, shell, QString(), &ShortcutReader::readAddress});
+    // Nothing happens between two reads here, so they can be done ahead on other threads.
+    AddressPrefetcher prefetcher(2);
+    PageCommands commands(workspace, {host, dialogs, shell, QString(),
+                                      [&](const QString &path) { return prefetcher.read(path); }});
     AddAllBatch batch(workspace, commands);
+    batch.setVisitObserver([&](const QStringList &folders) { prefetcher.prefetch(folders); });
 
     const QString folder = FileSystem::absoluteNormalised(options.folder);
     if (!FileSystem::isFolder(folder)) {
