@@ -40,7 +40,7 @@ void FolderScan::ScanSubfolders(const QString &folder)
 void FolderScan::addSubfolders(const QString &folder, const QString &prefix)
 {
     FileId id;
-    const auto entries = FileSystem::listDirectory(folder, &id);
+    const auto entries = FileSystem::listDirectory(folder, &id, true);
     if (!entries)
         return; // folders that cannot be listed are passed over
     const auto onPath = [this](const FileId &f) {

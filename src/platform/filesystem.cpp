@@ -48,7 +48,8 @@ void FileSystem::sortEntries(std::vector<DirEntry> &entries)
     });
 }
 
-std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &folder, FileId *self)
+std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &folder, FileId *self,
+                                                               bool foldersOnly)
 {
     std::vector<DirEntry> entries;
 #ifdef Q_OS_UNIX
@@ -68,8 +69,10 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
+        if (foldersOnly && (e->d_type == DT_REG || e->d_type == DT_FIFO || e->d_type == DT_SOCK ||
+                            e->d_type == DT_CHR || e->d_type == DT_BLK))
+            continue;
         DirEntry entry;
-        entry.name = QFile::decodeName(n);
         entry.inode = quint64(e->d_ino);
         unsigned char type = e->d_type;
         if (type == DT_UNKNOWN) {
@@ -91,6 +94,9 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
         } else {
             entry.kind = EntryKind::Other;
         }
+        if (foldersOnly && entry.kind != EntryKind::Folder)
+            continue;
+        entry.name = QFile::decodeName(n);
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);
@@ -114,7 +120,8 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
         entry.kind = info.isDir()    ? EntryKind::Folder
                      : info.isFile() ? EntryKind::RegularFile
                                      : EntryKind::Other;
-        entries.push_back(std::move(entry));
+        if (!foldersOnly || entry.kind == EntryKind::Folder)
+            entries.push_back(std::move(entry));
     }
 #endif
     sortEntries(entries);
