@@ -56,8 +56,10 @@ public:
     using Form1::Form1;
     bool yield() override
     {
-        if (m_clock.isValid())
-            m_longestGapNs = std::max(m_longestGapNs, m_clock.nsecsElapsed());
+        if (m_clock.isValid() && m_clock.nsecsElapsed() > m_longestGapNs) {
+            m_longestGapNs = m_clock.nsecsElapsed();
+            m_where = workspace().folderView.path();
+        }
         const bool go = Form1::yield();
         m_clock.start();
         return go;
@@ -68,10 +70,12 @@ public:
         m_longestGapNs = 0;
     }
     qint64 longestGapNs() const { return m_longestGapNs; }
+    QString where() const { return m_where; }
 
 private:
     QElapsedTimer m_clock;
     qint64 m_longestGapNs = 0;
+    QString m_where; // the folder the longest gap ended in
 };
 
 } // namespace
@@ -106,6 +110,7 @@ int main(int argc, char *argv[])
     const int links = int(window.workspace().page.text().count(u"<a href="));
     std::printf("batch_s %.6f\nmax_gap_ms %.3f\nlinks %d\n", double(batchNs) / 1e9,
                 double(window.longestGapNs()) / 1e6, links);
+    std::fprintf(stderr, "longest gap ended in %s\n", qPrintable(window.where()));
 
     if (args.size() >= 3) {
         const int adds = args.size() >= 4 ? args.at(3).toInt() : 5;
