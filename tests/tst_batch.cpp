@@ -5,6 +5,10 @@
 #include "platform/cp932codec.h"
 
 #include <QProcess>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <QTimer>
 
 using namespace orvanta;
@@ -332,6 +336,22 @@ private slots:
         QCOMPARE(run.err.count('\n'), 1);
         QCOMPARE(test::readAll(tree.path(QStringLiteral("old.html/keep"))), QByteArray("kept"));
         QVERIFY(!QFileInfo::exists(tree.path(QStringLiteral("p.html"))));
+    }
+
+    void commandLineRefusesADeviceNode()
+    {
+        if (::geteuid() != 0)
+            QSKIP("making a device node needs root");
+        test::TreeBuilder tree;
+        makeTree(tree);
+        const QString device = tree.path(QStringLiteral("null"));
+        QVERIFY(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
+        const CliRun run = runCli({QStringLiteral("--batch"), tree.path(QStringLiteral("R")),
+                                   QStringLiteral("--output"), device});
+        QVERIFY(run.status > 0);
+        QVERIFY(run.err.contains("null"));
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(device).constData(), &st) == 0 && S_ISCHR(st.st_mode));
     }
 
     void commandLineWithoutSubfoldersStillSaves()

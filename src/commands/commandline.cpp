@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <csignal>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -192,6 +193,11 @@ QString CommandLine::defaultFavoritesFolder()
 
 int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
 {
+#ifdef Q_OS_UNIX
+    // A file-size limit then fails the write, which is reported, instead of killing the
+    // program with the page unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 
 namespace orvanta {
 namespace {
@@ -293,6 +294,9 @@ void Form1::showSingle(QPointer<Dialog> &dialog, Args &...args)
         dialog = new Dialog(args...);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowIcon(windowIcon());
+        // Centred as a window without an owner is: on the screen.
+        if (const QScreen *screen = this->screen())
+            dialog->move(screen->availableGeometry().center() - dialog->rect().center());
     }
     dialog->show();
     dialog->raise();
