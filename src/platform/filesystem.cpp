@@ -7,9 +7,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -35,6 +35,19 @@ EntryKind kindOf(mode_t mode)
     return EntryKind::Other;
 }
 #endif
+
+// Qt words some failures only as "Unknown error"; the system's own reason says more.
+QString failureReason(const QFileDevice &file, int error)
+{
+    const QString qt = file.errorString();
+#ifdef Q_OS_UNIX
+    if (error != 0 && (qt.isEmpty() || qt == u"Unknown error"))
+        return errnoText(error);
+#else
+    Q_UNUSED(error);
+#endif
+    return qt;
+}
 
 } // namespace
 
@@ -278,19 +291,22 @@ IoResult FileSystem::writeFileAtomically(const QString &path, const PieceSource 
     for (bool more = true; more;) {
         piece.clear();
         more = next(piece);
+        errno = 0;
         if (file.write(piece) != piece.size()) {
-            result.error = file.errorString();
+            result.error = failureReason(file, errno);
             file.cancelWriting();
             return result;
         }
     }
+    errno = 0;
     if (!file.flush()) {
-        result.error = file.errorString();
+        result.error = failureReason(file, errno);
         file.cancelWriting();
         return result;
     }
+    errno = 0;
     if (!file.commit()) {
-        result.error = file.errorString();
+        result.error = failureReason(file, errno);
         return result;
     }
     result.ok = true;
