@@ -1,7 +1,6 @@
 // The window's batch with real widgets, offscreen: its time, the longest gap between two
 // yields to the event loop, and then single adds of a 20-shortcut folder to the full page.
-#include "platform/dialogs.h"
-#include "platform/shell.h"
+#include "commands/consoleservices.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -16,27 +15,6 @@
 using namespace orvanta;
 
 namespace {
-
-class SilentDialogs : public Dialogs
-{
-public:
-    void message(const QString &) override {}
-    bool askYesNo(const QString &) override { return false; }
-    Answer askYesNoCancel(const QString &) override { return Answer::No; }
-    std::optional<QString> inputText(const QString &, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    QString openFileName(const QString &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QString &) override { return {}; }
-};
-
-class NoShell : public Shell
-{
-public:
-    bool openFile(const QString &) override { return true; }
-    bool openAddress(const QString &) override { return true; }
-};
 
 class NullBrowser : public BrowserView
 {
@@ -89,7 +67,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir scratch;
-    SilentDialogs dialogs;
+    ConsoleDialogs dialogs;
     NoShell shell;
     TimedForm1 window({dialogs, shell,
                        [](QWidget *parent, std::function<void(const QUrl &)>) {

@@ -1,6 +1,7 @@
 // Random names, addresses, marks and settings through the section writer. Parsing each link
 // back gives the address and the title that went in, and no "<" from a name, an address or
 // the target reaches the page raw.
+#include "support/htmltext.h"
 #include "page/folderview.h"
 #include "page/pagesettings.h"
 #include "page/pagetext.h"
@@ -21,15 +22,6 @@ public:
     bool yield() override { return true; }
 };
 
-QString unescape(QString s)
-{
-    s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    s.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    s.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
-    s.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    return s;
-}
 
 void check(bool ok)
 {
@@ -99,20 +91,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(hrefEnd > 0);
         const QString rawAddress = out.mid(at + open.size(), hrefEnd - at - open.size());
         check(!rawAddress.contains(u'<'));
-        check(unescape(rawAddress) == addresses.value(name));
+        check(test::unescapeHtml(rawAddress) == addresses.value(name));
         const QString targetOpen = QStringLiteral("\u3000target='");
         check(out.mid(hrefEnd + 1, targetOpen.size()) == targetOpen);
         const qsizetype targetEnd = out.indexOf(QStringLiteral("'>\r\n"), hrefEnd + 1 + targetOpen.size());
         check(targetEnd > 0);
         const QString rawTarget = out.mid(hrefEnd + 1 + targetOpen.size(),
                                           targetEnd - hrefEnd - 1 - targetOpen.size());
-        check(!rawTarget.contains(u'<') && unescape(rawTarget) == settings.linkTarget);
+        check(!rawTarget.contains(u'<') && test::unescapeHtml(rawTarget) == settings.linkTarget);
         const qsizetype titleStart = targetEnd + 4;
         const qsizetype titleEnd = out.indexOf(QStringLiteral("\r\n</a>\r\n"), titleStart);
         check(titleEnd >= titleStart);
         const QString rawTitle = out.mid(titleStart, titleEnd - titleStart);
         check(!rawTitle.contains(u'<'));
-        check(unescape(rawTitle) == (name.size() > 4 ? name.chopped(4) : name));
+        check(test::unescapeHtml(rawTitle) == (name.size() > 4 ? name.chopped(4) : name));
         at = titleEnd;
     }
     check(out.indexOf(QStringLiteral("<a href='"), at) < 0);

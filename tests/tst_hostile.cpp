@@ -1,3 +1,4 @@
+#include "support/htmltext.h"
 #include "platform/cp932codec.h"
 #include "support/treebuilder.h"
 
@@ -18,15 +19,6 @@ struct Link
     QString title;
 };
 
-QString unescape(QString s)
-{
-    s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    s.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    s.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
-    s.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    return s;
-}
 
 // A small HTML tokenizer: tags and text. Every "<a" tag must carry a single-quoted href whose
 // value holds no quote or "<", and its text up to "</a>" must hold no "<".
@@ -56,7 +48,7 @@ bool tokenizeLinks(const QString &html, QList<Link> &links, QString &error)
                 error = QStringLiteral("odd link text: ") + text;
                 return false;
             }
-            links.append({unescape(tag.mid(8, hrefEnd - 8)), unescape(text.mid(2, text.size() - 4))});
+            links.append({test::unescapeHtml(tag.mid(8, hrefEnd - 8)), test::unescapeHtml(text.mid(2, text.size() - 4))});
         }
         i = close + 1;
     }

@@ -3,6 +3,7 @@
 #include "addallbatch.h"
 #include "addressprefetcher.h"
 #include "commandhost.h"
+#include "consoleservices.h"
 #include "pagecommands.h"
 #include "workspace.h"
 
@@ -28,14 +29,6 @@
 namespace orvanta {
 namespace {
 
-void printLine(FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
-
 bool stderrIsTerminal()
 {
 #ifdef Q_OS_UNIX
@@ -44,33 +37,6 @@ bool stderrIsTerminal()
     return false;
 #endif
 }
-
-// Messages go to standard error, each on one line; nothing is ever asked.
-class ConsoleDialogs : public Dialogs
-{
-public:
-    void message(const QString &text) override
-    {
-        QString line = text;
-        line.replace(u'\n', QStringLiteral(": "));
-        printLine(stderr, line);
-    }
-    bool askYesNo(const QString &) override { return false; }
-    Answer askYesNoCancel(const QString &) override { return Answer::No; }
-    std::optional<QString> inputText(const QString &, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    QString openFileName(const QString &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QString &) override { return {}; }
-};
-
-class NoShell : public Shell
-{
-public:
-    bool openFile(const QString &) override { return false; }
-    bool openAddress(const QString &) override { return false; }
-};
 
 // Nothing on screen; progress on a terminal only.
 class ConsoleHost : public CommandHost

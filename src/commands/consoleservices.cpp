@@ -1,0 +1,20 @@
+#include "consoleservices.h"
+
+namespace orvanta {
+
+void printLine(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void ConsoleDialogs::message(const QString &text)
+{
+    QString line = text;
+    line.replace(u'\n', QStringLiteral(": "));
+    printLine(stderr, line);
+}
+
+} // namespace orvanta

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+
+#include <cstdio>
+
+namespace orvanta {
+
+void printLine(FILE *stream, const QString &text);
+
+// Messages go to standard error, each on one line; nothing is ever asked, and every
+// question gets its "no".
+class ConsoleDialogs : public Dialogs
+{
+public:
+    void message(const QString &text) override;
+    bool askYesNo(const QString &) override { return false; }
+    Answer askYesNoCancel(const QString &) override { return Answer::No; }
+    std::optional<QString> inputText(const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    QString openFileName(const QString &, const QString &) override { return {}; }
+    QString saveFileName(const QString &, const QString &) override { return {}; }
+};
+
+// Without a desktop nothing can be opened.
+class NoShell : public Shell
+{
+public:
+    bool openFile(const QString &) override { return false; }
+    bool openAddress(const QString &) override { return false; }
+};
+
+} // namespace orvanta
