@@ -28,44 +28,44 @@ int FolderScan::ScanFolderTree(const QString &path, const std::vector<FileId> &a
     QString base = FileSystem::absoluteNormalised(path);
     if (!base.endsWith(kPathSeparator))
         base.append(kPathSeparator);
-    addSubfolders(path, base);
+    addSubfolders(path, base, *id);
     return m_folderCount - 1;
 }
 
 void FolderScan::ScanSubfolders(const QString &folder)
 {
-    addSubfolders(folder, folder + kPathSeparator);
+    if (const auto id = FileSystem::fileId(folder))
+        addSubfolders(folder, folder + kPathSeparator, *id);
 }
 
-void FolderScan::addSubfolders(const QString &folder, const QString &prefix)
+void FolderScan::addSubfolders(const QString &folder, const QString &prefix, const FileId &id)
 {
-    FileId id;
-    const auto entries = FileSystem::listDirectory(folder, &id, true);
+    const auto entries = FileSystem::listDirectory(folder, true);
     if (!entries)
         return; // folders that cannot be listed are passed over
     const auto onPath = [this](const FileId &f) {
         return std::find(m_pathIds.begin(), m_pathIds.end(), f) != m_pathIds.end();
     };
-    if (onPath(id))
-        return;
     m_pathIds.push_back(id);
     for (const DirEntry &e : *entries) {
         if (e.kind != EntryKind::Folder)
             continue;
         const QString child = prefix + TrimAtNul(e.name);
-        // Only a link can lead back up, and only a link's target needs a look of its own: a
-        // plain folder is known by its entry. A folder reached through a link can be an
-        // ancestor as well, which its own listing finds.
+        // Only a link's target needs a look of its own; a plain folder is known by its entry
+        // (on the folder's device: a mount point inside is not told apart). A plain folder
+        // reached through a link can be one on the path as well.
+        FileId childId{id.device, e.inode};
         if (e.isLink) {
             const auto target = FileSystem::fileId(child);
-            if (!target || onPath(*target))
+            if (!target)
                 continue;
-        } else if (onPath(FileId{id.device, e.inode})) {
-            continue;
+            childId = *target;
         }
+        if (onPath(childId))
+            continue;
         m_folderList.append(child);
         ++m_folderCount;
-        addSubfolders(child, child + kPathSeparator);
+        addSubfolders(child, child + kPathSeparator, childId);
     }
     m_pathIds.pop_back();
 }

@@ -26,7 +26,7 @@ public:
     qint32 FolderCount() const { return m_folderCount; }
 
 private:
-    void addSubfolders(const QString &folder, const QString &prefix);
+    void addSubfolders(const QString &folder, const QString &prefix, const FileId &id);
 
     QStringList m_folderList{QString()};
     qint32 m_folderCount = 0;

@@ -69,7 +69,7 @@ const QStringList &FolderView::subfolders() const
     if (!m_subfolders) {
         QStringList names;
         if (!m_path.isEmpty()) {
-            if (const auto entries = FileSystem::listDirectory(m_path, nullptr, true)) {
+            if (const auto entries = FileSystem::listDirectory(m_path, true)) {
                 for (const DirEntry &e : *entries)
                     if (e.kind == EntryKind::Folder)
                         names.append(childOf(m_path, e.name));

@@ -61,7 +61,7 @@ void FileSystem::sortEntries(std::vector<DirEntry> &entries)
     });
 }
 
-std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &folder, FileId *self,
+std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &folder,
                                                                bool foldersOnly)
 {
     std::vector<DirEntry> entries;
@@ -70,14 +70,6 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
     if (!dir)
         return std::nullopt;
     const int dirFd = ::dirfd(dir);
-    if (self) {
-        struct stat st;
-        if (::fstat(dirFd, &st) != 0) {
-            ::closedir(dir);
-            return std::nullopt;
-        }
-        *self = FileId{quint64(st.st_dev), quint64(st.st_ino)};
-    }
     while (const dirent *e = ::readdir(dir)) {
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
@@ -117,12 +109,6 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
     QDir dir(folder);
     if (!dir.exists() || !dir.isReadable())
         return std::nullopt;
-    if (self) {
-        const auto id = fileId(folder);
-        if (!id)
-            return std::nullopt;
-        *self = *id;
-    }
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();

@@ -56,11 +56,9 @@ class FileSystem
 {
 public:
     // The entries of a folder other than "." and "..", sorted case-insensitively with ties
-    // broken case-sensitively. Empty when the folder cannot be listed. With self, also the
-    // folder's own identity.
-    // foldersOnly leaves out everything that is not a folder (or a link to one).
+    // broken case-sensitively. Empty when the folder cannot be listed. foldersOnly leaves
+    // out everything that is not a folder (or a link to one).
     static std::optional<std::vector<DirEntry>> listDirectory(const QString &folder,
-                                                              FileId *self = nullptr,
                                                               bool foldersOnly = false);
 
     static bool isFolder(const QString &path);
