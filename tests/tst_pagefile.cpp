@@ -57,6 +57,25 @@ private slots:
         QVERIFY(bytes.contains("contentEditable='TRUE'>\r\n\r\n</div>"));
     }
 
+    // A large page is written a piece at a time; no boundary may split a character.
+    void piecesJoinWithoutSeams_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::newRow("pair across a piece boundary") << (1 << 18) - 1;
+        QTest::newRow("pair right at a boundary") << (1 << 18);
+        QTest::newRow("tail across a boundary") << (1 << 18) - 3;
+    }
+    void piecesJoinWithoutSeams()
+    {
+        QFETCH(int, before);
+        test::TreeBuilder tree;
+        const QString path = tree.path(QStringLiteral("big.html"));
+        const QString text = QString(before, u'a') + QStringLiteral("\U0001F600日");
+        QVERIFY(PageFile::write(path, text, QStringLiteral("末尾")).ok);
+        QCOMPARE(test::readAll(path), QByteArray(before, 'a') + "&#x1F600;\x93\xfa\x96\x96\x94\xf6\r\n");
+        QCOMPARE(test::readAll(path), PageFile::bytes(text, QStringLiteral("末尾")));
+    }
+
     void readKeepsCommasAndLineEndsAndDropsOurFooter_data()
     {
         QTest::addColumn<QByteArray>("bytes");
