@@ -66,10 +66,12 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
         // The scan is kept whole: a yield may run a command that scans again.
         const QStringList folders = w.scan.FolderList();
         const int base = FolderNames::PathLevel(folders.value(0));
+        // The walk ends at the first folder exactly one level below the depth; the depth is
+        // read again at every folder.
+        const auto endsWalk = [&](int level) { return level == base + int(w.settings.depth) + 1; };
         if (m_visitObserver) {
             int visits = 0;
-            while (visits <= last &&
-                   FolderNames::PathLevel(folders.at(visits)) != base + int(w.settings.depth) + 1)
+            while (visits <= last && !endsWalk(FolderNames::PathLevel(folders.at(visits))))
                 ++visits;
             m_visitObserver(folders.mid(0, visits));
         }
@@ -78,7 +80,7 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
             const int level = FolderNames::PathLevel(folder);
             if (level == base + 1)
                 w.settings.titleMark = savedSubMark;
-            if (level == base + int(w.settings.depth) + 1)
+            if (endsWalk(level))
                 break;
             if (w.folderView.setPath(folder)) {
                 // The change of folder has just listed it; no yield came between.

@@ -117,8 +117,7 @@ int runBatch(int argc, char *argv[], const BatchOptions &options)
     if (options.subMark)
         s.subMark = *options.subMark;
     if (options.image) {
-        s.textChoice = false;
-        s.imageChoice = true;
+        s.setImageChoice(true);
         s.titleImagePath = *options.image;
     }
     if (options.bothSides)

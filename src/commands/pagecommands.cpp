@@ -24,8 +24,8 @@ void PageCommands::Form_Load(const QString &favoritesFolder)
     Workspace &w = m_workspace;
     w.page.setText(PageText::header());
     m_savedText = w.page.text();
+    // Moving the view fills the shortcut list (the workspace follows every change of folder).
     if (w.folderView.setPath(favoritesFolder)) {
-        FolderNames::FillShortcutList(w.folderView.path(), false, w.shortcuts);
         showPreview();
         w.startFolder = w.folderView.path();
         return;
@@ -105,8 +105,7 @@ bool PageCommands::Cmd_Click(int index)
         writePreview(w.page.text(), PageText::footer());
         if (m_services.dialogs.askYesNo(QStringLiteral("外部ブラウザで確認しますか？"))) {
             if (!m_services.previewFile.isEmpty() && !m_services.shell.openFile(m_services.previewFile))
-                m_services.dialogs.message(
-                    QStringLiteral("外部ブラウザで「%1」を開けませんでした。").arg(m_services.previewFile));
+                m_services.dialogs.message(browserFailedMessage(m_services.previewFile));
         } else {
             showPreview();
         }

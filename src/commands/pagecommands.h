@@ -55,6 +55,10 @@ public:
     Services &services() { return m_services; }
     QString &dialogFileName() { return m_dialogFileName; }
 
+    static QString browserFailedMessage(const QString &target)
+    {
+        return QStringLiteral("外部ブラウザで「%1」を開けませんでした。").arg(target);
+    }
     static QString saveFilter() { return QStringLiteral("(HTML文書)|*.html;*.htm"); }
     static QString openFilter() { return QStringLiteral("HTML文書 (*.html *.htm)|*.html;*.htm"); }
 

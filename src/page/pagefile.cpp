@@ -17,26 +17,19 @@ QByteArray PageFile::bytes(QStringView text, QStringView tail)
 
 IoResult PageFile::write(const QString &path, QStringView text, QStringView tail)
 {
-    // Encoded a piece at a time: a large page is never held twice in memory.
+    // Encoded a piece at a time: a large page is never held twice in memory. The tail (at
+    // most the footer) goes with the last piece.
     constexpr qsizetype kPiece = 1 << 18;
     qsizetype at = 0;
-    const qsizetype total = text.size() + tail.size();
     return FileSystem::writeFileAtomically(path, [&](QByteArray &piece) {
-        const qsizetype end = std::min(total, at + kPiece);
-        // Never split a surrogate pair between two pieces.
-        qsizetype cut = end;
-        const auto charAt = [&](qsizetype i) { return i < text.size() ? text[i] : tail[i - text.size()]; };
-        if (cut < total && charAt(cut - 1).isHighSurrogate())
-            --cut;
-        if (at < text.size())
-            Cp932Codec::encodeAppend(text.sliced(at, std::min(cut, text.size()) - at), piece);
-        if (cut > text.size())
-            Cp932Codec::encodeAppend(tail.sliced(std::max(at, text.size()) - text.size(),
-                                                 cut - std::max(at, text.size())),
-                                     piece);
+        qsizetype cut = std::min(text.size(), at + kPiece);
+        if (cut < text.size() && text[cut - 1].isHighSurrogate())
+            --cut; // a surrogate pair stays in one piece
+        Cp932Codec::encodeAppend(text.sliced(at, cut - at), piece);
         at = cut;
-        if (at < total)
+        if (at < text.size())
             return true;
+        Cp932Codec::encodeAppend(tail, piece);
         piece.append("\r\n", 2);
         return false;
     });

@@ -84,7 +84,7 @@ void Form1::buildWidgets()
     m_browser = m_services.makeBrowser(client, [this](const QUrl &url) {
         if (!m_services.shell.openAddress(url.toString()))
             m_services.dialogs.message(
-                QStringLiteral("外部ブラウザで「%1」を開けませんでした。").arg(url.toString()));
+                PageCommands::browserFailedMessage(url.toString()));
     });
     QWidget *web = m_browser->widget();
     web->setObjectName(QStringLiteral("WebBrowser1"));
@@ -328,7 +328,7 @@ void Form1::gotomyhp_Click()
 {
     if (!m_services.shell.openAddress(buildinfo::homePage()))
         m_services.dialogs.message(
-            QStringLiteral("外部ブラウザで「%1」を開けませんでした。").arg(buildinfo::homePage()));
+            PageCommands::browserFailedMessage(buildinfo::homePage()));
 }
 
 void Form1::openhelp_Click()
