@@ -1,11 +1,11 @@
 // Micro-benchmarks of the hot paths of a page build.
-#include "page/folderview.h"
+#include "favorites/folderview.h"
 #include "page/htmlescape.h"
 #include "page/pagesettings.h"
 #include "page/pagetext.h"
 #include "page/sectionwriter.h"
-#include "page/shortcutlist.h"
-#include "page/yielder.h"
+#include "favorites/shortcutlist.h"
+#include "platform/yielder.h"
 #include "platform/cp932codec.h"
 
 #include <QDir>

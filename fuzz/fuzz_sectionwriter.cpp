@@ -2,12 +2,12 @@
 // back gives the address and the title that went in, and no "<" from a name, an address or
 // the target reaches the page raw.
 #include "support/htmltext.h"
-#include "page/folderview.h"
+#include "favorites/folderview.h"
 #include "page/pagesettings.h"
 #include "page/pagetext.h"
 #include "page/sectionwriter.h"
-#include "page/shortcutlist.h"
-#include "page/yielder.h"
+#include "favorites/shortcutlist.h"
+#include "platform/yielder.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "favorites/foldernames.h"
 #include "favorites/folderscan.h"
-#include "page/folderview.h"
-#include "page/shortcutlist.h"
+#include "favorites/folderview.h"
+#include "favorites/shortcutlist.h"
 #include "support/treebuilder.h"
 
 #include <QSignalSpy>

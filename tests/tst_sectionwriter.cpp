@@ -1,9 +1,9 @@
-#include "page/folderview.h"
+#include "favorites/folderview.h"
 #include "page/pagesettings.h"
 #include "page/pagetext.h"
 #include "page/sectionwriter.h"
-#include "page/shortcutlist.h"
-#include "page/yielder.h"
+#include "favorites/shortcutlist.h"
+#include "platform/yielder.h"
 #include "support/treebuilder.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "page/yielder.h"
+#include "platform/yielder.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 #include "workspace.h"
 
 #include "favorites/shortcutreader.h"
-#include "page/buildinfo.h"
+#include "platform/buildinfo.h"
 #include "page/pagefile.h"
 #include "page/pagetext.h"
 #include "platform/dialogs.h"

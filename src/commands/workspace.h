@@ -1,10 +1,10 @@
 #pragma once
 
 #include "favorites/folderscan.h"
-#include "page/folderview.h"
+#include "favorites/folderview.h"
 #include "page/pagesettings.h"
 #include "page/pagetext.h"
-#include "page/shortcutlist.h"
+#include "favorites/shortcutlist.h"
 
 #include <QObject>
 

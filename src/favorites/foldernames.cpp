@@ -1,6 +1,6 @@
 #include "foldernames.h"
 
-#include "page/shortcutlist.h"
+#include "favorites/shortcutlist.h"
 #include "platform/filesystem.h"
 
 namespace orvanta {

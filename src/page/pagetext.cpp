@@ -1,6 +1,6 @@
 #include "pagetext.h"
 
-#include "page/buildinfo.h"
+#include "platform/buildinfo.h"
 
 namespace orvanta {
 

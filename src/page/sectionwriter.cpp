@@ -1,11 +1,11 @@
 #include "sectionwriter.h"
 
-#include "folderview.h"
+#include "favorites/folderview.h"
 #include "htmlescape.h"
 #include "pagesettings.h"
 #include "pagetext.h"
-#include "shortcutlist.h"
-#include "yielder.h"
+#include "favorites/shortcutlist.h"
+#include "platform/yielder.h"
 
 #include "platform/filesystem.h"
 

@@ -1,6 +1,6 @@
 #include "folderdelegate.h"
 
-#include "page/folderview.h"
+#include "favorites/folderview.h"
 
 #include <QApplication>
 #include <QPainter>

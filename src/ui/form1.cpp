@@ -9,7 +9,7 @@
 #include "wrappingbutton.h"
 
 #include "favorites/shortcutreader.h"
-#include "page/buildinfo.h"
+#include "platform/buildinfo.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 

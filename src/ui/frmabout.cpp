@@ -2,7 +2,7 @@
 
 #include "twips.h"
 
-#include "page/buildinfo.h"
+#include "platform/buildinfo.h"
 
 #include <QKeyEvent>
 #include <QLabel>

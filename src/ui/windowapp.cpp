@@ -3,7 +3,7 @@
 #include "form1.h"
 
 #include "commands/commandline.h"
-#include "page/buildinfo.h"
+#include "platform/buildinfo.h"
 #include "platform/programfolders.h"
 #include "platform/ui/browserview.h"
 #include "platform/ui/qtdialogs.h"

@@ -1,6 +1,6 @@
 #include "qtdialogs.h"
 
-#include "page/buildinfo.h"
+#include "platform/buildinfo.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
