@@ -4,8 +4,12 @@
 #include "favorites/shortcutlist.h"
 #include "support/treebuilder.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace orvanta;
 
@@ -18,6 +22,57 @@ QStringList relative(const QStringList &paths, const QString &root)
         out.append(p.startsWith(root) ? p.mid(root.size()) : p);
     return out;
 }
+
+QStringList strings(std::initializer_list<const char *> texts)
+{
+    QStringList out;
+    for (const char *t : texts)
+        out.append(QString::fromUtf8(t));
+    return out;
+}
+
+// A tree described line by line, "path listed-inode device:inode": the inode its parent's
+// listing gives, and the folder's own identity. Counts how often an identity is asked for.
+class FakeFolders : public FolderSource
+{
+public:
+    explicit FakeFolders(const QStringList &lines)
+    {
+        for (const QString &line : lines) {
+            const QStringList f = line.split(u' ');
+            const QStringList id = f.at(2).split(u':');
+            m_folders.append(Folder{f.at(0), f.at(1).toULongLong(),
+                                    FileId{id.at(0).toULongLong(), id.at(1).toULongLong()}});
+        }
+    }
+    std::optional<std::vector<DirEntry>> list(const QString &folder) const override
+    {
+        std::vector<DirEntry> entries;
+        for (const Folder &f : m_folders)
+            if (f.path.startsWith(folder + u'/') && !f.path.mid(folder.size() + 1).contains(u'/'))
+                entries.push_back(DirEntry{f.path.mid(folder.size() + 1), EntryKind::Folder, false,
+                                           f.listedInode, FileId{}});
+        return entries;
+    }
+    std::optional<FileId> id(const QString &path) const override
+    {
+        ++looks;
+        for (const Folder &f : m_folders)
+            if (f.path == path)
+                return f.id;
+        return std::nullopt;
+    }
+    mutable int looks = 0;
+
+private:
+    struct Folder
+    {
+        QString path;
+        quint64 listedInode;
+        FileId id;
+    };
+    QList<Folder> m_folders;
+};
 
 } // namespace
 
@@ -217,6 +272,75 @@ private slots:
         // Without it the link up is an ordinary folder outside the scan.
         QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("T/A"))), 2);
         QCOMPARE(scan.FolderList().last(), tree.path(QStringLiteral("T/A/B/up")));
+    }
+
+    // Folders are told apart by their own device and inode, whatever their listing says.
+    void scanIdentities_data()
+    {
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QString>("above"); // device:inode
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("looks");
+        QTest::newRow("below a mount point, the inode of a folder above on another device")
+            << strings({"/R 10 1:10", "/R/A 11 1:11", "/R/A/M 12 2:1", "/R/A/M/X 2 2:2",
+                        "/R/A/M/Y 3 2:3", "/R/A/M/Z 4 2:4"})
+            << QStringLiteral("1:2")
+            << strings({"/R", "/R/A", "/R/A/M", "/R/A/M/X", "/R/A/M/Y", "/R/A/M/Z"}) << 2;
+        QTest::newRow("below a mount point, the inode of the scanned folder")
+            << strings({"/R 10 1:10", "/R/M 12 2:1", "/R/M/X 10 2:10", "/R/M/X/Y 11 2:11"})
+            << QStringLiteral("1:2") << strings({"/R", "/R/M", "/R/M/X", "/R/M/X/Y"}) << 2;
+        QTest::newRow("the scanned folder mounted inside itself ends one level down")
+            << strings({"/R 10 1:10", "/R/M 20 1:10", "/R/M/M 20 1:10"}) << QStringLiteral("1:2")
+            << strings({"/R", "/R/M"}) << 3;
+        QTest::newRow("a mount of a folder above inside a mount ends one level down")
+            << strings({"/R 10 1:10", "/R/M 12 2:1", "/R/M/N 5 2:5", "/R/M/N/U 30 1:10",
+                        "/R/M/N/U/M 12 2:1"})
+            << QStringLiteral("1:2") << strings({"/R", "/R/M", "/R/M/N", "/R/M/N/U"}) << 3;
+        QTest::newRow("a plain tree looks at the scanned folder only")
+            << strings({"/R 10 1:10", "/R/A 11 1:11", "/R/A/B 12 1:12", "/R/C 13 1:13"})
+            << QStringLiteral("1:2") << strings({"/R", "/R/A", "/R/A/B", "/R/C"}) << 1;
+    }
+    void scanIdentities()
+    {
+        QFETCH(QStringList, tree);
+        QFETCH(QString, above);
+        QFETCH(QStringList, expected);
+        QFETCH(int, looks);
+        const FakeFolders folders(tree);
+        FolderScan scan(&folders);
+        const QStringList a = above.split(u':');
+        QCOMPARE(scan.ScanFolderTree(QStringLiteral("/R"),
+                                     {FileId{a.at(0).toULongLong(), a.at(1).toULongLong()}}),
+                 expected.size() - 1);
+        QCOMPARE(scan.FolderList(), expected);
+        QCOMPARE(folders.looks, looks);
+    }
+
+    // The same with a real mount, where the tests may mount.
+    void scanEntersARealMount()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting needs root");
+        test::TreeBuilder tree;
+        const QString mountPoint = tree.folder(QStringLiteral("R/A/M"));
+        if (::mount("none", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("this machine lets no tmpfs be mounted here");
+        const auto unmount =
+            qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
+        for (const char *name : {"X", "Y", "Z"})
+            tree.shortcut(QStringLiteral("R/A/M/%1/s.url").arg(QLatin1String(name)), "http://s/");
+        // As the batch does: every folder above the scanned one counts as above.
+        std::vector<FileId> above;
+        for (QString up = FolderView::parentOf(tree.path(QStringLiteral("R"))); !up.isEmpty();
+             up = FolderView::parentOf(up))
+            above.push_back(*FileSystem::fileId(up));
+        FolderScan scan;
+        QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("R")), above), 5);
+        QCOMPARE(relative(scan.FolderList(), tree.path(QStringLiteral("R"))),
+                 (QStringList{QString(), QStringLiteral("/A"), QStringLiteral("/A/M"),
+                              QStringLiteral("/A/M/X"), QStringLiteral("/A/M/Y"),
+                              QStringLiteral("/A/M/Z")}));
+        QCOMPARE(scan.shortcutsOf(3), QStringList{QStringLiteral("s.url")});
     }
 
     void scanPassesOverFoldersItCannotList()

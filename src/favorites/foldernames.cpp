@@ -17,11 +17,14 @@ qint16 FolderNames::PathLevel(const QString &path)
 
 QStringList FolderNames::shortcutFiles(const QString &folder)
 {
-    QStringList names;
     const auto entries = FileSystem::listDirectory(folder);
-    if (!entries)
-        return names;
-    for (const DirEntry &e : *entries) {
+    return entries ? shortcutFiles(*entries) : QStringList();
+}
+
+QStringList FolderNames::shortcutFiles(const std::vector<DirEntry> &entries)
+{
+    QStringList names;
+    for (const DirEntry &e : entries) {
         if (e.kind != EntryKind::RegularFile || e.name.startsWith(u'.'))
             continue;
         if (e.name.endsWith(u".url", Qt::CaseInsensitive))

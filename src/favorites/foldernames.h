@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/filesystem.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace orvanta {
 
@@ -17,6 +21,8 @@ public:
     // The shortcut files of a folder: regular files (or links to them) named "*.url" in any
     // letter case, hidden files left out, in the listing's order.
     static QStringList shortcutFiles(const QString &folder);
+    // The same, from a listing already made.
+    static QStringList shortcutFiles(const std::vector<DirEntry> &entries);
     static void FillShortcutList(const QString &folder, bool ticked, ShortcutList &list);
 };
 

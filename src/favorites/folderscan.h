@@ -5,32 +5,67 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace orvanta {
 
+// Where a scan looks. The file system itself by default; a stand-in can report any listing
+// and any identity.
+class FolderSource
+{
+public:
+    virtual ~FolderSource() = default;
+    virtual std::optional<std::vector<DirEntry>> list(const QString &folder) const
+    {
+        return FileSystem::listDirectory(folder);
+    }
+    virtual std::optional<FileId> id(const QString &path) const { return FileSystem::fileId(path); }
+};
+
 // Lists a folder and every folder below it, depth first, each folder before the folders
 // inside it. A folder link leading back to the scanned folder or to a folder above it on
-// the current path is neither stored nor entered, so every scan ends.
+// the current path is neither stored nor entered, so every scan ends. Each folder is listed
+// once, and its shortcut files are kept with it.
 class FolderScan
 {
 public:
+    // The source must outlive the scan; none means the file system.
+    explicit FolderScan(const FolderSource *source = nullptr) : m_source(source) {}
+
     // Returns the index of the last filled cell (FolderCount - 1), or -1 when the path does
     // not exist. Folders in "above" count as lying above the scanned one: a path that leads
-    // to one of them is not scanned (-1), and no folder link inside may lead to them.
+    // to one of them is not scanned (-1), and no folder inside may lead to them.
     int ScanFolderTree(const QString &path, const std::vector<FileId> &above = {});
     void ScanSubfolders(const QString &folder);
     static QString TrimAtNul(const QString &text);
 
     const QStringList &FolderList() const { return m_folderList; }
     qint32 FolderCount() const { return m_folderCount; }
+    // The shortcut files of cell i as its listing gave them; empty for a folder that could
+    // not be listed.
+    QStringList shortcutsOf(int i) const
+    {
+        return i >= 0 && size_t(i) < m_shortcuts.size() ? m_shortcuts[size_t(i)] : QStringList();
+    }
 
 private:
-    void addSubfolders(const QString &folder, const QString &prefix, const FileId &id);
+    // A folder between the scanned one and the one being listed.
+    struct OnPath
+    {
+        quint64 listedInode = 0;  // as its parent's listing gave it
+        std::optional<FileId> id; // its own, looked at only when needed
+        QString path;
+    };
+    const FolderSource &source() const;
+    void addSubfolders(const QString &folder, const QString &prefix, int cell);
+    bool leadsToPath(const QString &child, quint64 inode, std::optional<FileId> &id);
 
+    const FolderSource *m_source = nullptr;
     QStringList m_folderList{QString()};
+    std::vector<QStringList> m_shortcuts;
     qint32 m_folderCount = 0;
-    std::vector<FileId> m_pathIds; // the folders from the scanned one down to the current one
+    std::vector<OnPath> m_path; // the folders above, then from the scanned one down
 };
 
 } // namespace orvanta

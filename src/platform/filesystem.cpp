@@ -95,7 +95,12 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
         } else if (type == DT_LNK) {
             entry.isLink = true;
             struct stat st;
-            entry.kind = ::fstatat(dirFd, n, &st, 0) == 0 ? kindOf(st.st_mode) : EntryKind::Other;
+            if (::fstatat(dirFd, n, &st, 0) == 0) {
+                entry.kind = kindOf(st.st_mode);
+                entry.target = FileId{quint64(st.st_dev), quint64(st.st_ino)};
+            } else {
+                entry.kind = EntryKind::Other;
+            }
         } else {
             entry.kind = EntryKind::Other;
         }

@@ -23,20 +23,23 @@ enum class EntryKind
     Other,       // devices, FIFOs, sockets, dangling links
 };
 
-struct DirEntry
-{
-    QString name;
-    EntryKind kind = EntryKind::Other;
-    bool isLink = false;
-    quint64 inode = 0; // of the entry itself (not of a link's target); 0 when unknown
-};
-
 // Identifies a file system object regardless of the path that reached it.
 struct FileId
 {
     quint64 device = 0;
     quint64 inode = 0;
     friend bool operator==(const FileId &, const FileId &) = default;
+};
+
+struct DirEntry
+{
+    QString name;
+    EntryKind kind = EntryKind::Other;
+    bool isLink = false;
+    // Of the entry as the listing reports it: for a mount point, the folder it covers, not
+    // the one mounted there; for a link, the link itself. 0 when unknown.
+    quint64 inode = 0;
+    FileId target; // a link's target, looked at while listing; zero for anything else
 };
 
 struct IoResult
