@@ -80,9 +80,10 @@ private slots:
         QTest::addColumn<int>("depth");
         QTest::addColumn<int>("storedDepth");
         QTest::addColumn<QStringList>("expected");
+        // C lies two levels below A: passed over, and D after it is still written.
         const QStringList depthOne{QStringLiteral("■R"), QStringLiteral("■A"), QStringLiteral("B"),
-                                   QStringLiteral("■E")};
-        QTest::newRow("depth 1: one deep branch ends the entry") << 1 << 1 << depthOne;
+                                   QStringLiteral("D"), QStringLiteral("■E")};
+        QTest::newRow("depth 1: a deep branch is passed over, the folders after it kept") << 1 << 1 << depthOne;
         QTest::newRow("depth 0 is stored as 1") << 0 << 1 << depthOne;
         QTest::newRow("depth 2") << 2 << 2
                                  << QStringList{QStringLiteral("■R"), QStringLiteral("■A"), QStringLiteral("B"),
@@ -125,6 +126,7 @@ private slots:
                  PageText::header() + section(QStringLiteral("◆"), QStringLiteral("R"), QStringLiteral("r")) +
                      section(QStringLiteral("◆"), QStringLiteral("A"), QStringLiteral("a")) +
                      section(QStringLiteral("・"), QStringLiteral("B"), QStringLiteral("b")) +
+                     section(QStringLiteral("・"), QStringLiteral("D"), QStringLiteral("d")) +
                      section(QStringLiteral("◆"), QStringLiteral("E")));
         QCOMPARE(f.ws().settings.titleMark, QStringLiteral("◆"));
         QCOMPARE(f.ws().folderView.path(), r);

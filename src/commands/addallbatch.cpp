@@ -66,22 +66,27 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
         // The scan is kept whole: a yield may run a command that scans again.
         const QStringList folders = w.scan.FolderList();
         const int base = FolderNames::PathLevel(folders.value(0));
-        // The walk ends at the first folder exactly one level below the depth; the depth is
-        // read again at every folder.
-        const auto endsWalk = [&](int level) { return level == base + int(w.settings.depth) + 1; };
+        // Folders more than the depth below the entry are passed over, and the walk goes on
+        // with the rest; -1 passes over the entry itself, below -1 nothing. The depth is read
+        // again at every folder.
+        const auto tooDeep = [&](int level) {
+            const int depth = w.settings.depth;
+            return depth >= -1 && level > base + depth;
+        };
         if (m_visitObserver) {
-            int visits = 0;
-            while (visits <= last && !endsWalk(FolderNames::PathLevel(folders.at(visits))))
-                ++visits;
-            m_visitObserver(folders.mid(0, visits));
+            QStringList visits;
+            for (int j = 0; j <= last; ++j)
+                if (!tooDeep(FolderNames::PathLevel(folders.at(j))))
+                    visits.append(folders.at(j));
+            m_visitObserver(visits);
         }
         for (int j = 0; j <= last; ++j) {
             const QString &folder = folders.at(j);
             const int level = FolderNames::PathLevel(folder);
             if (level == base + 1)
                 w.settings.titleMark = savedSubMark;
-            if (endsWalk(level))
-                break;
+            if (tooDeep(level))
+                continue;
             if (w.folderView.setPath(folder)) {
                 // The change of folder has just listed it; no yield came between.
                 if (w.shortcuts.folder() == w.folderView.path())
