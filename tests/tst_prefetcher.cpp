@@ -4,7 +4,27 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 using namespace orvanta;
+
+namespace {
+
+std::atomic<int> slowReads{0};
+
+// A reader that takes its time, so that a queue outlasts the test's patience.
+QString slowReader(const QString &)
+{
+    ++slowReads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return QStringLiteral("http://slow/");
+}
+
+} // namespace
 
 class PrefetcherTest : public QObject
 {
@@ -12,43 +32,70 @@ class PrefetcherTest : public QObject
 
 private slots:
     // Whatever was read ahead, or not, every address is what reading it now gives.
+    void givesWhatADirectReadGives_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("step"); // every step-th folder is asked for, the rest passed over
+        QTest::newRow("one thread, every folder") << 1 << 1;
+        QTest::newRow("two threads, every folder") << 2 << 1;
+        QTest::newRow("eight threads, every folder") << 8 << 1;
+        QTest::newRow("four threads, every third folder") << 4 << 3;
+    }
     void givesWhatADirectReadGives()
     {
+        QFETCH(int, threads);
+        QFETCH(int, step);
         test::TreeBuilder tree;
-        QStringList folders;
-        QStringList paths;
-        for (int f = 0; f < 40; ++f) {
-            folders.append(tree.folder(QStringLiteral("F%1").arg(f)));
-            for (int i = 0; i < 30; ++i)
-                paths.append(tree.shortcut(QStringLiteral("F%1/s%2.url").arg(f).arg(i),
-                                           QStringLiteral("http://h/%1/%2").arg(f).arg(i).toLatin1()));
+        std::vector<AddressPrefetcher::Folder> folders;
+        for (int f = 0; f < 60; ++f) {
+            AddressPrefetcher::Folder folder{tree.folder(QStringLiteral("F%1").arg(f)), {}};
+            for (int i = 0; i < f % 7 * 9; ++i) {
+                const QString name = QStringLiteral("s%1.url").arg(i);
+                tree.shortcut(QStringLiteral("F%1/%2").arg(f).arg(name),
+                              QStringLiteral("http://h/%1/%2").arg(f).arg(i).toLatin1());
+                folder.names.append(name);
+            }
+            folders.push_back(folder);
         }
-        tree.fifo(QStringLiteral("F0/fifo.url"));
-        paths.append(tree.path(QStringLiteral("F0/fifo.url")));
-        paths.append(tree.path(QStringLiteral("F0/missing.url")));
-        paths.append(tree.path(QStringLiteral("elsewhere/x.url")));
+        tree.fifo(QStringLiteral("F1/fifo.url"));
+        folders[1].names.append(QStringLiteral("fifo.url"));
+        folders[1].names.append(QStringLiteral("missing.url"));
+        folders.push_back({tree.path(QStringLiteral("elsewhere")), {QStringLiteral("x.url")}});
 
-        for (int threads : {1, 2, 4}) {
-            AddressPrefetcher prefetcher(threads);
-            prefetcher.prefetch(folders.mid(0, 30)); // the last ten are read on demand
-            for (const QString &path : paths)
-                QCOMPARE(prefetcher.read(path), ShortcutReader::readAddress(path));
-            // Asked again, an address is read again.
-            QCOMPARE(prefetcher.read(paths.first()), QStringLiteral("http://h/0/0"));
+        AddressPrefetcher prefetcher(threads, &ShortcutReader::readListedAddress);
+        for (int round = 0; round < 2; ++round) { // a second start begins afresh
+            prefetcher.start(folders);
+            for (int f = 0; f < int(folders.size()); f += step) {
+                const std::vector<QString> got = prefetcher.take(f);
+                QCOMPARE(got.size(), size_t(folders[size_t(f)].names.size()));
+                for (int i = 0; i < int(got.size()); ++i)
+                    QCOMPARE(got[size_t(i)],
+                             ShortcutReader::readAddress(folders[size_t(f)].path + u'/' +
+                                                         folders[size_t(f)].names.at(i)));
+            }
         }
+        QCOMPARE(prefetcher.take(int(folders.size())), std::vector<QString>());
     }
 
+    // Destroyed with work queued, the readers end after the run of folders they hold, long
+    // before the queue would be done.
     void stopsWithWorkQueued()
     {
-        test::TreeBuilder tree;
-        QStringList folders;
-        for (int f = 0; f < 200; ++f) {
-            folders.append(tree.folder(QStringLiteral("F%1").arg(f)));
-            tree.shortcut(QStringLiteral("F%1/s.url").arg(f), "http://h/");
-        }
-        AddressPrefetcher prefetcher(2);
-        prefetcher.prefetch(folders);
-        // Destroyed at once: the threads end without finishing the queue.
+        std::vector<AddressPrefetcher::Folder> folders;
+        for (int f = 0; f < 400; ++f)
+            folders.push_back({QStringLiteral("/nowhere/F%1").arg(f), {QStringLiteral("s.url")}});
+        slowReads = 0;
+        auto *prefetcher = new AddressPrefetcher(2, &slowReader);
+        prefetcher->start(folders);
+        auto stopped = std::make_shared<std::promise<void>>();
+        std::future<void> done = stopped->get_future();
+        std::thread([prefetcher, stopped] {
+            delete prefetcher;
+            stopped->set_value();
+        }).detach();
+        QVERIFY2(done.wait_for(std::chrono::seconds(20)) == std::future_status::ready,
+                 "the readers did not stop");
+        QVERIFY2(slowReads < 400, "the whole queue was read before stopping");
     }
 };
 

@@ -4,9 +4,14 @@
 #include "pagecommands.h"
 #include "workspace.h"
 
+#include "addressprefetcher.h"
+
 #include "favorites/foldernames.h"
+#include "favorites/shortcutreader.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
+
+#include <QScopeGuard>
 
 namespace orvanta {
 
@@ -60,11 +65,20 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
         if (const auto id = FileSystem::fileId(w.folderView.list(entry)))
             above.push_back(*id);
 
+    AddressPrefetcher ahead(AddressPrefetcher::defaultThreads(),
+                            &ShortcutReader::readListedAddress);
+    const auto forget = qScopeGuard([this] { m_current = ReadAhead(); });
+    // Where nothing runs between two yields, the scan's look at a folder is still current
+    // when the walk enters it.
+    const bool lookAgain = host.runsEvents();
     for (const QString &entry : entries) {
         w.settings.titleMark = savedTitleMark;
-        const int last = w.scan.ScanFolderTree(entry, above);
-        // The scan is kept whole: a yield may run a command that scans again.
-        const QStringList folders = w.scan.FolderList();
+        // The scan is made aside and stored whole: no event sees it half made.
+        FolderScan scan;
+        int last = -1;
+        host.runAside([&] { last = scan.ScanFolderTree(entry, above); });
+        w.scan = scan;
+        const QStringList folders = scan.FolderList();
         const int base = FolderNames::PathLevel(folders.value(0));
         // Folders more than the depth below the entry are passed over, and the walk goes on
         // with the rest; -1 passes over the entry itself, below -1 nothing. The depth is read
@@ -73,13 +87,16 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
             const int depth = w.settings.depth;
             return depth >= -1 && level > base + depth;
         };
-        if (m_visitObserver) {
-            QStringList visits;
-            for (int j = 0; j <= last; ++j)
-                if (!tooDeep(FolderNames::PathLevel(folders.at(j))))
-                    visits.append(folders.at(j));
-            m_visitObserver(visits);
+        std::vector<AddressPrefetcher::Folder> visits;
+        std::vector<int> slot(size_t(last + 1), -1);
+        for (int j = 0; j <= last; ++j) {
+            if (tooDeep(FolderNames::PathLevel(folders.at(j))))
+                continue;
+            slot[size_t(j)] = int(visits.size());
+            visits.push_back({FileSystem::absoluteNormalised(folders.at(j)), scan.shortcutsOf(j)});
         }
+        ahead.start(std::move(visits));
+
         for (int j = 0; j <= last; ++j) {
             const QString &folder = folders.at(j);
             const int level = FolderNames::PathLevel(folder);
@@ -87,17 +104,32 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
                 w.settings.titleMark = savedSubMark;
             if (tooDeep(level))
                 continue;
-            if (w.folderView.setPath(folder)) {
+            w.presetListing(FileSystem::absoluteNormalised(folder), scan.shortcutsOf(j));
+            bool entered = true;
+            if (lookAgain)
+                entered = w.folderView.setPath(folder);
+            else
+                w.folderView.enterScanned(folder);
+            m_current = ReadAhead();
+            if (slot[size_t(j)] >= 0) {
+                std::vector<QString> read = ahead.take(slot[size_t(j)]);
+                if (entered)
+                    m_current =
+                        ReadAhead{w.folderView.path(), scan.shortcutsOf(j), std::move(read), 0};
+            }
+            if (entered) {
                 // The change of folder has just listed it; no yield came between.
                 if (w.shortcuts.folder() == w.folderView.path())
                     w.shortcuts.tickAll();
                 else
                     FolderNames::FillShortcutList(w.folderView.path(), true, w.shortcuts);
             } else {
+                w.presetListing(QString(), {});
                 w.shortcuts.clear(); // vanished: a title-only section
             }
             if (!m_commands.writer().URLLISTMAKE(FolderNames::GetDirTitle(folder)))
                 return false;
+            m_current = ReadAhead();
             if (!host.yield())
                 return false;
             m_commands.DisableCommands();
@@ -107,6 +139,23 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
     m_commands.writePreview(w.page.text());
     m_commands.showPreview();
     return true;
+}
+
+QString AddAllBatch::readAddress(const QString &shortcutPath)
+{
+    ReadAhead &c = m_current;
+    const qsizetype stem = c.folder.size() + 1;
+    if (!c.folder.isEmpty() && shortcutPath.size() > stem && shortcutPath.startsWith(c.folder) &&
+        shortcutPath.at(stem - 1) == kPathSeparator) {
+        const QStringView name = QStringView(shortcutPath).sliced(stem);
+        for (qsizetype i = c.next; i < c.names.size() && size_t(i) < c.addresses.size(); ++i) {
+            if (c.names.at(i) == name) {
+                c.next = i + 1;
+                return std::move(c.addresses[size_t(i)]);
+            }
+        }
+    }
+    return ShortcutReader::readAddress(shortcutPath);
 }
 
 void AddAllBatch::cleanUp(const QString &savedTitleMark)

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include <vector>
 
 namespace orvanta {
 
@@ -22,11 +22,9 @@ public:
 
     static QString noSubfoldersMessage() { return QStringLiteral("ディレクトリを確認してください。"); }
 
-    // Told, for each entry, the folders its walk is about to visit.
-    void setVisitObserver(std::function<void(const QStringList &folders)> observer)
-    {
-        m_visitObserver = std::move(observer);
-    }
+    // The address of a shortcut for the section writer: during the walk the one read ahead
+    // for the folder being visited, otherwise (or for anything else) read now.
+    QString readAddress(const QString &shortcutPath);
 
 private:
     bool walk(const QString &savedTitleMark, const QString &savedSubMark);
@@ -34,7 +32,15 @@ private:
 
     Workspace &m_workspace;
     PageCommands &m_commands;
-    std::function<void(const QStringList &)> m_visitObserver;
+    // The folder being visited, with what was read ahead for it.
+    struct ReadAhead
+    {
+        QString folder;
+        QStringList names;
+        std::vector<QString> addresses;
+        qsizetype next = 0;
+    };
+    ReadAhead m_current;
 };
 
 } // namespace orvanta

@@ -1,12 +1,12 @@
 #include "addressprefetcher.h"
 
-#include "favorites/foldernames.h"
-#include "favorites/shortcutreader.h"
 #include "platform/filesystem.h"
+
+#include <algorithm>
 
 namespace orvanta {
 
-AddressPrefetcher::AddressPrefetcher(int threads)
+AddressPrefetcher::AddressPrefetcher(int threads, Reader reader) : m_reader(reader)
 {
     for (int i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { work(); });
@@ -14,85 +14,175 @@ AddressPrefetcher::AddressPrefetcher(int threads)
 
 AddressPrefetcher::~AddressPrefetcher()
 {
+    m_held = true;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_changed.notify_all();
+    m_wake.notify_all();
     for (std::thread &t : m_threads)
         t.join();
 }
 
-void AddressPrefetcher::prefetch(const QStringList &folders)
+int AddressPrefetcher::defaultThreads()
 {
+    // Reading is mostly waiting on the kernel's locks and caches; past eight it gains little.
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 1, 8);
+}
+
+void AddressPrefetcher::hold()
+{
+    m_held = true;
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [&] { return m_busy == 0; });
+}
+
+void AddressPrefetcher::stop()
+{
+    hold();
+    std::lock_guard lock(m_mutex);
+    m_folders.clear();
+    m_slots.clear();
+    m_count = 0;
+    m_next = 0;
+    m_consumed = 0;
+}
+
+void AddressPrefetcher::start(std::vector<Folder> folders)
+{
+    hold();
     {
         std::lock_guard lock(m_mutex);
-        for (const QString &folder : folders) {
-            if (m_folders.contains(folder))
-                continue;
-            m_folders.insert(folder, State::Queued);
-            m_queue.push_back(folder);
-        }
+        m_folders = std::move(folders);
+        m_count = int(m_folders.size());
+        m_filesBefore.assign(size_t(m_count) + 1, 0);
+        for (int i = 0; i < m_count; ++i)
+            m_filesBefore[size_t(i) + 1] =
+                m_filesBefore[size_t(i)] + m_folders[size_t(i)].names.size();
+        m_done = std::make_unique<std::atomic<bool>[]>(size_t(m_count));
+        m_slots.assign(size_t(m_count), {});
+        m_next = 0;
+        m_consumed = 0;
+        m_waitingFor = -1;
+        m_roomWanted = false;
+        m_held = false;
     }
-    m_changed.notify_all();
+    m_wake.notify_all();
 }
 
-QString AddressPrefetcher::folderOf(const QString &shortcutPath)
+bool AddressPrefetcher::claimable() const
 {
-    return shortcutPath.left(shortcutPath.lastIndexOf(kPathSeparator));
+    const int next = m_next.load();
+    if (next >= m_count)
+        return false;
+    const int consumed = std::min(m_consumed.load(), m_count);
+    return next <= consumed ||
+           m_filesBefore[size_t(next)] - m_filesBefore[size_t(consumed)] < kMaxAhead;
 }
 
-QString AddressPrefetcher::read(const QString &shortcutPath)
+bool AddressPrefetcher::claim(int &first, int &last)
 {
-    const QString folder = folderOf(shortcutPath);
-    {
-        std::unique_lock lock(m_mutex);
-        // A folder being read is waited for rather than read twice.
-        m_changed.wait(lock, [&] { return m_folders.value(folder, State::Done) != State::Reading; });
-        const auto it = m_addresses.find(shortcutPath);
-        if (it != m_addresses.end()) {
-            QString address = std::move(it.value());
-            m_addresses.erase(it);
-            m_changed.notify_all();
-            return address;
+    int next = m_next.load();
+    for (;;) {
+        if (next >= m_count)
+            return false;
+        const int consumed = std::min(m_consumed.load(), m_count);
+        if (next > consumed &&
+            m_filesBefore[size_t(next)] - m_filesBefore[size_t(consumed)] >= kMaxAhead) {
+            m_roomWanted = true;
+            return false;
         }
-        // Not read ahead (yet): take the folder out of the queue; it is read here.
-        if (m_folders.value(folder) == State::Queued)
-            m_folders.insert(folder, State::Done);
+        int end = next + 1;
+        while (end < m_count && m_filesBefore[size_t(end)] - m_filesBefore[size_t(next)] < kRun)
+            ++end;
+        if (m_next.compare_exchange_weak(next, end)) {
+            first = next;
+            last = end;
+            return true;
+        }
     }
-    return ShortcutReader::readAddress(shortcutPath);
+}
+
+std::vector<QString> AddressPrefetcher::readFolder(int i) const
+{
+    const Folder &f = m_folders[size_t(i)];
+    std::vector<QString> addresses;
+    addresses.reserve(size_t(f.names.size()));
+    QString path = f.path;
+    path.append(kPathSeparator);
+    const qsizetype stem = path.size();
+    for (const QString &name : f.names) {
+        path.truncate(stem);
+        path.append(name);
+        addresses.push_back(m_reader(path));
+    }
+    return addresses;
 }
 
 void AddressPrefetcher::work()
 {
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        QString folder;
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] {
-                return m_stopping || (!m_queue.empty() && m_addresses.size() < kMaxAhead);
-            });
-            if (m_stopping)
-                return;
-            folder = m_queue.front();
-            m_queue.pop_front();
-            if (m_folders.value(folder) != State::Queued)
-                continue; // taken over by the batch
-            m_folders.insert(folder, State::Reading);
+        m_wake.wait(lock, [&] { return m_stopping || (!m_held && claimable()); });
+        if (m_stopping)
+            return;
+        ++m_busy;
+        lock.unlock();
+        int first = 0;
+        int last = 0;
+        while (!m_held && claim(first, last)) {
+            for (int i = first; i < last; ++i) {
+                m_slots[size_t(i)] = readFolder(i);
+                m_done[size_t(i)].store(true);
+                if (m_waitingFor.load() == i) {
+                    {
+                        std::lock_guard wake(m_mutex);
+                    }
+                    m_ready.notify_all();
+                }
+            }
         }
-        QHash<QString, QString> read;
-        for (const QString &name : FolderNames::shortcutFiles(folder)) {
-            QString path = folder;
-            path.append(kPathSeparator).append(name);
-            read.insert(path, ShortcutReader::readAddress(path));
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            m_addresses.insert(read);
-            m_folders.insert(folder, State::Done);
-        }
-        m_changed.notify_all();
+        lock.lock();
+        if (--m_busy == 0)
+            m_idle.notify_all();
     }
+}
+
+std::vector<QString> AddressPrefetcher::take(int i)
+{
+    if (i < 0 || i >= m_count)
+        return {};
+    m_consumed = std::max(m_consumed.load(), i);
+    // Nobody has begun it: it is read here, and those before it are passed over.
+    int next = m_next.load();
+    while (next <= i) {
+        if (m_next.compare_exchange_weak(next, i + 1)) {
+            m_consumed = i + 1;
+            return readFolder(i);
+        }
+    }
+    if (!m_done[size_t(i)].load()) {
+        m_waitingFor = i;
+        if (!m_done[size_t(i)].load()) {
+            std::unique_lock lock(m_mutex);
+            m_ready.wait(lock, [&] { return m_done[size_t(i)].load(); });
+        }
+        m_waitingFor = -1;
+    }
+    m_consumed = i + 1;
+    // Readers that stopped for room go on once half of it is free again.
+    if (m_roomWanted.load()) {
+        const int next2 = std::min(m_next.load(), m_count);
+        if (m_filesBefore[size_t(next2)] - m_filesBefore[size_t(i) + 1] <= kMaxAhead / 2) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_roomWanted = false;
+            }
+            m_wake.notify_all();
+        }
+    }
+    return std::move(m_slots[size_t(i)]);
 }
 
 } // namespace orvanta

@@ -1,53 +1,78 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace orvanta {
 
-// Reads the shortcuts of folders the batch is about to visit on threads of their own, so
-// that the file system's latency overlaps the page work. The batch still asks for each
-// address as its loop reaches the item; an address not read ahead is read then.
-// For the command line only, where nothing can change the batch's course between reads.
+// Reads the shortcuts of the folders the batch is about to visit on threads of their own, so
+// that the file system's latency overlaps the page work and spreads over the cores. Work is
+// handed over a run of folders at a time, and the readers stay a bounded number of files
+// ahead of the batch. Nothing here touches the batch's state: it only reads files.
 class AddressPrefetcher
 {
 public:
-    explicit AddressPrefetcher(int threads);
+    using Reader = QString (*)(const QString &shortcutPath);
+    struct Folder
+    {
+        QString path;
+        QStringList names; // the shortcut files, in the order their addresses are wanted
+    };
+
+    explicit AddressPrefetcher(int threads, Reader reader);
     ~AddressPrefetcher();
     AddressPrefetcher(const AddressPrefetcher &) = delete;
     AddressPrefetcher &operator=(const AddressPrefetcher &) = delete;
 
-    // Queues folders, in the order they will be visited.
-    void prefetch(const QStringList &folders);
-    // The address of a shortcut: the one read ahead, or read now.
-    QString read(const QString &shortcutPath);
+    // Starts on these folders, in the order they will be asked for. What an earlier start
+    // left unread is dropped.
+    void start(std::vector<Folder> folders);
+    // The addresses of folder i of the last start, one per name. Waits for a reader that has
+    // begun the folder; reads it here when none has. Folders are asked for in rising order;
+    // those passed over are never read.
+    std::vector<QString> take(int i);
+    // Drops the work left, once the readers are between two runs of folders.
+    void stop();
+
+    static int defaultThreads();
 
 private:
-    enum class State
-    {
-        Queued,
-        Reading,
-        Done,
-    };
     void work();
-    static QString folderOf(const QString &shortcutPath);
+    void hold();
+    bool claimable() const;
+    bool claim(int &first, int &last);
+    std::vector<QString> readFolder(int i) const;
 
+    const Reader m_reader;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<QString> m_queue;
-    QHash<QString, State> m_folders;
-    QHash<QString, QString> m_addresses; // by shortcut path, taken when read
+    std::condition_variable m_wake;  // readers: work or room has come
+    std::condition_variable m_ready; // the batch: a folder it waits for is done
+    std::condition_variable m_idle;  // start(): every reader has paused
+
+    std::vector<Folder> m_folders;
+    std::vector<qsizetype> m_filesBefore; // files in folders 0 .. i - 1
+    std::unique_ptr<std::atomic<bool>[]> m_done;
+    std::vector<std::vector<QString>> m_slots;
+    int m_count = 0;
+
+    std::atomic<int> m_next{0};        // the first folder no reader has claimed
+    std::atomic<int> m_consumed{0};    // the first folder the batch has not taken
+    std::atomic<int> m_waitingFor{-1}; // the folder the batch waits for
+    std::atomic<bool> m_held{false};
+    std::atomic<bool> m_roomWanted{false}; // a reader sleeps until the batch catches up
+    int m_busy = 0;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
-    // The readers stay at most this many addresses ahead of the batch.
-    static constexpr qsizetype kMaxAhead = 20000;
+
+    static constexpr qsizetype kMaxAhead = 8192; // files read and not yet taken
+    static constexpr qsizetype kRun = 48;        // files handed over at once
 };
 
 } // namespace orvanta

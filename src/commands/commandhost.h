@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace orvanta {
 
 // The window side of the commands: what they show, hide and enable. The command line has a
@@ -24,6 +26,14 @@ public:
     virtual void setProgressValue(int value) = 0;
     virtual int progressValue() const = 0;
     virtual void showPreview(const QString &path) = 0;
+
+    // Runs work that touches nothing of the window's (a scan into an object of its own) where
+    // it does not stop the event loop, and returns when it is done. Input that comes meanwhile
+    // waits for the next yield. Run in place where there is no event loop to keep turning.
+    virtual void runAside(const std::function<void()> &work) { work(); }
+    // False where nothing can run between two yields (no events, no commands): a folder that
+    // a scan has just listed is then not looked at again when it is entered.
+    virtual bool runsEvents() const { return true; }
 };
 
 } // namespace orvanta

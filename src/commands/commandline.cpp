@@ -1,7 +1,6 @@
 #include "commandline.h"
 
 #include "addallbatch.h"
-#include "addressprefetcher.h"
 #include "commandhost.h"
 #include "consoleservices.h"
 #include "pagecommands.h"
@@ -67,6 +66,7 @@ public:
     }
     int progressValue() const override { return m_value; }
     void showPreview(const QString &) override {}
+    bool runsEvents() const override { return false; }
 
 private:
     bool m_terminal = stderrIsTerminal();
@@ -97,12 +97,12 @@ int runBatch(int argc, char *argv[], const BatchOptions &options)
     ConsoleHost host;
     ConsoleDialogs dialogs;
     NoShell shell;
-    // Nothing happens between two reads here, so they can be done ahead on other threads.
-    AddressPrefetcher prefetcher(2);
-    PageCommands commands(workspace, {host, dialogs, shell, QString(),
-                                      [&](const QString &path) { return prefetcher.read(path); }});
+    AddAllBatch *reader = nullptr;
+    PageCommands commands(workspace, {host, dialogs, shell, QString(), [&](const QString &path) {
+                                          return reader->readAddress(path);
+                                      }});
     AddAllBatch batch(workspace, commands);
-    batch.setVisitObserver([&](const QStringList &folders) { prefetcher.prefetch(folders); });
+    reader = &batch;
 
     const QString folder = FileSystem::absoluteNormalised(options.folder);
     if (!FileSystem::isFolder(folder)) {

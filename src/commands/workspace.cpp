@@ -7,8 +7,19 @@ namespace orvanta {
 Workspace::Workspace(QObject *parent) : QObject(parent)
 {
     connect(&folderView, &FolderView::pathChanged, this, [this](const QString &path) {
-        FolderNames::FillShortcutList(path, false, shortcuts);
+        if (!m_presetFolder.isNull() && m_presetFolder == path)
+            shortcuts.assign(path, m_presetNames, false);
+        else
+            FolderNames::FillShortcutList(path, false, shortcuts);
+        m_presetFolder = QString();
+        m_presetNames = QStringList();
     });
+}
+
+void Workspace::presetListing(const QString &folder, const QStringList &names)
+{
+    m_presetFolder = folder;
+    m_presetNames = names;
 }
 
 } // namespace orvanta

@@ -19,6 +19,10 @@ class Workspace : public QObject
 public:
     explicit Workspace(QObject *parent = nullptr);
 
+    // The shortcut files of a folder as a listing has just given them: the next change of
+    // folder to it fills the list from these instead of listing the folder again.
+    void presetListing(const QString &folder, const QStringList &names);
+
     PageText page;
     PageSettings settings;
     FolderView folderView;
@@ -26,6 +30,10 @@ public:
     FolderScan scan;
     bool batchMode = false;
     QString startFolder;
+
+private:
+    QString m_presetFolder;
+    QStringList m_presetNames;
 };
 
 } // namespace orvanta

@@ -51,6 +51,17 @@ bool FolderView::setPath(const QString &path)
 {
     if (!FileSystem::isFolder(path))
         return false;
+    moveTo(path);
+    return true;
+}
+
+void FolderView::enterScanned(const QString &path)
+{
+    moveTo(path);
+}
+
+void FolderView::moveTo(const QString &path)
+{
     const QString normalised = FileSystem::absoluteNormalised(path);
     beginResetModel();
     m_path = normalised;
@@ -61,7 +72,6 @@ bool FolderView::setPath(const QString &path)
     m_listIndex = -1;
     endResetModel();
     emit pathChanged(m_path);
-    return true;
 }
 
 const QStringList &FolderView::subfolders() const

@@ -29,6 +29,8 @@ public:
     const QString &path() const { return m_path; }
     // Moves the view to an existing folder; false (and no change) for anything else.
     bool setPath(const QString &path);
+    // The same for a folder that a scan has just listed: it is not looked at again.
+    void enterScanned(const QString &path);
     QString list(int entry) const;
     int listCount() const;
     int listIndex() const { return m_listIndex; }
@@ -50,6 +52,7 @@ signals:
 
 private:
     const QStringList &subfolders() const;
+    void moveTo(const QString &path);
 
     QString m_path;
     QStringList m_ancestors; // nearest first

@@ -183,4 +183,13 @@ QString ShortcutReader::readAddress(const QString &file)
                              file);
 }
 
+QString ShortcutReader::readListedAddress(const QString &file)
+{
+    const ReadResult read = FileSystem::readListedFile(file, kReadLimit);
+    if (!read.ok)
+        return QString();
+    return profileValue(read.data, QStringLiteral("InternetShortcut"), QStringLiteral("URL"),
+                        QString());
+}
+
 } // namespace orvanta

@@ -20,6 +20,9 @@ public:
                                 const QString &key, const QString &defaultValue);
     // The address a shortcut opens, empty when it has none.
     static QString readAddress(const QString &file);
+    // The same for a file that a listing has just reported as a regular file: fewer system
+    // calls, the same address.
+    static QString readListedAddress(const QString &file);
 
     static QString decodeUtf7(QStringView text);
 };

@@ -238,6 +238,34 @@ ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
     return result;
 }
 
+ReadResult FileSystem::readListedFile(const QString &path, qint64 maxBytes)
+{
+#ifdef Q_OS_UNIX
+    ReadResult result;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        result.error = errnoText(errno);
+        return result;
+    }
+    // A regular file reads short only at its end; anything else goes the careful way.
+    constexpr qint64 kFirst = 16384;
+    char buffer[kFirst];
+    const qint64 want = std::min(kFirst, maxBytes);
+    ssize_t n;
+    do
+        n = ::read(fd, buffer, size_t(want));
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n > 0 && n < want) {
+        result.ok = true;
+        result.data = QByteArray(buffer, n);
+        return result;
+    }
+#endif
+    return readRegularFile(path, maxBytes);
+}
+
 IoResult FileSystem::writeFileAtomically(const QString &path, const QByteArray &data)
 {
     return writeFileAtomically(path, [&data, done = false](QByteArray &piece) mutable {

@@ -75,6 +75,10 @@ public:
     // Reads at most maxBytes from the start of a regular file. Never blocks on FIFOs or
     // devices: anything that is not a regular file fails.
     static ReadResult readRegularFile(const QString &path, qint64 maxBytes);
+    // The same for a file that a listing has just reported as a regular file: its kind is
+    // looked at only when the first read leaves it open (nothing read, or the buffer filled),
+    // so a small file costs an open, one read and a close. Never blocks either.
+    static ReadResult readListedFile(const QString &path, qint64 maxBytes);
 
     // Replaces the file atomically: either the whole new content is there, or the earlier
     // file is left as it was. Refuses targets that exist and are not regular files.

@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -26,6 +27,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+
+#include <atomic>
+#include <thread>
 
 namespace orvanta {
 namespace {
@@ -45,7 +49,7 @@ void paintBack(QWidget *w)
 Form1::Form1(Services services, QWidget *parent)
     : QMainWindow(parent), m_services(std::move(services)),
       m_commands(m_workspace, {*this, m_services.dialogs, m_services.shell, m_services.previewFile,
-                               &ShortcutReader::readAddress}),
+                               [this](const QString &path) { return m_batch.readAddress(path); }}),
       m_batch(m_workspace, m_commands)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -338,10 +342,38 @@ void Form1::openhelp_Click()
             QStringLiteral("ヘルプ「%1」を開けませんでした。").arg(m_services.helpFile));
 }
 
+void Form1::turnEventLoop(QEventLoop::ProcessEventsFlags flags)
+{
+    QCoreApplication::processEvents(flags);
+}
+
 bool Form1::yield()
 {
-    QCoreApplication::processEvents();
+    turnEventLoop(QEventLoop::AllEvents);
     return !m_closed;
+}
+
+void Form1::runAside(const std::function<void()> &work)
+{
+    // The loop keeps painting and running timers while the work runs on a thread of its own;
+    // input, and a close, wait for the batch's next yield, where they would have come had
+    // the work run here.
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+        dispatcher->wakeUp();
+    });
+    m_waitingAside = true;
+    while (!done)
+        turnEventLoop(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    worker.join();
+    m_waitingAside = false;
+    if (m_closeDeferred) {
+        m_closeDeferred = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 void Form1::disableCommands()
@@ -415,6 +447,11 @@ void Form1::showPreview(const QString &path)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    if (m_waitingAside) {
+        m_closeDeferred = true;
+        event->ignore();
+        return;
+    }
     if (!m_closed && m_commands.hasUnsavedSections()) {
         switch (m_services.dialogs.askYesNoCancel(unsavedQuestion())) {
         case Dialogs::Answer::Cancel:

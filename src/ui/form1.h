@@ -6,6 +6,7 @@
 #include "commands/workspace.h"
 #include "platform/ui/browserview.h"
 
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -85,8 +86,11 @@ public:
     void setProgressValue(int value) override;
     int progressValue() const override;
     void showPreview(const QString &path) override;
+    void runAside(const std::function<void()> &work) override;
 
 protected:
+    // One turn of the event loop, for the batch's yields and its waits.
+    virtual void turnEventLoop(QEventLoop::ProcessEventsFlags flags);
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -103,6 +107,8 @@ private:
     PageCommands m_commands;
     AddAllBatch m_batch;
     bool m_closed = false;
+    bool m_waitingAside = false;
+    bool m_closeDeferred = false;
 
     std::unique_ptr<BrowserView> m_browser;
     QListView *m_dir1 = nullptr;
