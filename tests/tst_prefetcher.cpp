@@ -66,7 +66,7 @@ private slots:
         for (int round = 0; round < 2; ++round) { // a second start begins afresh
             prefetcher.start(folders);
             for (int f = 0; f < int(folders.size()); f += step) {
-                const std::vector<QString> got = prefetcher.take(f);
+                const std::vector<QString> &got = prefetcher.take(f);
                 QCOMPARE(got.size(), size_t(folders[size_t(f)].names.size()));
                 for (int i = 0; i < int(got.size()); ++i)
                     QCOMPARE(got[size_t(i)],

@@ -71,38 +71,70 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
     // Where nothing runs between two yields, the scan's look at a folder is still current
     // when the walk enters it.
     const bool lookAgain = host.runsEvents();
-    for (const QString &entry : entries) {
-        w.settings.titleMark = savedTitleMark;
-        // The scan is made aside and stored whole: no event sees it half made.
+    struct Entry
+    {
         FolderScan scan;
         int last = -1;
-        host.runAside([&] { last = scan.ScanFolderTree(entry, above); });
+        int firstSlot = 0;
+        std::vector<int> slot; // of each cell in the read-ahead, -1 when not queued
+    };
+    std::vector<Entry> scanned(size_t(entries.size()));
+    const auto scanEntry = [&](size_t e) {
+        scanned[e].last = scanned[e].scan.ScanFolderTree(entries.at(qsizetype(e)), above);
+    };
+    // Folders more than the depth below the entry are passed over, and the walk goes on with
+    // the rest; -1 passes over the entry itself, below -1 nothing. The depth is read again
+    // at every folder.
+    const auto tooDeep = [&](int level, int base) {
+        const int depth = w.settings.depth;
+        return depth >= -1 && level > base + depth;
+    };
+    const auto queueVisits = [&](Entry &e, std::vector<AddressPrefetcher::Folder> &visits) {
+        const QStringList &folders = e.scan.FolderList();
+        const int base = FolderNames::PathLevel(folders.value(0));
+        e.firstSlot = int(visits.size());
+        e.slot.assign(size_t(e.last + 1), -1);
+        for (int j = 0; j <= e.last; ++j) {
+            if (tooDeep(FolderNames::PathLevel(folders.at(j)), base))
+                continue;
+            e.slot[size_t(j)] = int(visits.size());
+            visits.push_back(
+                {FileSystem::absoluteNormalised(folders.at(j)), e.scan.shortcutsOf(j)});
+        }
+    };
+    if (!lookAgain) {
+        // Nothing can change the tree or the settings between two entries here, so every
+        // entry is scanned at once and read ahead as one run.
+        for (size_t e = 0; e < scanned.size(); ++e)
+            scanEntry(e);
+        std::vector<AddressPrefetcher::Folder> visits;
+        for (Entry &e : scanned)
+            queueVisits(e, visits);
+        ahead.start(std::move(visits));
+    }
+    for (size_t e = 0; e < scanned.size(); ++e) {
+        Entry &current = scanned[e];
+        w.settings.titleMark = savedTitleMark;
+        if (lookAgain) {
+            // The scan is made aside and stored whole: no event sees it half made.
+            host.runAside([&] { scanEntry(e); });
+            std::vector<AddressPrefetcher::Folder> visits;
+            queueVisits(current, visits);
+            ahead.start(std::move(visits));
+        }
+        const FolderScan &scan = current.scan;
+        const int last = current.last;
         w.scan = scan;
         const QStringList folders = scan.FolderList();
         const int base = FolderNames::PathLevel(folders.value(0));
-        // Folders more than the depth below the entry are passed over, and the walk goes on
-        // with the rest; -1 passes over the entry itself, below -1 nothing. The depth is read
-        // again at every folder.
-        const auto tooDeep = [&](int level) {
-            const int depth = w.settings.depth;
-            return depth >= -1 && level > base + depth;
-        };
-        std::vector<AddressPrefetcher::Folder> visits;
-        std::vector<int> slot(size_t(last + 1), -1);
-        for (int j = 0; j <= last; ++j) {
-            if (tooDeep(FolderNames::PathLevel(folders.at(j))))
-                continue;
-            slot[size_t(j)] = int(visits.size());
-            visits.push_back({FileSystem::absoluteNormalised(folders.at(j)), scan.shortcutsOf(j)});
-        }
-        ahead.start(std::move(visits));
+        const std::vector<int> &slot = current.slot;
 
         for (int j = 0; j <= last; ++j) {
             const QString &folder = folders.at(j);
             const int level = FolderNames::PathLevel(folder);
             if (level == base + 1)
                 w.settings.titleMark = savedSubMark;
-            if (tooDeep(level))
+            if (tooDeep(level, base))
                 continue;
             w.presetListing(FileSystem::absoluteNormalised(folder), scan.shortcutsOf(j));
             bool entered = true;
@@ -112,10 +144,9 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
                 w.folderView.enterScanned(folder);
             m_current = ReadAhead();
             if (slot[size_t(j)] >= 0) {
-                std::vector<QString> read = ahead.take(slot[size_t(j)]);
+                const std::vector<QString> &read = ahead.take(slot[size_t(j)]);
                 if (entered)
-                    m_current =
-                        ReadAhead{w.folderView.path(), scan.shortcutsOf(j), std::move(read), 0};
+                    m_current = ReadAhead{w.folderView.path(), scan.shortcutsOf(j), &read, 0};
             }
             if (entered) {
                 // The change of folder has just listed it; no yield came between.
@@ -135,6 +166,7 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
             m_commands.DisableCommands();
         }
         host.setProgressValue(host.progressValue() + 1);
+        current = Entry(); // its folders are done with
     }
     m_commands.writePreview(w.page.text());
     m_commands.showPreview();
@@ -145,13 +177,15 @@ QString AddAllBatch::readAddress(const QString &shortcutPath)
 {
     ReadAhead &c = m_current;
     const qsizetype stem = c.folder.size() + 1;
-    if (!c.folder.isEmpty() && shortcutPath.size() > stem && shortcutPath.startsWith(c.folder) &&
-        shortcutPath.at(stem - 1) == kPathSeparator) {
+    if (c.addresses && !c.folder.isEmpty() && shortcutPath.size() > stem &&
+        shortcutPath.startsWith(c.folder) && shortcutPath.at(stem - 1) == kPathSeparator) {
         const QStringView name = QStringView(shortcutPath).sliced(stem);
-        for (qsizetype i = c.next; i < c.names.size() && size_t(i) < c.addresses.size(); ++i) {
+        for (qsizetype i = c.next; i < c.names.size() && size_t(i) < c.addresses->size(); ++i) {
             if (c.names.at(i) == name) {
                 c.next = i + 1;
-                return std::move(c.addresses[size_t(i)]);
+                // A copy of this thread's own: the reader frees its string itself.
+                const QString &read = (*c.addresses)[size_t(i)];
+                return QString(read.constData(), read.size());
             }
         }
     }

@@ -37,7 +37,7 @@ private:
     {
         QString folder;
         QStringList names;
-        std::vector<QString> addresses;
+        const std::vector<QString> *addresses = nullptr; // the read-ahead's
         qsizetype next = 0;
     };
     ReadAhead m_current;

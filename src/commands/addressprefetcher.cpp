@@ -3,8 +3,24 @@
 #include "platform/filesystem.h"
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace orvanta {
+namespace {
+
+inline void spinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+} // namespace
 
 AddressPrefetcher::AddressPrefetcher(int threads, Reader reader) : m_reader(reader)
 {
@@ -44,6 +60,7 @@ void AddressPrefetcher::stop()
     std::lock_guard lock(m_mutex);
     m_folders.clear();
     m_slots.clear();
+    m_mine.clear();
     m_count = 0;
     m_next = 0;
     m_consumed = 0;
@@ -62,8 +79,10 @@ void AddressPrefetcher::start(std::vector<Folder> folders)
                 m_filesBefore[size_t(i)] + m_folders[size_t(i)].names.size();
         m_done = std::make_unique<std::atomic<bool>[]>(size_t(m_count));
         m_slots.assign(size_t(m_count), {});
+        m_mine.clear();
         m_next = 0;
         m_consumed = 0;
+        ++m_generation;
         m_waitingFor = -1;
         m_roomWanted = false;
         m_held = false;
@@ -122,25 +141,43 @@ std::vector<QString> AddressPrefetcher::readFolder(int i) const
 
 void AddressPrefetcher::work()
 {
+    std::deque<std::pair<int, int>> mine; // runs read here and not yet freed
+    quint64 generation = 0;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [&] { return m_stopping || (!m_held && claimable()); });
         if (m_stopping)
             return;
         ++m_busy;
+        if (generation != m_generation)
+            mine.clear(); // a new start has dropped them
+        generation = m_generation;
         lock.unlock();
         int first = 0;
         int last = 0;
-        while (!m_held && claim(first, last)) {
+        // What a reader allocated it frees itself: a free into another thread's heap takes
+        // that heap's lock, and a contended lock is a system call.
+        const auto retire = [&] {
+            const int consumed = m_consumed.load();
+            while (!mine.empty() && mine.front().second <= consumed) {
+                for (int k = mine.front().first; k < mine.front().second; ++k)
+                    m_slots[size_t(k)] = std::vector<QString>();
+                mine.pop_front();
+            }
+        };
+        while (!m_held && (retire(), claim(first, last))) {
+            mine.emplace_back(first, last);
             for (int i = first; i < last; ++i) {
                 m_slots[size_t(i)] = readFolder(i);
                 m_done[size_t(i)].store(true);
-                if (m_waitingFor.load() == i) {
-                    {
-                        std::lock_guard wake(m_mutex);
-                    }
-                    m_ready.notify_all();
-                }
+            }
+            // The batch is woken once a run, not once a folder: what it waits for is then
+            // ready up to the run's end.
+            const int waiting = m_waitingFor.load();
+            if (waiting >= first && waiting < last) {
+                std::unique_lock wake(m_mutex);
+                wake.unlock();
+                m_ready.notify_all();
             }
         }
         lock.lock();
@@ -149,20 +186,47 @@ void AddressPrefetcher::work()
     }
 }
 
-std::vector<QString> AddressPrefetcher::take(int i)
+const std::vector<QString> &AddressPrefetcher::take(int i)
 {
+    static const std::vector<QString> none;
     if (i < 0 || i >= m_count)
-        return {};
+        return none;
+    // The folders before this one are done with: their readers may free them.
     m_consumed = std::max(m_consumed.load(), i);
+    while (!m_mine.empty() && m_mine.front().second <= i) {
+        for (int k = m_mine.front().first; k < m_mine.front().second; ++k)
+            m_slots[size_t(k)] = std::vector<QString>();
+        m_mine.pop_front();
+    }
     // Nobody has begun it: it is read here, and those before it are passed over.
     int next = m_next.load();
     while (next <= i) {
         if (m_next.compare_exchange_weak(next, i + 1)) {
-            m_consumed = i + 1;
-            return readFolder(i);
+            m_mine.emplace_back(i, i + 1);
+            m_slots[size_t(i)] = readFolder(i);
+            return m_slots[size_t(i)];
         }
     }
-    if (!m_done[size_t(i)].load()) {
+    // Rather than wait, the batch reads a run of its own; with nothing left to claim, a short
+    // spin (a folder is read in tens of microseconds) saves the two system calls of a sleep.
+    while (!m_done[size_t(i)].load()) {
+        int first = 0;
+        int last = 0;
+        if (claim(first, last)) {
+            m_mine.emplace_back(first, last);
+            for (int k = first; k < last; ++k) {
+                m_slots[size_t(k)] = readFolder(k);
+                m_done[size_t(k)].store(true);
+            }
+            continue;
+        }
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+        while (!m_done[size_t(i)].load() && std::chrono::steady_clock::now() < until)
+            for (int k = 0; k < 64; ++k)
+                spinPause();
+        if (m_done[size_t(i)].load())
+            break;
         m_waitingFor = i;
         if (!m_done[size_t(i)].load()) {
             std::unique_lock lock(m_mutex);
@@ -170,11 +234,10 @@ std::vector<QString> AddressPrefetcher::take(int i)
         }
         m_waitingFor = -1;
     }
-    m_consumed = i + 1;
     // Readers that stopped for room go on once half of it is free again.
     if (m_roomWanted.load()) {
-        const int next2 = std::min(m_next.load(), m_count);
-        if (m_filesBefore[size_t(next2)] - m_filesBefore[size_t(i) + 1] <= kMaxAhead / 2) {
+        const int ahead = std::min(m_next.load(), m_count);
+        if (m_filesBefore[size_t(ahead)] - m_filesBefore[size_t(i)] <= kMaxAhead / 2) {
             {
                 std::lock_guard lock(m_mutex);
                 m_roomWanted = false;
@@ -182,7 +245,7 @@ std::vector<QString> AddressPrefetcher::take(int i)
             m_wake.notify_all();
         }
     }
-    return std::move(m_slots[size_t(i)]);
+    return m_slots[size_t(i)];
 }
 
 } // namespace orvanta

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -34,10 +35,11 @@ public:
     // Starts on these folders, in the order they will be asked for. What an earlier start
     // left unread is dropped.
     void start(std::vector<Folder> folders);
-    // The addresses of folder i of the last start, one per name. Waits for a reader that has
-    // begun the folder; reads it here when none has. Folders are asked for in rising order;
-    // those passed over are never read.
-    std::vector<QString> take(int i);
+    // The addresses of folder i of the last start, one per name, valid until the next call.
+    // Waits for a reader that has begun the folder; reads it here when none has. Folders are
+    // asked for in rising order; those passed over are never read. The strings belong to the
+    // reader that made them: take a deep copy to keep one.
+    const std::vector<QString> &take(int i);
     // Drops the work left, once the readers are between two runs of folders.
     void stop();
 
@@ -60,19 +62,22 @@ private:
     std::vector<qsizetype> m_filesBefore; // files in folders 0 .. i - 1
     std::unique_ptr<std::atomic<bool>[]> m_done;
     std::vector<std::vector<QString>> m_slots;
+    std::deque<std::pair<int, int>> m_mine; // runs the batch read itself, not yet freed
     int m_count = 0;
 
     std::atomic<int> m_next{0};        // the first folder no reader has claimed
-    std::atomic<int> m_consumed{0};    // the first folder the batch has not taken
+    std::atomic<int> m_consumed{0};    // the folders before it are done with
     std::atomic<int> m_waitingFor{-1}; // the folder the batch waits for
     std::atomic<bool> m_held{false};
     std::atomic<bool> m_roomWanted{false}; // a reader sleeps until the batch catches up
     int m_busy = 0;
+    quint64 m_generation = 0;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 
     static constexpr qsizetype kMaxAhead = 8192; // files read and not yet taken
-    static constexpr qsizetype kRun = 48;        // files handed over at once
+    static constexpr qsizetype kRun = 128;       // files handed over at once
+    static constexpr int kSpinMicroseconds = 1000; // the batch's wait before it sleeps
 };
 
 } // namespace orvanta

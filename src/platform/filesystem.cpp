@@ -66,24 +66,22 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
 {
     std::vector<DirEntry> entries;
 #ifdef Q_OS_UNIX
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    const int dirFd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
         return std::nullopt;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent *e = ::readdir(dir)) {
-        const char *n = e->d_name;
+    const auto add = [&](const char *n, quint64 inode, unsigned char type) {
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        if (foldersOnly && (e->d_type == DT_REG || e->d_type == DT_FIFO || e->d_type == DT_SOCK ||
-                            e->d_type == DT_CHR || e->d_type == DT_BLK))
-            continue;
+            return;
+        if (foldersOnly && (type == DT_REG || type == DT_FIFO || type == DT_SOCK ||
+                            type == DT_CHR || type == DT_BLK))
+            return;
         DirEntry entry;
-        entry.inode = quint64(e->d_ino);
-        unsigned char type = e->d_type;
+        entry.inode = inode;
         if (type == DT_UNKNOWN) {
             struct stat st;
             if (::fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue; // vanished meanwhile
+                return; // vanished meanwhile
             type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR
                                                 : S_ISREG(st.st_mode) ? DT_REG
                                                                       : DT_FIFO;
@@ -105,11 +103,36 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
             entry.kind = EntryKind::Other;
         }
         if (foldersOnly && entry.kind != EntryKind::Folder)
-            continue;
+            return;
         entry.name = QFile::decodeName(n);
         entries.push_back(std::move(entry));
+    };
+#ifdef Q_OS_LINUX
+    // Straight from the kernel: opendir() would look at the folder itself as well.
+    alignas(dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t got = ::getdents64(dirFd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *e = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += e->d_reclen;
+            add(e->d_name, quint64(e->d_ino), e->d_type);
+        }
     }
+    ::close(dirFd);
+#else
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return std::nullopt;
+    }
+    while (const dirent *e = ::readdir(dir))
+        add(e->d_name, quint64(e->d_ino), e->d_type);
     ::closedir(dir);
+#endif
 #else
     QDir dir(folder);
     if (!dir.exists() || !dir.isReadable())
