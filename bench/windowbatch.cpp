@@ -1,5 +1,5 @@
 // The window's batch with real widgets, offscreen: its time, the longest gap between two
-// yields to the event loop, and then single adds of a 20-shortcut folder to the full page.
+// turns of the event loop, and then single adds of a 20-shortcut folder to the full page.
 #include "commands/consoleservices.h"
 #include "ui/form1.h"
 
@@ -27,21 +27,25 @@ private:
     QLabel *m_widget;
 };
 
-// Times the gaps between yields; the yield itself is the window's own.
+// Times the gaps between two turns of the event loop (the batch's yields, and its waits for
+// work done aside): the time the loop could not run. A turn itself is the window's own.
 class TimedForm1 : public Form1
 {
 public:
     using Form1::Form1;
-    bool yield() override
+
+protected:
+    void turnEventLoop(QEventLoop::ProcessEventsFlags flags) override
     {
         if (m_clock.isValid() && m_clock.nsecsElapsed() > m_longestGapNs) {
             m_longestGapNs = m_clock.nsecsElapsed();
             m_where = workspace().folderView.path();
         }
-        const bool go = Form1::yield();
+        Form1::turnEventLoop(flags);
         m_clock.start();
-        return go;
     }
+
+public:
     void resetGaps()
     {
         m_clock.invalidate();
