@@ -85,17 +85,22 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
     // Folders more than the depth below the entry are passed over, and the walk goes on with
     // the rest; -1 passes over the entry itself, below -1 nothing. The depth is read again
     // at every folder.
-    const auto tooDeep = [&](int level, int base) {
-        const int depth = w.settings.depth;
+    const auto tooDeepAt = [](int depth, int level, int base) {
         return depth >= -1 && level > base + depth;
     };
-    const auto queueVisits = [&](Entry &e, std::vector<AddressPrefetcher::Folder> &visits) {
+    const auto tooDeep = [&](int level, int base) {
+        return tooDeepAt(w.settings.depth, level, base);
+    };
+    // What the walk will visit at this depth, for the read-ahead: only a guess where the
+    // depth may change meanwhile, and a folder not queued is read when visited.
+    const auto queueVisits = [&](Entry &e, int depth,
+                                 std::vector<AddressPrefetcher::Folder> &visits) {
         const QStringList &folders = e.scan.FolderList();
         const int base = FolderNames::PathLevel(folders.value(0));
         e.firstSlot = int(visits.size());
         e.slot.assign(size_t(e.last + 1), -1);
         for (int j = 0; j <= e.last; ++j) {
-            if (tooDeep(FolderNames::PathLevel(folders.at(j)), base))
+            if (tooDeepAt(depth, FolderNames::PathLevel(folders.at(j)), base))
                 continue;
             e.slot[size_t(j)] = int(visits.size());
             visits.push_back(
@@ -109,17 +114,22 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
             scanEntry(e);
         std::vector<AddressPrefetcher::Folder> visits;
         for (Entry &e : scanned)
-            queueVisits(e, visits);
+            queueVisits(e, w.settings.depth, visits);
         ahead.start(std::move(visits));
     }
     for (size_t e = 0; e < scanned.size(); ++e) {
         Entry &current = scanned[e];
         w.settings.titleMark = savedTitleMark;
         if (lookAgain) {
-            // The scan is made aside and stored whole: no event sees it half made.
-            host.runAside([&] { scanEntry(e); });
+            // The scan is made aside, on several threads, and stored whole: no event sees
+            // it half made.
+            current.scan.setThreads(AddressPrefetcher::defaultThreads());
+            const int depth = w.settings.depth;
             std::vector<AddressPrefetcher::Folder> visits;
-            queueVisits(current, visits);
+            host.runAside([&] {
+                scanEntry(e);
+                queueVisits(current, depth, visits);
+            });
             ahead.start(std::move(visits));
         }
         const FolderScan &scan = current.scan;

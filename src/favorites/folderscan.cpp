@@ -2,6 +2,10 @@
 
 #include "foldernames.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 namespace orvanta {
 
 QString FolderScan::TrimAtNul(const QString &text)
@@ -77,6 +81,36 @@ bool FolderScan::leadsToPath(const QString &child, quint64 inode, std::optional<
     return false;
 }
 
+std::vector<FolderScan::Child> FolderScan::children(const std::vector<DirEntry> &entries,
+                                                    const QString &prefix)
+{
+    std::vector<Child> out;
+    for (const DirEntry &e : entries) {
+        if (e.kind != EntryKind::Folder)
+            continue;
+        Child child{prefix + TrimAtNul(e.name), e.isLink ? e.target.inode : e.inode, std::nullopt};
+        // A link's target was looked at by the listing; a plain folder is known by its
+        // entry until it resembles one on the path.
+        if (e.isLink)
+            child.id = e.target;
+        if (!leadsToPath(child.path, child.inode, child.id))
+            out.push_back(std::move(child));
+    }
+    return out;
+}
+
+void FolderScan::addChild(Child child)
+{
+    m_folderList.append(child.path);
+    m_shortcuts.emplace_back();
+    const int cell = int(m_folderCount);
+    ++m_folderCount;
+    const QString path = child.path;
+    m_path.push_back(OnPath{child.inode, child.id, std::move(child.path)});
+    addSubfolders(path, path + kPathSeparator, cell);
+    m_path.pop_back();
+}
+
 void FolderScan::addSubfolders(const QString &folder, const QString &prefix, int cell)
 {
     const auto entries = source().list(folder);
@@ -84,25 +118,34 @@ void FolderScan::addSubfolders(const QString &folder, const QString &prefix, int
         return; // folders that cannot be listed are passed over
     if (cell >= 0)
         m_shortcuts[size_t(cell)] = FolderNames::shortcutFiles(*entries);
-    for (const DirEntry &e : *entries) {
-        if (e.kind != EntryKind::Folder)
-            continue;
-        const QString child = prefix + TrimAtNul(e.name);
-        // A link's target was looked at by the listing; a plain folder is known by its
-        // entry until it resembles one on the path.
-        std::optional<FileId> id;
-        if (e.isLink)
-            id = e.target;
-        const quint64 inode = e.isLink ? e.target.inode : e.inode;
-        if (leadsToPath(child, inode, id))
-            continue;
-        m_folderList.append(child);
-        m_shortcuts.emplace_back();
-        const int childCell = int(m_folderCount);
-        ++m_folderCount;
-        m_path.push_back(OnPath{inode, id, child});
-        addSubfolders(child, child + kPathSeparator, childCell);
-        m_path.pop_back();
+    std::vector<Child> subfolders = children(*entries, prefix);
+    if (m_threads <= 1 || cell != 0 || subfolders.size() < 2) {
+        for (Child &child : subfolders)
+            addChild(std::move(child));
+        return;
+    }
+    // Each subtree is scanned into a part of its own, and the parts are joined in order.
+    std::vector<FolderScan> parts(subfolders.size(), FolderScan(m_source));
+    std::atomic<size_t> next{0};
+    const auto scanParts = [&] {
+        for (size_t i; (i = next++) < parts.size();) {
+            FolderScan &part = parts[i];
+            part.m_folderList.clear();
+            part.m_path = m_path;
+            part.addChild(std::move(subfolders[i]));
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::min(m_threads, int(parts.size())); ++t)
+        helpers.emplace_back(scanParts);
+    scanParts();
+    for (std::thread &t : helpers)
+        t.join();
+    for (FolderScan &part : parts) {
+        m_folderList.append(part.m_folderList);
+        for (QStringList &names : part.m_shortcuts)
+            m_shortcuts.push_back(std::move(names));
+        m_folderCount += part.m_folderCount;
     }
 }
 

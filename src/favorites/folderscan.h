@@ -33,6 +33,10 @@ public:
     // The source must outlive the scan; none means the file system.
     explicit FolderScan(const FolderSource *source = nullptr) : m_source(source) {}
 
+    // Up to this many threads list the subtrees of the scanned folder's subfolders; the
+    // result is the same as with one.
+    void setThreads(int threads) { m_threads = threads; }
+
     // Returns the index of the last filled cell (FolderCount - 1), or -1 when the path does
     // not exist. Folders in "above" count as lying above the scanned one: a path that leads
     // to one of them is not scanned (-1), and no folder inside may lead to them.
@@ -59,9 +63,19 @@ private:
     };
     const FolderSource &source() const;
     void addSubfolders(const QString &folder, const QString &prefix, int cell);
+    struct Child
+    {
+        QString path;
+        quint64 inode = 0;
+        std::optional<FileId> id;
+    };
+    // The subfolders of a listed folder that lead nowhere on the path.
+    std::vector<Child> children(const std::vector<DirEntry> &entries, const QString &prefix);
+    void addChild(Child child);
     bool leadsToPath(const QString &child, quint64 inode, std::optional<FileId> &id);
 
     const FolderSource *m_source = nullptr;
+    int m_threads = 1;
     QStringList m_folderList{QString()};
     std::vector<QStringList> m_shortcuts;
     qint32 m_folderCount = 0;
