@@ -278,6 +278,51 @@ private slots:
         QCOMPARE(toStdout.out, bytes);
     }
 
+    // Enough folders and shortcuts for the read-ahead's threads and runs, entries of every
+    // size, a deep branch before shallow ones: the same bytes either way, at every depth.
+    void commandLineMatchesTheWindowOnALargerTree_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("depth 1") << 1;
+        QTest::newRow("depth 2") << 2;
+        QTest::newRow("depth -1") << -1;
+        QTest::newRow("whole subtrees") << -2;
+    }
+    void commandLineMatchesTheWindowOnALargerTree()
+    {
+        QFETCH(int, depth);
+        test::WindowFixture f;
+        for (int e = 0; e < 5; ++e) {
+            for (int k = 0; k < e * 3; ++k) {
+                const QString folder = QStringLiteral("R/e%1/%2/k%3")
+                                           .arg(e)
+                                           .arg(k % 2 ? QStringLiteral("deep/er") : QString())
+                                           .arg(k);
+                for (int s = 0; s < 11; ++s)
+                    f.tree.shortcut(
+                        QStringLiteral("%1/s%2.url").arg(folder).arg(s),
+                        QStringLiteral("http://h/%1/%2/%3").arg(e).arg(k).arg(s).toLatin1());
+            }
+            f.tree.folder(QStringLiteral("R/e%1").arg(e));
+        }
+        const QString r = f.tree.path(QStringLiteral("R"));
+        f.start(r);
+        f.ws().settings.depth = qint16(depth);
+        f.window->Command1_Click();
+        const qsizetype links = f.ws().page.text().count(u"<a href=");
+        if (depth == -1)
+            QCOMPARE(links, 0);
+        else
+            QVERIFY(links > 100);
+        const QByteArray bytes = f.saveAs(f.tree.path(QStringLiteral("window.html")));
+        const CliRun run =
+            runCli({QStringLiteral("--batch"), r, QStringLiteral("--output"), QStringLiteral("-"),
+                    QStringLiteral("--depth"), QString::number(depth)});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, bytes);
+    }
+
     void commandLineImageMode()
     {
         test::TreeBuilder tree;

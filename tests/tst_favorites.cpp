@@ -256,6 +256,38 @@ private slots:
         QVERIFY(scan.FolderList().contains(fav + QStringLiteral("/alpha/loop/Zeta/toEmpty")));
     }
 
+    // Subtrees listed on several threads join into what one thread lists.
+    void scanOnThreadsMatchesOneThread_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("two threads") << 2;
+        QTest::newRow("eight threads") << 8;
+    }
+    void scanOnThreadsMatchesOneThread()
+    {
+        QFETCH(int, threads);
+        test::TreeBuilder tree;
+        const QString fav = tree.folder(QStringLiteral("Fav"));
+        for (int a = 0; a < 6; ++a)
+            for (int b = 0; b < a; ++b)
+                for (int c = 0; c < 3; ++c)
+                    tree.shortcut(QStringLiteral("Fav/a%1/b%2/c%3/s%3.url").arg(a).arg(b).arg(c),
+                                  "http://s/");
+        tree.link(QStringLiteral("Fav/a3/b1/up"), fav);
+        tree.link(QStringLiteral("Fav/a4/toA2"), fav + QStringLiteral("/a2"));
+        tree.link(QStringLiteral("Fav/a5/b0/c1/loop"), fav + QStringLiteral("/a5"));
+        FolderScan one;
+        FolderScan many;
+        many.setThreads(threads);
+        QCOMPARE(many.ScanFolderTree(fav), one.ScanFolderTree(fav));
+        QCOMPARE(many.FolderList(), one.FolderList());
+        QCOMPARE(many.FolderCount(), one.FolderCount());
+        for (int i = 0; i < one.FolderCount(); ++i)
+            QCOMPARE(many.shortcutsOf(i), one.shortcutsOf(i));
+        QVERIFY(one.FolderList().contains(fav + QStringLiteral("/a4/toA2/b1/c2")));
+        QVERIFY(!one.FolderList().contains(fav + QStringLiteral("/a5/b0/c1/loop")));
+    }
+
     void scanRefusesFoldersGivenAsAbove()
     {
         test::TreeBuilder tree;
