@@ -6,6 +6,10 @@
 
 #include <QProcess>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -208,6 +212,37 @@ private slots:
         QVERIFY(f.ws().page.text().contains(section(QStringLiteral(""), QStringLiteral("D")) +
                                             section(QStringLiteral("■"), QStringLiteral("E"))));
         QVERIFY(!f.ws().page.text().contains(u"http://d/"));
+    }
+
+    // Work done aside keeps the loop turning (timers, painting), but a close waits for the
+    // next turn that takes it, as it would have had the work run on this thread.
+    void workAsideKeepsTheLoopTurningAndDefersAClose()
+    {
+        test::WindowFixture f;
+        makeTree(f.tree);
+        f.start(f.tree.path(QStringLiteral("R")));
+        std::atomic<bool> working{false};
+        int turnsWhileWorking = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, &tick, [&] { turnsWhileWorking += working ? 1 : 0; });
+        tick.start(1);
+        bool closedWhileWorking = false;
+        f.window->runAside([&] {
+            working = true;
+            QMetaObject::invokeMethod(
+                f.window.get(),
+                [&] {
+                    f.window->close();
+                    closedWhileWorking = !f.window->isVisible();
+                },
+                Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            working = false;
+        });
+        QVERIFY(turnsWhileWorking > 0);
+        QVERIFY(!closedWhileWorking);
+        QVERIFY(f.window->isVisible());
+        QTRY_VERIFY(!f.window->isVisible());
     }
 
     void closingDuringTheBatchStopsIt()
