@@ -123,14 +123,18 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
         if (lookAgain) {
             // The scan is made aside, on several threads, and stored whole: no event sees
             // it half made.
+            // What the last entry leaves is freed there too, away from the event loop.
             current.scan.setThreads(AddressPrefetcher::defaultThreads());
             const int depth = w.settings.depth;
-            std::vector<AddressPrefetcher::Folder> visits;
+            FolderScan previous;
+            std::swap(previous, w.scan);
             host.runAside([&] {
+                previous = FolderScan();
                 scanEntry(e);
+                std::vector<AddressPrefetcher::Folder> visits;
                 queueVisits(current, depth, visits);
+                ahead.start(std::move(visits));
             });
-            ahead.start(std::move(visits));
         }
         const FolderScan &scan = current.scan;
         const int last = current.last;

@@ -32,51 +32,53 @@ public:
     AddressPrefetcher(const AddressPrefetcher &) = delete;
     AddressPrefetcher &operator=(const AddressPrefetcher &) = delete;
 
-    // Starts on these folders, in the order they will be asked for. What an earlier start
-    // left unread is dropped.
+    // Starts on these folders, in the order they will be asked for (from any thread, but not
+    // while take() runs). What an earlier start left unread is dropped; its readers finish
+    // the run they hold, without being waited for.
     void start(std::vector<Folder> folders);
     // The addresses of folder i of the last start, one per name, valid until the next call.
     // Waits for a reader that has begun the folder; reads it here when none has. Folders are
     // asked for in rising order; those passed over are never read. The strings belong to the
     // reader that made them: take a deep copy to keep one.
     const std::vector<QString> &take(int i);
-    // Drops the work left, once the readers are between two runs of folders.
+    // Drops the work left.
     void stop();
 
     static int defaultThreads();
 
 private:
+    // The folders of one start, shared by the readers that work on them.
+    struct Set
+    {
+        std::vector<Folder> folders;
+        std::vector<qsizetype> filesBefore; // files in folders 0 .. i - 1
+        std::unique_ptr<std::atomic<bool>[]> done;
+        std::vector<std::vector<QString>> results;
+        int count = 0;
+        std::atomic<int> next{0};        // the first folder no reader has claimed
+        std::atomic<int> consumed{0};    // the folders before it are done with
+        std::atomic<int> waitingFor{-1}; // the folder the batch waits for
+        std::atomic<bool> dropped{false};
+        std::atomic<bool> roomWanted{false}; // a reader sleeps until the batch catches up
+        bool claimable() const;
+        bool claim(int &first, int &last);
+    };
+    using Runs = std::deque<std::pair<int, int>>;
     void work();
-    void hold();
-    bool claimable() const;
-    bool claim(int &first, int &last);
-    std::vector<QString> readFolder(int i) const;
+    std::vector<QString> readFolder(const Set &set, int i) const;
+    static void retire(Set &set, Runs &runs, int before);
 
     const Reader m_reader;
     std::mutex m_mutex;
     std::condition_variable m_wake;  // readers: work or room has come
     std::condition_variable m_ready; // the batch: a folder it waits for is done
-    std::condition_variable m_idle;  // start(): every reader has paused
-
-    std::vector<Folder> m_folders;
-    std::vector<qsizetype> m_filesBefore; // files in folders 0 .. i - 1
-    std::unique_ptr<std::atomic<bool>[]> m_done;
-    std::vector<std::vector<QString>> m_slots;
-    std::deque<std::pair<int, int>> m_mine; // runs the batch read itself, not yet freed
-    int m_count = 0;
-
-    std::atomic<int> m_next{0};        // the first folder no reader has claimed
-    std::atomic<int> m_consumed{0};    // the folders before it are done with
-    std::atomic<int> m_waitingFor{-1}; // the folder the batch waits for
-    std::atomic<bool> m_held{false};
-    std::atomic<bool> m_roomWanted{false}; // a reader sleeps until the batch catches up
-    int m_busy = 0;
-    quint64 m_generation = 0;
+    std::shared_ptr<Set> m_set;      // replaced under the mutex, never while take() runs
+    Runs m_mine;                     // runs the batch read itself, not yet freed
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 
-    static constexpr qsizetype kMaxAhead = 8192; // files read and not yet taken
-    static constexpr qsizetype kRun = 128;       // files handed over at once
+    static constexpr qsizetype kMaxAhead = 8192;   // files read and not yet taken
+    static constexpr qsizetype kRun = 128;         // files handed over at once
     static constexpr int kSpinMicroseconds = 1000; // the batch's wait before it sleeps
 };
 
