@@ -9,6 +9,11 @@
 #include <immintrin.h>
 #endif
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace orvanta {
 namespace {
 
@@ -24,7 +29,14 @@ inline void spinPause()
 AddressPrefetcher::AddressPrefetcher(int threads, Reader reader) : m_reader(reader)
 {
     for (int i = 0; i < threads; ++i)
-        m_threads.emplace_back([this] { work(); });
+        m_threads.emplace_back([this] {
+#ifdef Q_OS_LINUX
+            // On a busy machine the thread that takes the addresses (and, in the window,
+            // keeps the event loop turning) comes first.
+            ::setpriority(PRIO_PROCESS, id_t(::gettid()), ::getpriority(PRIO_PROCESS, 0) + 4);
+#endif
+            work();
+        });
 }
 
 AddressPrefetcher::~AddressPrefetcher()

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -345,11 +346,16 @@ void Form1::openhelp_Click()
 void Form1::turnEventLoop(QEventLoop::ProcessEventsFlags flags)
 {
     QCoreApplication::processEvents(flags);
+    m_lastTurn.start();
 }
 
 bool Form1::yield()
 {
-    turnEventLoop(QEventLoop::AllEvents);
+    // A turn of the loop costs more than most links take to write. So the loop turns at most
+    // every half millisecond, far inside a frame: pending input still runs at once to the
+    // eye. The first yield of a command always turns it (see disableCommands()).
+    if (!m_lastTurn.isValid() || m_lastTurn.nsecsElapsed() >= kTurnEveryNs)
+        turnEventLoop(QEventLoop::AllEvents);
     return !m_closed;
 }
 
@@ -378,6 +384,9 @@ void Form1::runAside(const std::function<void()> &work)
 
 void Form1::disableCommands()
 {
+    // A command starts (or the batch goes on to a folder): what was asked before it runs at
+    // its first yield.
+    m_lastTurn.invalidate();
     for (QPushButton *b : {m_cmd[0], m_cmd[1], m_cmd[2], m_command1})
         b->setEnabled(false);
 }

@@ -6,6 +6,7 @@
 #include "commands/workspace.h"
 #include "platform/ui/browserview.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMainWindow>
 #include <QPointer>
@@ -108,6 +109,8 @@ private:
     AddAllBatch m_batch;
     bool m_closed = false;
     bool m_waitingAside = false;
+    QElapsedTimer m_lastTurn;
+    static constexpr qint64 kTurnEveryNs = 500000;
     bool m_closeDeferred = false;
 
     std::unique_ptr<BrowserView> m_browser;
