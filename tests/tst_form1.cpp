@@ -239,6 +239,7 @@ private slots:
         test::WindowFixture f;
         makeFavorites(f.tree);
         f.start(f.tree.path(QStringLiteral("Fav")));
+        f.dialogs.yesNoCancel << Dialogs::Answer::No << Dialogs::Answer::No; // thrown away unsaved
         f.window->Cmd_Click(0);
         QTest::mouseClick(f.button("Cmd2"), Qt::LeftButton);
         QCOMPARE(f.ws().page.text(), PageText::header());
@@ -295,6 +296,7 @@ private slots:
         const QString before = f.ws().page.text();
         for (const QString &bad : {f.tree.path(QStringLiteral("missing.html")),
                                    f.tree.folder(QStringLiteral("folder.html"))}) {
+            f.dialogs.yesNoCancel.enqueue(Dialogs::Answer::No);
             f.dialogs.fileNames.enqueue(bad);
             f.action("mnuOpenFile")->trigger();
             QCOMPARE(f.ws().page.text(), before);
@@ -427,6 +429,83 @@ private slots:
         QCOMPARE(QFileInfo::exists(page), saved);
         if (saved)
             QCOMPARE(test::readAll(page), pageBytes(f.ws().page.footed()));
+    }
+
+    void replacingThePageAsksFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>(
+            "saveAs"); // the save dialog's answer: a name, "" cancels, "bad" fails
+        QTest::addColumn<bool>("replaced");
+        const auto yes = int(Dialogs::Answer::Yes);
+        const auto no = int(Dialogs::Answer::No);
+        const auto cancel = int(Dialogs::Answer::Cancel);
+        for (const char *command : {"Cmd2", "NEWFILE", "Command1", "mnuOpenFile"}) {
+            const QString c = QString::fromLatin1(command);
+            QTest::addRow("%s: nothing unsaved, nothing asked", command)
+                << c << false << cancel << QString() << true;
+            QTest::addRow("%s: cancel keeps the page", command)
+                << c << true << cancel << QString() << false;
+            QTest::addRow("%s: no goes on unsaved", command)
+                << c << true << no << QString() << true;
+            QTest::addRow("%s: yes saves, then goes on", command)
+                << c << true << yes << QStringLiteral("page.html") << true;
+            QTest::addRow("%s: yes, save cancelled, stops", command)
+                << c << true << yes << QString() << false;
+            QTest::addRow("%s: yes, save failed, stops", command)
+                << c << true << yes << QStringLiteral("bad") << false;
+        }
+    }
+    void replacingThePageAsksFirst()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, changed);
+        QFETCH(int, answer);
+        QFETCH(QString, saveAs);
+        QFETCH(bool, replaced);
+        test::WindowFixture f;
+        makeFavorites(f.tree);
+        const QString opened = f.tree.file(QStringLiteral("opened.html"), "<p>opened</p>");
+        f.start(f.tree.path(QStringLiteral("Fav")));
+        if (changed)
+            f.window->Cmd_Click(0);
+        const QString before = f.ws().page.text();
+        const QString page = saveAs == u"bad"   ? f.tree.path(QStringLiteral("nowhere/page.html"))
+                             : saveAs.isEmpty() ? QString()
+                                                : f.tree.path(saveAs);
+        f.dialogs.yesNoCancel.enqueue(Dialogs::Answer(answer));
+        if (changed && answer == int(Dialogs::Answer::Yes))
+            f.dialogs.fileNames.enqueue(page);
+        f.dialogs.fileNames.enqueue(opened);
+
+        if (command.startsWith(u"Cmd") || command == u"Command1")
+            QTest::mouseClick(f.button(command.toLatin1().constData()), Qt::LeftButton);
+        else
+            f.action(command.toLatin1().constData())->trigger();
+
+        QCOMPARE(f.dialogs.questions.size(), changed ? 1 : 0);
+        if (changed)
+            QCOMPARE(f.dialogs.questions.at(0), Form1::unsavedQuestion());
+        if (!replaced) {
+            QCOMPARE(f.ws().page.text(), before);
+        } else if (command == u"mnuOpenFile") {
+            QCOMPARE(f.ws().page.text(), QStringLiteral("<p>opened</p>"));
+        } else if (command == u"Command1") {
+            QVERIFY(
+                f.ws().page.text().startsWith(PageText::header() + QStringLiteral("■Fav<BR><BR>")));
+            QCOMPARE(f.ws().page.text().count(u"■Fav<BR><BR>"), 1);
+        } else {
+            QCOMPARE(f.ws().page.text(), PageText::header());
+        }
+        QCOMPARE(QFileInfo::exists(f.tree.path(QStringLiteral("page.html"))),
+                 saveAs == u"page.html");
+        if (saveAs == u"page.html")
+            QCOMPARE(test::readAll(f.tree.path(QStringLiteral("page.html"))),
+                     pageBytes(before + PageText::footer()));
+        QCOMPARE(f.dialogs.messages.size(), saveAs == u"bad" ? 1 : 0);
+        QVERIFY(f.commandsEnabled());
     }
 
     void closingAfterASaveDoesNotAsk()

@@ -21,6 +21,8 @@ bool AddAllBatch::Command1_Click()
     CommandHost &host = m_commands.services().host;
     if (w.batchMode)
         return true; // the buttons are disabled; a second batch never starts over the first
+    if (!m_commands.mayReplacePage())
+        return true;
     m_commands.DisableCommands();
     w.page.clear();
     host.setShortcutListVisible(false);

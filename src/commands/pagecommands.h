@@ -35,8 +35,13 @@ public:
     // was stopped (its window closed) before the end.
     bool Cmd_Click(int index);
     void NEWFILE_Click();
-    void filesave_Click();
+    // True when the page was saved.
+    bool filesave_Click();
     void mnuOpenFile_Click();
+
+    // Before the page is replaced: when it holds unsaved sections, asks whether to save it
+    // first. False when the command must not go on (cancelled, or the save did not happen).
+    bool mayReplacePage();
 
     void DisableCommands();
     void EnableCommands();
@@ -55,6 +60,10 @@ public:
     Services &services() { return m_services; }
     QString &dialogFileName() { return m_dialogFileName; }
 
+    static QString unsavedQuestion()
+    {
+        return QStringLiteral("リンク集が保存されていません。保存しますか？");
+    }
     static QString browserFailedMessage(const QString &target)
     {
         return QStringLiteral("外部ブラウザで「%1」を開けませんでした。").arg(target);

@@ -54,7 +54,7 @@ public:
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
     static QString caption();
-    static QString unsavedQuestion() { return QStringLiteral("リンク集が保存されていません。保存しますか？"); }
+    static QString unsavedQuestion() { return PageCommands::unsavedQuestion(); }
 
     // Handlers, named after their controls.
     void Cmd_Click(int index);
