@@ -93,29 +93,52 @@ private slots:
         QCOMPARE(f.ws().startFolder, f.ws().folderView.path());
     }
 
-    void folderViewOpensOnDoubleClickAndEnter()
+    void folderViewOpensOnClickArrowKeysAndEnter()
     {
         test::WindowFixture f;
         makeFavorites(f.tree);
+        f.tree.folder(QStringLiteral("Fav/Tools/Deep"));
         f.start(f.tree.path(QStringLiteral("Fav")));
         auto *dir1 = f.window->findChild<QListView *>(QStringLiteral("Dir1"));
         f.ws().shortcuts.setTicked(0, true);
-        // Entry 1 is "Tools" (after "Empty"); a single click only selects it.
-        const QRect toolsRect = dir1->visualRect(dirRow(f, 1));
-        QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, toolsRect.center());
-        QCOMPARE(f.ws().folderView.listIndex(), 1);
-        QCOMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
-        QTest::mouseDClick(dir1->viewport(), Qt::LeftButton, {}, toolsRect.center());
-        QCOMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
+        // Entry 1 is "Tools" (after "Empty"); one click opens it, and its section holds its own
+        // links.
+        QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {},
+                          dir1->visualRect(dirRow(f, 1)).center());
+        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
         QCOMPARE(f.ws().folderView.listIndex(), -1);
         QCOMPARE(f.ws().shortcuts.count(), 1);
         QCOMPARE(f.ws().shortcuts.name(0), QStringLiteral("Editor.url"));
         QVERIFY(!f.ws().shortcuts.isTicked(0));
-        // Enter on the parent entry goes back up.
-        dir1->setCurrentIndex(dirRow(f, -2));
-        QCOMPARE(f.ws().folderView.listIndex(), -2);
+        f.ws().shortcuts.setTicked(0, true);
+        QTest::mouseClick(f.button("Cmd0"), Qt::LeftButton);
+        QVERIFY(f.ws().page.text().endsWith(QStringLiteral(
+            "■Tools<BR><BR>\r\n\r\n<a href='http://editor.example/'\u3000target=''>\r\n"
+            "Editor\r\n</a>\r\n<BR><BR>\r\n")));
+
+        // A double click opens one folder, not also the one the new listing shows under the
+        // pointer.
+        QTest::keyClick(dir1, Qt::Key_Up); // to the parent, "Fav"
+        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
+        const QPoint tools = dir1->visualRect(dirRow(f, 1)).center();
+        // What the system sends for a double click: press, release, double click, release.
+        QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, tools);
+        QCoreApplication::processEvents();
+        QTest::mouseDClick(dir1->viewport(), Qt::LeftButton, {}, tools);
+        QTest::mouseRelease(dir1->viewport(), Qt::LeftButton, {}, tools);
+        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
+        QTest::qWait(20);
+        QCOMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
+
+        // The arrow keys open the entry they move to; Enter on the open folder keeps it.
+        QTest::keyClick(dir1, Qt::Key_Down);
+        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools/Deep")));
+        QCOMPARE(f.ws().shortcuts.count(), 0);
         QTest::keyClick(dir1, Qt::Key_Return);
-        QCOMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
+        QTest::keyClick(dir1, Qt::Key_Up);
+        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
+        QTest::keyClick(dir1, Qt::Key_Up);
+        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
         QCOMPARE(f.ws().shortcuts.count(), 2);
     }
 

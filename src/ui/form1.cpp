@@ -97,15 +97,20 @@ void Form1::buildWidgets()
     m_dir1->setItemDelegate(new FolderDelegate(m_dir1));
     m_dir1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_dir1->installEventFilter(this);
-    // A single click (or moving with the arrow keys) selects an entry without opening it.
+    m_dir1->viewport()->installEventFilter(this);
+    // A single click (or moving with the arrow keys) opens the entry, so the list always
+    // belongs to the folder a section is titled with. The opening waits for the click to end:
+    // it replaces every row of the view.
     connect(m_dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &index) {
-                if (index.isValid())
-                    m_workspace.folderView.setListIndex(
-                        m_workspace.folderView.entryForRow(index.row()));
+                if (!index.isValid())
+                    return;
+                FolderView &view = m_workspace.folderView;
+                view.setListIndex(view.entryForRow(index.row()));
+                const QString target = view.list(view.listIndex());
+                QMetaObject::invokeMethod(
+                    this, [this, target] { openFolder(target); }, Qt::QueuedConnection);
             });
-    connect(m_dir1, &QListView::doubleClicked, this,
-            [this](const QModelIndex &index) { openFolderEntry(index.row()); });
     connect(&m_workspace.folderView, &QAbstractItemModel::modelReset, this,
             [this] { selectCurrentFolderRow(); });
 
@@ -256,8 +261,13 @@ void Form1::selectCurrentFolderRow()
 void Form1::openFolderEntry(int row)
 {
     FolderView &view = m_workspace.folderView;
-    const QString target = view.list(view.entryForRow(row));
-    if (!target.isEmpty() && target != view.path())
+    openFolder(view.list(view.entryForRow(row)));
+}
+
+void Form1::openFolder(const QString &target)
+{
+    FolderView &view = m_workspace.folderView;
+    if (!target.isEmpty() && target != view.path() && !m_workspace.batchMode && !m_closed)
         view.setPath(target);
 }
 
@@ -446,6 +456,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_list1->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         List1_MouseDown(mouse->button(), mouse->globalPosition().toPoint());
+    } else if (watched == m_dir1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // The first click has opened the folder; the second would open whatever entry the new
+        // listing shows under the pointer.
+        return true;
     } else if (watched == m_dir1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_dir1->currentIndex().isValid()) {

@@ -94,6 +94,7 @@ private:
     void buildWidgets();
     void buildMenus();
     void openFolderEntry(int row);
+    void openFolder(const QString &target);
     void selectCurrentFolderRow();
     template <typename Dialog, typename... Args>
     void showSingle(QPointer<Dialog> &dialog, Args &...args);
