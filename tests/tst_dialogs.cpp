@@ -233,6 +233,42 @@ private slots:
         QTRY_VERIFY(openDialogs<frmAbout>().isEmpty());
     }
 
+    void optionDialogsCloseOnEscWithoutTheirOk_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("title decoration") << QStringLiteral("titleimage");
+        QTest::newRow("depth") << QStringLiteral("kaisoushitei");
+        QTest::newRow("target") << QStringLiteral("mnuTarget");
+    }
+    void optionDialogsCloseOnEscWithoutTheirOk()
+    {
+        QFETCH(QString, item);
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        f.action(item.toLatin1().constData())->trigger();
+        QWidget *dialog = QApplication::activeWindow();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != f.window.get())
+                dialog = w;
+        QVERIFY(dialog && dialog != f.window.get());
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        // What OK would have applied is left out.
+        if (auto *text1 = dialog->findChild<QLineEdit *>(QStringLiteral("Text1")))
+            text1->setText(QStringLiteral("7"));
+        if (auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("Combo1")))
+            combo->setEditText(QStringLiteral("frame1"));
+        if (auto *image = dialog->findChild<QRadioButton *>(QStringLiteral("optImage")))
+            image->setChecked(true);
+        QWidget *focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        const QPointer<QWidget> watched(dialog);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QTRY_VERIFY(watched.isNull() || !watched->isVisible());
+        QCOMPARE(int(f.ws().settings.depth), 0);
+        QCOMPARE(f.ws().settings.linkTarget, QString());
+        QVERIFY(!f.ws().settings.imageMode());
+    }
+
     void eachDialogOpensOnce()
     {
         test::WindowFixture f;

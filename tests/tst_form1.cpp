@@ -167,6 +167,39 @@ private slots:
         QCOMPARE(f.ws().shortcuts.count(), 0);
     }
 
+    void thePopUpMenuOpensFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier) << false;
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("Menu key, empty list") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true;
+        QTest::newRow("F10 alone opens nothing")
+            << int(Qt::Key_F10) << int(Qt::NoModifier) << false;
+    }
+    void thePopUpMenuOpensFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, empty);
+        test::WindowFixture f;
+        makeFavorites(f.tree);
+        f.start(f.tree.path(empty ? QStringLiteral("Fav/Empty") : QStringLiteral("Fav")));
+        auto *list1 = f.window->findChild<QListView *>(QStringLiteral("List1"));
+        auto *menu = f.window->findChild<QMenu *>(QStringLiteral("FILEMENU2"));
+        QTest::keyClick(list1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const bool opens = key == Qt::Key_Menu || modifiers == Qt::ShiftModifier;
+        if (opens) {
+            QTRY_VERIFY(menu->isVisible());
+            QVERIFY(list1->rect().contains(list1->mapFromGlobal(menu->pos())));
+            menu->close();
+        } else {
+            QTest::qWait(20);
+            QVERIFY(!menu->isVisible());
+        }
+    }
+
     void tableAndRuleToggleByShortcut()
     {
         test::WindowFixture f;

@@ -121,6 +121,7 @@ void Form1::buildWidgets()
     m_list1->setUniformItemSizes(true);
     m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list1->viewport()->installEventFilter(this);
+    m_list1->installEventFilter(this);
 
     m_frame1 = new QGroupBox(QStringLiteral("作成コマンド"), client);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
@@ -456,6 +457,17 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_list1->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         List1_MouseDown(mouse->button(), mouse->globalPosition().toPoint());
+    } else if (watched == m_list1 && event->type() == QEvent::KeyPress) {
+        // The keyboard's way to the pop-up menu: the Menu key and Shift+F10.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Menu ||
+            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            const QModelIndex current = m_list1->currentIndex();
+            const QPoint at =
+                current.isValid() ? m_list1->visualRect(current).bottomLeft() : QPoint();
+            m_listMenu->popup(m_list1->viewport()->mapToGlobal(at));
+            return true;
+        }
     } else if (watched == m_dir1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The first click has opened the folder; the second would open whatever entry the new
         // listing shows under the pointer.
