@@ -2,6 +2,7 @@
 
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
+#include "platform/ui/qtshell.h"
 
 #include <QApplication>
 #include <QListView>
@@ -623,6 +624,68 @@ private slots:
         // The table starts in the middle of the section: its first row has no table tag.
         QVERIFY(f.ws().page.text().contains(u"■Fav<BR><BR>\r\n\r\n<tr><td>\r\n<a href="));
         QVERIFY(f.ws().page.text().endsWith(u"</table>\r\n"));
+    }
+
+    void aBrowserThatFailsIsReported_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("launcher"); // "0": exits 0, "4": exits 4, "crash", "missing"
+        QTest::addColumn<int>("messagesAtOnce");
+        QTest::addColumn<int>("messagesLater");
+        for (const char *command : {"check", "home page", "preview link"}) {
+            QTest::addRow("%s: the launcher works", command)
+                << QString::fromLatin1(command) << QStringLiteral("0") << 0 << 0;
+            QTest::addRow("%s: the launcher fails later", command)
+                << QString::fromLatin1(command) << QStringLiteral("4") << 0 << 1;
+            QTest::addRow("%s: the launcher dies", command)
+                << QString::fromLatin1(command) << QStringLiteral("crash") << 0 << 1;
+            QTest::addRow("%s: no launcher starts", command)
+                << QString::fromLatin1(command) << QStringLiteral("missing") << 1 << 1;
+        }
+    }
+    void aBrowserThatFailsIsReported()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, launcher);
+        QFETCH(int, messagesAtOnce);
+        QFETCH(int, messagesLater);
+        test::TreeBuilder bin;
+        const QString log = bin.path(QStringLiteral("handed"));
+        const QString exit = launcher == u"crash" ? QStringLiteral("kill -KILL $$")
+                                                  : QStringLiteral("exit ") + launcher;
+        const QString script = bin.file(QStringLiteral("launcher"),
+                                        (QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '") + log +
+                                         QStringLiteral("'\nsleep 0.3\n") + exit + u'\n')
+                                            .toUtf8());
+        QVERIFY(
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QtShell shell(launcher == u"missing" ? bin.path(QStringLiteral("none")) : script);
+        test::WindowFixture f(&shell);
+        makeFavorites(f.tree);
+        f.start(f.tree.path(QStringLiteral("Fav")));
+        QString target;
+        if (command == u"check") {
+            f.dialogs.yesNo.enqueue(true);
+            QTest::mouseClick(f.button("Cmd1"), Qt::LeftButton);
+            target = f.preview;
+        } else if (command == u"home page") {
+            f.action("gotomyhp")->trigger();
+            target = QStringLiteral("https://orvanta.example/");
+        } else {
+            target = QStringLiteral("http://news.example/?a=1&b=2");
+            f.linkHandlers.at(0)(QUrl(target));
+        }
+        // The window goes on at once; the launcher's verdict comes later.
+        QCOMPARE(f.dialogs.messages.size(), messagesAtOnce);
+        QVERIFY(f.commandsEnabled());
+        if (launcher != u"missing") {
+            QTRY_COMPARE(test::readAll(log), target.toUtf8());
+            QTRY_COMPARE(f.dialogs.messages.size(), messagesLater);
+            QTest::qWait(400);
+        }
+        QCOMPARE(f.dialogs.messages.size(), messagesLater);
+        if (messagesLater == 1)
+            QCOMPARE(f.dialogs.messages.at(0), PageCommands::browserFailedMessage(target));
     }
 
     void homePageAndHelpGoToTheShell()

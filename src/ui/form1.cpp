@@ -54,10 +54,14 @@ Form1::Form1(Services services, QWidget *parent)
     buildMenus();
     resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
     connect(&m_workspace.folderView, &FolderView::pathChanged, this, [this] { Dir1_Change(); });
+    m_services.shell.onLaterFailure([this](const QString &target) {
+        m_services.dialogs.message(PageCommands::browserFailedMessage(target));
+    });
 }
 
 Form1::~Form1()
 {
+    m_services.shell.onLaterFailure({});
     // The dialogs have no owner but write into this window's settings.
     delete m_form2.data();
     delete m_frmKaisou.data();
