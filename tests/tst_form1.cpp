@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QListView>
 #include <QMenu>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <csignal>
@@ -688,18 +689,86 @@ private slots:
             QCOMPARE(f.dialogs.messages.at(0), PageCommands::browserFailedMessage(target));
     }
 
-    void homePageAndHelpGoToTheShell()
+    void homePageGoesToTheShell()
     {
         test::WindowFixture f;
         makeFavorites(f.tree);
         f.start(f.tree.path(QStringLiteral("Fav")));
         f.action("gotomyhp")->trigger();
-        f.action("openhelp")->trigger();
-        QCOMPARE(f.shell.opened, (QStringList{QStringLiteral("https://orvanta.example/"),
-                                              f.tree.path(QStringLiteral("program/help/index.html"))}));
+        QCOMPARE(f.shell.opened, QStringList{QStringLiteral("https://orvanta.example/")});
         f.shell.succeeds = false;
         f.action("gotomyhp")->trigger();
         QCOMPARE(f.dialogs.messages.size(), 1);
+    }
+
+    void helpOpensInAWindowOfTheProgram()
+    {
+        test::WindowFixture f;
+        makeFavorites(f.tree);
+        const QString help = f.tree.file(QStringLiteral("program/help/index.html"), "<p>help</p>");
+        const QString other = f.tree.file(QStringLiteral("program/help/more.html"), "<p>more</p>");
+        f.start(f.tree.path(QStringLiteral("Fav")));
+        const auto helpWindows = [] {
+            QList<QWidget *> found;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"HelpWindow" && w->isVisible())
+                    found.append(w);
+            return found;
+        };
+        QApplication::setActiveWindow(f.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QTest::keyClick(f.window.get(), Qt::Key_F1);
+        f.action("openhelp")->trigger(); // brought forward, not a second one
+        QCOMPARE(helpWindows().size(), 1);
+        QCOMPARE(f.navigations.last(), help);
+        QVERIFY(f.shell.opened.isEmpty()); // no system browser needed
+        QCOMPARE(f.linkHandlers.size(), 2);
+
+        // Its own pages stay in it; the outside goes to the system browser, failures said.
+        f.linkHandlers.at(1)(QUrl::fromLocalFile(other));
+        QCOMPARE(f.navigations.last(), other);
+        f.linkHandlers.at(1)(QUrl(QStringLiteral("https://outside.example/")));
+        QCOMPARE(f.shell.opened, QStringList{QStringLiteral("https://outside.example/")});
+        QVERIFY(f.dialogs.messages.isEmpty());
+        f.shell.succeeds = false;
+        f.linkHandlers.at(1)(QUrl(QStringLiteral("https://outside.example/b")));
+        QCOMPARE(f.dialogs.messages, QStringList{PageCommands::browserFailedMessage(
+                                         QStringLiteral("https://outside.example/b"))});
+
+        f.window->close();
+        QTRY_VERIFY(helpWindows().isEmpty());
+    }
+
+    void aMissingHelpPageIsReported()
+    {
+        test::WindowFixture f;
+        makeFavorites(f.tree);
+        f.start(f.tree.path(QStringLiteral("Fav")));
+        f.action("openhelp")->trigger();
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY(f.dialogs.messages.at(0).contains(
+            f.tree.path(QStringLiteral("program/help/index.html"))));
+        QVERIFY(f.shell.opened.isEmpty());
+    }
+
+    void theTextBrowserReadsThePagesAndTheHelp_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a Shift_JIS page")
+            << Cp932Codec::encode(PageText::header() + QStringLiteral("■ニュース"));
+        QTest::newRow("the UTF-8 help") << QByteArray(
+            "<html><head><meta charset=\"utf-8\"></head><body>■ニュース</body></html>");
+    }
+    void theTextBrowserReadsThePagesAndTheHelp()
+    {
+        QFETCH(QByteArray, bytes);
+        test::TreeBuilder tree;
+        QWidget parent;
+        const auto view = makeFallbackBrowserView(&parent, {});
+        view->navigate(tree.file(QStringLiteral("page.html"), bytes));
+        auto *text = qobject_cast<QTextBrowser *>(view->widget());
+        QVERIFY(text);
+        QVERIFY(text->toPlainText().contains(QStringLiteral("■ニュース")));
     }
 };
 

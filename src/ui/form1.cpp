@@ -5,6 +5,7 @@
 #include "form3.h"
 #include "frmabout.h"
 #include "frmkaisou.h"
+#include "helpwindow.h"
 #include "twips.h"
 #include "wrappingbutton.h"
 
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -67,6 +69,7 @@ Form1::~Form1()
     delete m_frmKaisou.data();
     delete m_form3.data();
     delete m_frmAbout.data();
+    delete m_help.data();
 }
 
 QString Form1::caption()
@@ -348,9 +351,14 @@ void Form1::gotomyhp_Click()
 
 void Form1::openhelp_Click()
 {
-    if (!m_services.shell.openFile(m_services.helpFile))
+    // Shown by the program itself: help needs no system browser.
+    if (!QFileInfo(m_services.helpFile).isFile()) {
         m_services.dialogs.message(
             QStringLiteral("ヘルプ「%1」を開けませんでした。").arg(m_services.helpFile));
+        return;
+    }
+    showSingle(m_help, m_services.makeBrowser, m_services.shell, m_services.dialogs,
+               m_services.helpFile);
 }
 
 bool Form1::yield()
@@ -450,7 +458,8 @@ void Form1::closeEvent(QCloseEvent *event)
         }
     }
     m_closed = true;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_form2, m_frmKaisou, m_form3, m_frmAbout})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_form2, m_frmKaisou, m_form3, m_frmAbout, m_help})
         if (w)
             w->close();
     event->accept();

@@ -26,6 +26,7 @@ class Dialogs;
 class Form2;
 class Form3;
 class Shell;
+class HelpWindow;
 class frmAbout;
 class frmKaisou;
 
@@ -123,6 +124,7 @@ private:
     QPointer<frmKaisou> m_frmKaisou;
     QPointer<Form3> m_form3;
     QPointer<frmAbout> m_frmAbout;
+    QPointer<HelpWindow> m_help;
 };
 
 } // namespace orvanta
