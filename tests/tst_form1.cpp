@@ -68,6 +68,68 @@ private slots:
                  QRect(136, 184, 193, 158));
     }
 
+    void theWindowCanGrow_data()
+    {
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<QSize>("extra"); // what the controls gain: width, height
+        QTest::newRow("off: nothing moves") << false << QSize(900, 700) << QSize(0, 0);
+        QTest::newRow("on, at the window's own size") << true << QSize(459, 376) << QSize(0, 0);
+        QTest::newRow("on, wider and taller") << true << QSize(900, 701) << QSize(441, 325);
+        QTest::newRow("on, only wider") << true << QSize(600, 376) << QSize(141, 0);
+        QTest::newRow("on, smaller: never below") << true << QSize(300, 200) << QSize(0, 0);
+        QTest::newRow("robustness: on, taller, narrower")
+            << true << QSize(400, 500) << QSize(0, 124);
+    }
+    void theWindowCanGrow()
+    {
+        QFETCH(bool, fit);
+        QFETCH(QSize, client);
+        QFETCH(QSize, extra);
+        test::WindowFixture f;
+        makeFavorites(f.tree);
+        f.start(f.tree.path(QStringLiteral("Fav")));
+        QVERIFY(!f.action("mnuFitWindow")->isChecked());
+        QVERIFY(f.action("mnuFitWindow")->isCheckable());
+        const QStringList names{
+            QStringLiteral("WebBrowser1"), QStringLiteral("Dir1"),    QStringLiteral("List1"),
+            QStringLiteral("Frame1"),      QStringLiteral("Cmd1"),    QStringLiteral("Cmd2"),
+            QStringLiteral("Pbar"),        QStringLiteral("WaitLab"), QStringLiteral("Cmd0")};
+        const auto geometries = [&] {
+            QList<QRect> r;
+            for (const QString &n : names)
+                r.append(f.window->findChild<QWidget *>(n)->geometry());
+            return r;
+        };
+        const QList<QRect> own = geometries();
+        if (fit)
+            f.action("mnuFitWindow")->trigger();
+        QCOMPARE(geometries(), own);
+        const int menu = f.window->height() - f.window->centralWidget()->height();
+        f.window->resize(client.width(), client.height() + menu);
+        QTRY_COMPARE(f.window->centralWidget()->size(), client);
+        const int w = extra.width();
+        const int above = extra.height() / 2;
+        const int below = extra.height() - above;
+        const QList<QRect> expected{
+            own[0].adjusted(0, 0, w, above),             // the preview: wider and taller
+            own[1].adjusted(0, above, w, above + below), // the folder view: wider and taller
+            own[2].translated(w, above).adjusted(0, 0, 0, below), // the list: taller
+            own[3].translated(w, above),                          // the commands move along
+            own[4].translated(w, above),
+            own[5].translated(w, above),
+            own[6].translated(0, above + below).adjusted(0, 0, w, 0),
+            own[7].translated(0, above).adjusted(0, 0, w, below),
+            own[8], // inside its frame
+        };
+        QCOMPARE(geometries(), expected);
+
+        // Off again (or never on), everything is back where the window's own size puts it.
+        if (fit)
+            f.action("mnuFitWindow")->trigger();
+        QCOMPARE(geometries(), own);
+    }
+
     void startUpFallbackAsksUntilAFolderIsGiven()
     {
         test::WindowFixture f;

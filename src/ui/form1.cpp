@@ -55,6 +55,12 @@ Form1::Form1(Services services, QWidget *parent)
     buildWidgets();
     buildMenus();
     resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
+    for (QWidget *w : {m_browser->widget(), static_cast<QWidget *>(m_dir1),
+                       static_cast<QWidget *>(m_list1), static_cast<QWidget *>(m_frame1),
+                       static_cast<QWidget *>(m_cmd[1]), static_cast<QWidget *>(m_cmd[2]),
+                       static_cast<QWidget *>(m_pbar), static_cast<QWidget *>(m_waitLab)})
+        m_baseGeometry.insert(w, w->geometry());
+    centralWidget()->installEventFilter(this);
     connect(&m_workspace.folderView, &FolderView::pathChanged, this, [this] { Dir1_Change(); });
     m_services.shell.onLaterFailure([this](const QString &target) {
         m_services.dialogs.message(PageCommands::browserFailedMessage(target));
@@ -219,6 +225,10 @@ void Form1::buildMenus()
          QStringLiteral("階層の指定(全てリンク集に追加の時有効）"), {}, handler(&Form1::kaisoushitei_Click));
     item(option, QStringLiteral("mnuTarget"), QStringLiteral("Targetの指定"), {},
          handler(&Form1::mnuTarget_Click));
+    m_fitWindow =
+        item(option, QStringLiteral("mnuFitWindow"), QStringLiteral("ウィンドウに合わせて広げる"),
+             {}, handler(&Form1::mnuFitWindow_Click));
+    m_fitWindow->setCheckable(true);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&HELP"));
     help->setObjectName(QStringLiteral("HELPMENU"));
@@ -361,6 +371,39 @@ void Form1::openhelp_Click()
                m_services.helpFile);
 }
 
+void Form1::mnuFitWindow_Click()
+{
+    layOutControls();
+}
+
+void Form1::layOutControls()
+{
+    // At the window's own size, or with the item off, every control is where it was built;
+    // a larger window widens the preview and the folder view and shares its extra height
+    // between the preview above and the folder view and list below.
+    const QSize own(twips(6885), twips(5640));
+    const QSize client = centralWidget()->size();
+    const bool fit = m_fitWindow->isChecked();
+    const int dw = fit ? std::max(0, client.width() - own.width()) : 0;
+    const int dh = fit ? std::max(0, client.height() - own.height()) : 0;
+    const int above = dh / 2;
+    const int below = dh - above;
+    const auto place = [this](QWidget *w, int dx, int dy, int dWidth, int dHeight) {
+        const QRect base = m_baseGeometry.value(w);
+        w->setGeometry(base.x() + dx, base.y() + dy, base.width() + dWidth,
+                       base.height() + dHeight);
+    };
+    place(m_browser->widget(), 0, 0, dw, above);
+    place(m_dir1, 0, above, dw, below);
+    place(m_list1, dw, above, 0, below);
+    place(m_frame1, dw, above, 0, 0);
+    place(m_cmd[1], dw, above, 0, 0);
+    place(m_cmd[2], dw, above, 0, 0);
+    // The waiting label and the progress bar cover the folder view and the list.
+    place(m_waitLab, 0, above, dw, below);
+    place(m_pbar, 0, dh, dw, 0);
+}
+
 bool Form1::yield()
 {
     QCoreApplication::processEvents();
@@ -467,6 +510,8 @@ void Form1::closeEvent(QCloseEvent *event)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        layOutControls();
     if (watched == m_list1->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         List1_MouseDown(mouse->button(), mouse->globalPosition().toPoint());

@@ -6,6 +6,7 @@
 #include "commands/workspace.h"
 #include "platform/ui/browserview.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -71,6 +72,7 @@ public:
     void versioncheck_Click();
     void gotomyhp_Click();
     void openhelp_Click();
+    void mnuFitWindow_Click();
 
     // CommandHost
     bool yield() override;
@@ -97,6 +99,7 @@ private:
     void openFolderEntry(int row);
     void openFolder(const QString &target);
     void selectCurrentFolderRow();
+    void layOutControls();
     template <typename Dialog, typename... Args>
     void showSingle(QPointer<Dialog> &dialog, Args &...args);
 
@@ -119,6 +122,8 @@ private:
     QAction *m_newFile = nullptr;
     QAction *m_tableUse = nullptr;
     QAction *m_hrLine = nullptr;
+    QAction *m_fitWindow = nullptr;
+    QHash<QWidget *, QRect> m_baseGeometry; // every control where the window's own size puts it
 
     QPointer<Form2> m_form2;
     QPointer<frmKaisou> m_frmKaisou;
