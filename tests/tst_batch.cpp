@@ -12,6 +12,7 @@
 #include <QTimer>
 
 using namespace orvanta;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -224,12 +225,25 @@ private slots:
             }
         });
         probe.start(0);
+        f.ws().settings.subMark = u"・"_s;
         f.window->Command1_Click();
         probe.stop();
         QVERIFY(!f.window->isVisible());
         QVERIFY(previewAtClose.contains("R<BR><BR>"));
         QCOMPARE(test::readAll(f.preview), previewAtClose);
         QVERIFY(!f.ws().page.text().contains(u"■E"));
+        QVERIFY(f.ws().page.text().contains(u"・B<BR><BR>")); // stopped under the sub mark
+        // The batch state is put back on this return path too.
+        QVERIFY(!f.ws().batchMode);
+        QCOMPARE(f.ws().settings.titleMark, u"■"_s);
+        QVERIFY(f.commandsEnabled());
+        QVERIFY(f.action("mnuOpenFile")->isEnabled());
+        QVERIFY(f.action("NEWFILE")->isEnabled());
+        QVERIFY(!f.window->findChild<QWidget *>(u"WaitLab"_s)->isVisibleTo(f.window.get()));
+        QVERIFY(!f.window->findChild<QWidget *>(u"Pbar"_s)->isVisibleTo(f.window.get()));
+        QVERIFY(f.window->findChild<QWidget *>(u"Dir1"_s)->isVisibleTo(f.window.get()));
+        QVERIFY(f.window->findChild<QWidget *>(u"List1"_s)->isVisibleTo(f.window.get()));
+        QVERIFY(f.window->cursor().shape() != Qt::WaitCursor);
     }
 
     void commandLineMatchesTheWindowByteForByte()

@@ -43,8 +43,7 @@ class ConsoleHost : public CommandHost
 {
 public:
     bool yield() override { return true; }
-    void disableCommands() override {}
-    void enableCommands() override {}
+    void setCommandsEnabled(bool) override {}
     void setBusyPointer(bool) override {}
     void setShortcutListVisible(bool) override {}
     void setFolderViewVisible(bool) override {}

@@ -31,8 +31,14 @@ public:
     // preview of the last run. Asks for the folder when it is not there.
     void Form_Load(const QString &favoritesFolder);
 
-    // 0 adds the ticked shortcuts, 1 checks the page, 2 starts over. False when the command
-    // was stopped (its window closed) before the end.
+    // The indexes of the command button array.
+    enum CmdIndex : int
+    {
+        AddTicked = 0, // adds the ticked shortcuts
+        CheckPage = 1, // checks the page in the preview or the system browser
+        StartOver = 2, // starts the page over
+    };
+    // False when the command was stopped (its window closed) before the end.
     bool Cmd_Click(int index);
     void NEWFILE_Click();
     void filesave_Click();

@@ -37,9 +37,12 @@ public:
     SectionWriter(PageText &page, const PageSettings &settings, const FolderView &folderView,
                   ShortcutList &shortcuts, AddressReader reader, Yielder &yielder);
 
-    // Each returns false when a yield asked the command to stop.
+    // One whole section: the title line, the links, the rule. False when a yield asked the
+    // command to stop.
     bool URLLISTMAKE(const QString &title);
+    // Appends the title with its mark (or image) before it, and after it too on both sides.
     void TitleLine(const QString &title);
+    // Appends a link for each ticked shortcut, yielding once per link; false when stopped.
     bool FileExt();
 
     const LinkTable &urlTable() const { return m_urlTable; }

@@ -132,16 +132,19 @@ void Form1::buildWidgets()
         b->setPalette(QPalette());
         return b;
     };
-    m_cmd[0] = button(m_frame1, QStringLiteral("Cmd0"), QStringLiteral("リストに追加する"),
-                      twipsRect(240, 240, 1215, 495));
+    m_cmd[PageCommands::AddTicked] =
+        button(m_frame1, QStringLiteral("Cmd0"), QStringLiteral("リストに追加する"),
+               twipsRect(240, 240, 1215, 495));
     m_command1 = button(m_frame1, QStringLiteral("Command1"), QStringLiteral("全てリンク集に追加する"),
                         twipsRect(240, 840, 1215, 495));
-    m_cmd[1] = button(client, QStringLiteral("Cmd1"), QStringLiteral("確認する"),
-                      twipsRect(5280, 4200, 1215, 495));
-    m_cmd[2] = button(client, QStringLiteral("Cmd2"), QStringLiteral("全てやり直す"),
-                      twipsRect(5280, 4800, 1215, 495));
-    m_cmd[1]->raise();
-    m_cmd[2]->raise();
+    m_cmd[PageCommands::CheckPage] =
+        button(client, QStringLiteral("Cmd1"), QStringLiteral("確認する"),
+               twipsRect(5280, 4200, 1215, 495));
+    m_cmd[PageCommands::StartOver] =
+        button(client, QStringLiteral("Cmd2"), QStringLiteral("全てやり直す"),
+               twipsRect(5280, 4800, 1215, 495));
+    m_cmd[PageCommands::CheckPage]->raise();
+    m_cmd[PageCommands::StartOver]->raise();
     for (int i = 0; i < 3; ++i)
         connect(m_cmd[i], &QPushButton::clicked, this, [this, i] { Cmd_Click(i); });
     connect(m_command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
@@ -344,16 +347,10 @@ bool Form1::yield()
     return !m_closed;
 }
 
-void Form1::disableCommands()
+void Form1::setCommandsEnabled(bool enabled)
 {
     for (QPushButton *b : {m_cmd[0], m_cmd[1], m_cmd[2], m_command1})
-        b->setEnabled(false);
-}
-
-void Form1::enableCommands()
-{
-    for (QPushButton *b : {m_cmd[0], m_cmd[1], m_cmd[2], m_command1})
-        b->setEnabled(true);
+        b->setEnabled(enabled);
 }
 
 void Form1::setBusyPointer(bool busy)
