@@ -1,5 +1,6 @@
 #pragma once
 
+#include "favorites/shortcutreader.h"
 #include "page/sectionwriter.h"
 
 #include <QString>
@@ -22,7 +23,8 @@ public:
         Dialogs &dialogs;
         Shell &shell;
         QString previewFile; // empty: there is no preview (the command line)
-        AddressReader reader;
+        // The window reads each shortcut as it comes; the command line reads ahead.
+        AddressReader reader = &ShortcutReader::readAddress;
     };
 
     PageCommands(Workspace &workspace, Services services);

@@ -8,7 +8,6 @@
 #include "twips.h"
 #include "wrappingbutton.h"
 
-#include "favorites/shortcutreader.h"
 #include "platform/buildinfo.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
@@ -44,8 +43,8 @@ void paintBack(QWidget *w)
 
 Form1::Form1(Services services, QWidget *parent)
     : QMainWindow(parent), m_services(std::move(services)),
-      m_commands(m_workspace, {*this, m_services.dialogs, m_services.shell, m_services.previewFile,
-                               &ShortcutReader::readAddress}),
+      m_commands(m_workspace,
+                 {*this, m_services.dialogs, m_services.shell, m_services.previewFile}),
       m_batch(m_workspace, m_commands)
 {
     setObjectName(QStringLiteral("Form1"));
