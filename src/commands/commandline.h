@@ -13,7 +13,7 @@ namespace CommandLine {
 using WindowEntry = std::function<int(int &argc, char **argv, const QString &folder)>;
 int run(int argc, char *argv[], const WindowEntry &startWindow);
 
-// "~/Favorites" (the Favorites folder of the current drive on Windows).
+// "~/Favorites".
 QString defaultFavoritesFolder();
 
 } // namespace CommandLine

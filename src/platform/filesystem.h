@@ -10,11 +10,7 @@
 namespace orvanta {
 
 // The platform's own separator: every path the program forms uses it.
-#ifdef Q_OS_WIN
-inline constexpr QChar kPathSeparator = u'\\';
-#else
 inline constexpr QChar kPathSeparator = u'/';
-#endif
 
 enum class EntryKind
 {
@@ -62,6 +58,9 @@ std::optional<std::vector<DirEntry>> listDirectory(const QString &folder, bool f
 bool isFolder(const QString &path);
 bool exists(const QString &path);                  // any kind of object, links followed
 std::optional<FileId> fileId(const QString &path); // links followed
+
+// The path of name inside folder, with one separator between them.
+QString childPath(const QString &folder, const QString &name);
 
 // Absolute and cleaned (no "." or "..", no doubled separators), never resolved through
 // symbolic links. Uses the platform's separator.
