@@ -158,11 +158,10 @@ void PageCommands::NEWFILE_Click()
         Cmd_Click(StartOver);
 }
 
-void PageCommands::filesave_Click()
+bool PageCommands::filesave_Click()
 {
     m_dialogFileName = m_services.dialogs.saveFileName(saveFilter(), m_dialogFileName);
-    if (!m_dialogFileName.isEmpty())
-        saveTo(m_dialogFileName);
+    return !m_dialogFileName.isEmpty() && saveTo(m_dialogFileName);
 }
 
 void PageCommands::mnuOpenFile_Click()

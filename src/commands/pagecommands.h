@@ -43,7 +43,8 @@ public:
     // False when the command was stopped (its window closed) before the end.
     bool Cmd_Click(int index);
     void NEWFILE_Click();
-    void filesave_Click();
+    // Asks for a file name and saves there; false when cancelled or the save failed.
+    bool filesave_Click();
     void mnuOpenFile_Click();
 
     void DisableCommands();
@@ -61,7 +62,6 @@ public:
     bool hasUnsavedSections() const;
     SectionWriter &writer() { return m_writer; }
     Services &services() { return m_services; }
-    QString &dialogFileName() { return m_dialogFileName; }
 
     static QString browserFailedMessage(const QString &target)
     {
