@@ -1,5 +1,7 @@
 #include "folderscan.h"
 
+#include "favoriteslog.h"
+
 #include <algorithm>
 
 namespace orvanta {
@@ -32,8 +34,11 @@ int FolderScan::ScanFolderTree(const QString &path, const std::vector<FileId> &a
 void FolderScan::ScanSubfolders(const QString &folder, const QString &base, const FileId &id)
 {
     const auto entries = FileSystem::listDirectory(folder, true);
-    if (!entries)
-        return; // folders that cannot be listed are passed over
+    if (!entries) {
+        // Folders that cannot be listed are passed over.
+        qCInfo(lcFavorites) << "scan: cannot list folder" << folder;
+        return;
+    }
     const auto onPath = [this](const FileId &f) {
         return std::find(m_pathIds.begin(), m_pathIds.end(), f) != m_pathIds.end();
     };

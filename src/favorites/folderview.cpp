@@ -1,5 +1,7 @@
 #include "folderview.h"
 
+#include "favoriteslog.h"
+
 #include "platform/filesystem.h"
 
 namespace orvanta {
@@ -60,6 +62,8 @@ const QStringList &FolderView::subfolders() const
                 for (const DirEntry &e : *entries)
                     if (e.kind == EntryKind::Folder)
                         names.append(FileSystem::childPath(m_path, e.name));
+            } else {
+                qCInfo(lcFavorites) << "folder view: cannot list folder" << m_path;
             }
         }
         m_subfolders = std::move(names);

@@ -6,11 +6,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QPluginLoader>
 #include <QTextBrowser>
 
 namespace orvanta {
 namespace {
+
+// Why the web view was not used. Quiet unless asked for:
+// QT_LOGGING_RULES="orvanta.ui.info=true".
+Q_LOGGING_CATEGORY(lcUi, "orvanta.ui", QtWarningMsg)
 
 class TextBrowserView : public BrowserView
 {
@@ -52,6 +57,7 @@ std::unique_ptr<BrowserView> makeBrowserView(QWidget *parent,
         QPluginLoader loader(QDir(dir).filePath(QStringLiteral("orvanta_webview")));
         if (auto *factory = qobject_cast<BrowserViewFactory *>(loader.instance()))
             return factory->create(parent, std::move(onLinkClicked));
+        qCInfo(lcUi) << "web view plugin not loaded from" << dir << ":" << loader.errorString();
     }
     return makeFallbackBrowserView(parent, std::move(onLinkClicked));
 }
