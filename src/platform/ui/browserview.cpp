@@ -7,11 +7,16 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QPluginLoader>
 #include <QTextBrowser>
 
 namespace orvanta {
 namespace {
+
+// Why the web view was not used. Quiet unless asked for:
+// QT_LOGGING_RULES="orvanta.ui.info=true".
+Q_LOGGING_CATEGORY(lcUi, "orvanta.ui", QtWarningMsg)
 
 class TextBrowserView : public BrowserView
 {
@@ -66,6 +71,7 @@ std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolder
             failure = loader.isLoaded()
                           ? loader.fileName() + QStringLiteral(": not a web view plugin")
                           : loader.errorString();
+        qCInfo(lcUi) << "web view plugin not loaded from" << dir << ":" << loader.errorString();
     }
     if (failure.isEmpty())
         failure = QStringLiteral("not found in ") + pluginFolders.join(QStringLiteral(", "));
