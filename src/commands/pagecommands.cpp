@@ -49,7 +49,7 @@ void PageCommands::Form_Load(const QString &favoritesFolder)
 void PageCommands::DisableCommands()
 {
     m_services.host.setBusyPointer(true);
-    m_services.host.disableCommands();
+    m_services.host.setCommandsEnabled(false);
 }
 
 void PageCommands::EnableCommands()
@@ -59,7 +59,7 @@ void PageCommands::EnableCommands()
     if (m_workspace.batchMode)
         return;
     m_services.host.setBusyPointer(false);
-    m_services.host.enableCommands();
+    m_services.host.setCommandsEnabled(true);
 }
 
 bool PageCommands::writePreview(const QString &text, const QString &tail)
@@ -83,12 +83,12 @@ bool PageCommands::Cmd_Click(int index)
 {
     Workspace &w = m_workspace;
     CommandHost &host = m_services.host;
-    if (index == 2 && !mayReplacePage())
+    if (index == StartOver && !mayReplacePage())
         return true;
     DisableCommands();
     w.page.putHeaderBack();
     switch (index) {
-    case 0: {
+    case AddTicked: {
         host.setShortcutListVisible(false);
         host.setBusyPointer(true);
         const QString title =
@@ -103,7 +103,7 @@ bool PageCommands::Cmd_Click(int index)
         EnableCommands();
         return true;
     }
-    case 1: {
+    case CheckPage: {
         writePreview(w.page.text(), PageText::footer());
         if (m_services.dialogs.askYesNo(QStringLiteral("外部ブラウザで確認しますか？"))) {
             if (!m_services.previewFile.isEmpty() && !m_services.shell.openFile(m_services.previewFile))
@@ -114,7 +114,7 @@ bool PageCommands::Cmd_Click(int index)
         EnableCommands();
         return true;
     }
-    case 2:
+    case StartOver:
         w.page.startOver();
         writePreview(w.page.text());
         showPreview();
@@ -157,7 +157,7 @@ bool PageCommands::openFrom(const QString &path)
 void PageCommands::NEWFILE_Click()
 {
     if (!m_workspace.batchMode)
-        Cmd_Click(2);
+        Cmd_Click(StartOver);
 }
 
 bool PageCommands::filesave_Click()
