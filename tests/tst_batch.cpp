@@ -317,6 +317,21 @@ private slots:
                                                            QStringLiteral("--output"), QStringLiteral("@/p.html"),
                                                            QStringLiteral("--depth"), QStringLiteral("40000")}
                                             << QStringLiteral("--depth");
+        QTest::newRow("depth without a number")
+            << QStringList{QStringLiteral("--batch"),  QStringLiteral("@/R"),
+                           QStringLiteral("--output"), QStringLiteral("@/p.html"),
+                           QStringLiteral("--depth"),  QStringLiteral("&H")}
+            << QStringLiteral("--depth");
+        QTest::newRow("depth rounding out of range")
+            << QStringList{QStringLiteral("--batch"),  QStringLiteral("@/R"),
+                           QStringLiteral("--output"), QStringLiteral("@/p.html"),
+                           QStringLiteral("--depth"),  QStringLiteral("32767.5")}
+            << QStringLiteral("--depth");
+        QTest::newRow("Qt's options with --batch")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                           QStringLiteral("--batch"),   QStringLiteral("@/R"),
+                           QStringLiteral("--output"),  QStringLiteral("@/p.html")}
+            << QStringLiteral("-platform");
         QTest::newRow("batch options without --batch")
             << QStringList{QStringLiteral("--table")} << QStringLiteral("--batch");
     }
@@ -385,6 +400,68 @@ private slots:
         QCOMPARE(test::readAll(out), QByteArray("earlier\r\n"));
     }
 
+    void commandLineReadsADepthAsTheDialogDoes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("same"); // the whole number it reads as
+        QTest::newRow("half to even, down") << QStringLiteral("2.5") << QStringLiteral("2");
+        QTest::newRow("half to even, up") << QStringLiteral("1.5") << QStringLiteral("2");
+        QTest::newRow("below a half") << QStringLiteral("1.4") << QStringLiteral("1");
+        QTest::newRow("exponent") << QStringLiteral("0.2e1") << QStringLiteral("2");
+        QTest::newRow("hexadecimal") << QStringLiteral("&H2") << QStringLiteral("2");
+        QTest::newRow("number then letters") << QStringLiteral(" 2 levels") << QStringLiteral("2");
+    }
+    void commandLineReadsADepthAsTheDialogDoes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, same);
+        test::TreeBuilder tree;
+        makeTree(tree);
+        const auto page = [&](const QString &depth) {
+            const CliRun run = runCli({QStringLiteral("--batch"), tree.path(QStringLiteral("R")),
+                                       QStringLiteral("--output"), QStringLiteral("-"),
+                                       QStringLiteral("--depth"), depth});
+            return run.status == 0 ? run.out : QByteArray();
+        };
+        const QByteArray expected = page(same);
+        QVERIFY(!expected.isEmpty());
+        QVERIFY(page(QStringLiteral("1")) !=
+                page(QStringLiteral("2"))); // the tree tells them apart
+        QCOMPARE(page(text), expected);
+    }
+
+    // Qt warns of a style it does not know only when the option reached it; with no display, the
+    // window starts only on the platform given here.
+    void windowStartHandsQtItsOptions()
+    {
+        test::TreeBuilder tree;
+        makeTree(tree);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORVANTA_BINARY),
+                {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-style"),
+                 QStringLiteral("nosuchstyle"), QStringLiteral("-reverse"),
+                 QStringLiteral("--nograb"), QStringLiteral("-display"), QStringLiteral(":99"),
+                 tree.path(QStringLiteral("R"))});
+        QVERIFY(p.waitForStarted());
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        const QByteArray warning("invalid style override 'nosuchstyle'");
+        while (!err.contains(warning) && p.state() == QProcess::Running &&
+               p.waitForReadyRead(60000))
+            err += p.readAllStandardError();
+        err += p.readAllStandardError();
+        const bool running = p.state() == QProcess::Running;
+        p.kill();
+        p.waitForFinished();
+        QVERIFY2(err.contains(warning), err.constData());
+        QVERIFY2(!err.contains("orvanta:"), err.constData());
+        QVERIFY2(running, err.constData());
+    }
+
     void helpAndVersion()
     {
         const CliRun version = runCli({QStringLiteral("--version")});
@@ -392,9 +469,18 @@ private slots:
         QCOMPARE(version.out, QByteArray("Orvanta 4.0.0\n"));
         const CliRun help = runCli({QStringLiteral("--help")});
         QCOMPARE(help.status, 0);
+        QVERIFY2(help.out.startsWith("Usage: orvanta [options] [FOLDER]\n"), help.out.constData());
         for (const char *option : {"--batch", "--output", "--depth", "--tick-all", "--table", "--rule",
                                    "--mark", "--sub-mark", "--both-sides", "--image", "--target"})
             QVERIFY2(help.out.contains(option), option);
+        QVERIFY(help.out.contains("half to even"));
+        QVERIFY(!help.out.contains("-platform"));
+
+        const CliRun helpAll = runCli({QStringLiteral("--help-all")});
+        QCOMPARE(helpAll.status, 0);
+        QVERIFY(helpAll.out.startsWith(help.out.trimmed()));
+        for (const char *option : {"-platform <", "-style <", "-reverse", "-display <"})
+            QVERIFY2(helpAll.out.contains(option), option);
     }
 };
 
