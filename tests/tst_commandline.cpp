@@ -3,6 +3,7 @@
 #include <QTest>
 
 using namespace orvanta;
+using namespace Qt::StringLiterals;
 
 class CommandLineTest : public QObject
 {
@@ -15,67 +16,49 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("own");
         QTest::addColumn<QStringList>("toolkit");
-        const QString app = QStringLiteral("orvanta");
-        const QString folder = QStringLiteral("/fav");
+        const QString app = u"orvanta"_s;
+        const QString folder = u"/fav"_s;
         QTest::newRow("none") << QStringList{app, folder} << QStringList{app, folder}
                               << QStringList{};
         QTest::newRow("platform and its value")
-            << QStringList{app, QStringLiteral("-platform"), QStringLiteral("offscreen"), folder}
-            << QStringList{app, folder}
-            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")};
+            << QStringList{app, u"-platform"_s, u"offscreen"_s, folder} << QStringList{app, folder}
+            << QStringList{u"-platform"_s, u"offscreen"_s};
         QTest::newRow("two dashes")
-            << QStringList{app, folder, QStringLiteral("--platform"), QStringLiteral("offscreen")}
-            << QStringList{app, folder}
-            << QStringList{QStringLiteral("--platform"), QStringLiteral("offscreen")};
+            << QStringList{app, folder, u"--platform"_s, u"offscreen"_s} << QStringList{app, folder}
+            << QStringList{u"--platform"_s, u"offscreen"_s};
         QTest::newRow("style after equals and as the next argument")
-            << QStringList{app, QStringLiteral("-style=fusion"), QStringLiteral("-style"),
-                           QStringLiteral("windows"), folder}
+            << QStringList{app, u"-style=fusion"_s, u"-style"_s, u"windows"_s, folder}
             << QStringList{app, folder}
-            << QStringList{QStringLiteral("-style=fusion"), QStringLiteral("-style"),
-                           QStringLiteral("windows")};
+            << QStringList{u"-style=fusion"_s, u"-style"_s, u"windows"_s};
         QTest::newRow("options without a value")
-            << QStringList{app, QStringLiteral("-reverse"), folder, QStringLiteral("--nograb")}
-            << QStringList{app, folder}
-            << QStringList{QStringLiteral("-reverse"), QStringLiteral("--nograb")};
-        QTest::newRow("the X display")
-            << QStringList{app, QStringLiteral("-display"), QStringLiteral(":1")}
-            << QStringList{app} << QStringList{QStringLiteral("-display"), QStringLiteral(":1")};
-        QTest::newRow("the program's own options stay") << QStringList{app,
-                                                                       QStringLiteral("--batch"),
-                                                                       folder,
-                                                                       QStringLiteral("--output"),
-                                                                       QStringLiteral("-"),
-                                                                       QStringLiteral("--depth=2"),
-                                                                       QStringLiteral("-h")}
-                                                        << QStringList{app,
-                                                                       QStringLiteral("--batch"),
-                                                                       folder,
-                                                                       QStringLiteral("--output"),
-                                                                       QStringLiteral("-"),
-                                                                       QStringLiteral("--depth=2"),
-                                                                       QStringLiteral("-h")}
-                                                        << QStringList{};
+            << QStringList{app, u"-reverse"_s, folder, u"--nograb"_s} << QStringList{app, folder}
+            << QStringList{u"-reverse"_s, u"--nograb"_s};
+        QTest::newRow("the X display") << QStringList{app, u"-display"_s, u":1"_s}
+                                       << QStringList{app} << QStringList{u"-display"_s, u":1"_s};
+        QTest::newRow("the program's own options stay")
+            << QStringList{app,    u"--batch"_s,   folder, u"--output"_s,
+                           u"-"_s, u"--depth=2"_s, u"-h"_s}
+            << QStringList{app,    u"--batch"_s,   folder, u"--output"_s,
+                           u"-"_s, u"--depth=2"_s, u"-h"_s}
+            << QStringList{};
         QTest::newRow("a value is taken whatever it looks like")
-            << QStringList{app, QStringLiteral("-qwindowtitle"), QStringLiteral("--batch"), folder}
-            << QStringList{app, folder}
-            << QStringList{QStringLiteral("-qwindowtitle"), QStringLiteral("--batch")};
+            << QStringList{app, u"-qwindowtitle"_s, u"--batch"_s, folder}
+            << QStringList{app, folder} << QStringList{u"-qwindowtitle"_s, u"--batch"_s};
         QTest::newRow("equals only where Qt takes it")
-            << QStringList{app, QStringLiteral("-platform=offscreen")}
-            << QStringList{app, QStringLiteral("-platform=offscreen")} << QStringList{};
+            << QStringList{app, u"-platform=offscreen"_s}
+            << QStringList{app, u"-platform=offscreen"_s} << QStringList{};
         QTest::newRow("a longer name is no option of Qt's")
-            << QStringList{app, QStringLiteral("-styles"), QStringLiteral("-reversed")}
-            << QStringList{app, QStringLiteral("-styles"), QStringLiteral("-reversed")}
-            << QStringList{};
+            << QStringList{app, u"-styles"_s, u"-reversed"_s}
+            << QStringList{app, u"-styles"_s, u"-reversed"_s} << QStringList{};
         QTest::newRow("value missing at the end")
-            << QStringList{app, folder, QStringLiteral("-platform")} << QStringList{app, folder}
-            << QStringList{QStringLiteral("-platform")};
+            << QStringList{app, folder, u"-platform"_s} << QStringList{app, folder}
+            << QStringList{u"-platform"_s};
         QTest::newRow("robustness: the program's name is never an option")
-            << QStringList{QStringLiteral("-reverse"), folder}
-            << QStringList{QStringLiteral("-reverse"), folder} << QStringList{};
-        QTest::newRow("robustness: a dash alone and an empty argument")
-            << QStringList{app, QStringLiteral("-"), QString(), QStringLiteral("--")}
-            << QStringList{app, QStringLiteral("-"), QString(), QStringLiteral("--")}
+            << QStringList{u"-reverse"_s, folder} << QStringList{u"-reverse"_s, folder}
             << QStringList{};
+        QTest::newRow("robustness: a dash alone and an empty argument")
+            << QStringList{app, u"-"_s, QString(), u"--"_s}
+            << QStringList{app, u"-"_s, QString(), u"--"_s} << QStringList{};
         QTest::newRow("robustness: nothing at all")
             << QStringList{} << QStringList{} << QStringList{};
     }
@@ -84,7 +67,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, own);
         QFETCH(QStringList, toolkit);
-        const SplitArguments split = orvanta::splitToolkitArguments(arguments);
+        const CommandLine::SplitArguments split = CommandLine::splitToolkitArguments(arguments);
         QCOMPARE(split.own, own);
         QCOMPARE(split.toolkit, toolkit);
     }

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 using namespace orvanta;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -64,42 +65,38 @@ private slots:
         QTest::addColumn<int>("depth");
         QTest::addColumn<bool>("hasNumber");
         QTest::addColumn<bool>("inRange");
-        QTest::newRow("default") << QStringLiteral("1") << 1 << true << true;
-        QTest::newRow("half to even, down") << QStringLiteral("2.5") << 2 << true << true;
-        QTest::newRow("half to even, up") << QStringLiteral("3.5") << 4 << true << true;
-        QTest::newRow("negative half to even") << QStringLiteral("-2.5") << -2 << true << true;
-        QTest::newRow("fraction only") << QStringLiteral(".6") << 1 << true << true;
-        QTest::newRow("point without fraction") << QStringLiteral("5.") << 5 << true << true;
-        QTest::newRow("letters") << QStringLiteral("abc") << 0 << false << false;
-        QTest::newRow("negative") << QStringLiteral("-1") << -1 << true << true;
-        QTest::newRow("plus sign") << QStringLiteral("+3") << 3 << true << true;
-        QTest::newRow("too large is clamped") << QStringLiteral("99999") << 32767 << true << false;
-        QTest::newRow("too small is clamped")
-            << QStringLiteral("-99999") << -32768 << true << false;
-        QTest::newRow("largest") << QStringLiteral("32767.4") << 32767 << true << true;
-        QTest::newRow("rounds past the largest")
-            << QStringLiteral("32767.5") << 32767 << true << false;
-        QTest::newRow("smallest") << QStringLiteral("-32768") << -32768 << true << true;
+        QTest::newRow("default") << u"1"_s << 1 << true << true;
+        QTest::newRow("half to even, down") << u"2.5"_s << 2 << true << true;
+        QTest::newRow("half to even, up") << u"3.5"_s << 4 << true << true;
+        QTest::newRow("negative half to even") << u"-2.5"_s << -2 << true << true;
+        QTest::newRow("fraction only") << u".6"_s << 1 << true << true;
+        QTest::newRow("point without fraction") << u"5."_s << 5 << true << true;
+        QTest::newRow("letters") << u"abc"_s << 0 << false << false;
+        QTest::newRow("negative") << u"-1"_s << -1 << true << true;
+        QTest::newRow("plus sign") << u"+3"_s << 3 << true << true;
+        QTest::newRow("too large is clamped") << u"99999"_s << 32767 << true << false;
+        QTest::newRow("too small is clamped") << u"-99999"_s << -32768 << true << false;
+        QTest::newRow("largest") << u"32767.4"_s << 32767 << true << true;
+        QTest::newRow("rounds past the largest") << u"32767.5"_s << 32767 << true << false;
+        QTest::newRow("smallest") << u"-32768"_s << -32768 << true << true;
         QTest::newRow("empty") << QString() << 0 << false << false;
-        QTest::newRow("sign alone") << QStringLiteral("-") << 0 << false << false;
-        QTest::newRow("number then letters") << QStringLiteral(" 12abc") << 12 << true << true;
-        QTest::newRow("ideographic space before") << QStringLiteral("\u30007") << 7 << true << true;
-        QTest::newRow("a comma ends the number") << QStringLiteral("3,5") << 3 << true << true;
-        QTest::newRow("exponent") << QStringLiteral("1e3") << 1000 << true << true;
-        QTest::newRow("exponent with d") << QStringLiteral("25D-1") << 2 << true << true;
-        QTest::newRow("exponent without digits is left")
-            << QStringLiteral("2e+") << 2 << true << true;
-        QTest::newRow("hexadecimal") << QStringLiteral("&H10") << 16 << true << true;
-        QTest::newRow("octal") << QStringLiteral("&o17") << 15 << true << true;
-        QTest::newRow("hexadecimal without digits") << QStringLiteral("&Hz") << 0 << false << false;
-        QTest::newRow("robustness: huge exponent")
-            << QStringLiteral("1e999") << 32767 << true << false;
+        QTest::newRow("sign alone") << u"-"_s << 0 << false << false;
+        QTest::newRow("number then letters") << u" 12abc"_s << 12 << true << true;
+        QTest::newRow("ideographic space before") << u"\u30007"_s << 7 << true << true;
+        QTest::newRow("a comma ends the number") << u"3,5"_s << 3 << true << true;
+        QTest::newRow("exponent") << u"1e3"_s << 1000 << true << true;
+        QTest::newRow("exponent with d") << u"25D-1"_s << 2 << true << true;
+        QTest::newRow("exponent without digits is left") << u"2e+"_s << 2 << true << true;
+        QTest::newRow("hexadecimal") << u"&H10"_s << 16 << true << true;
+        QTest::newRow("octal") << u"&o17"_s << 15 << true << true;
+        QTest::newRow("hexadecimal without digits") << u"&Hz"_s << 0 << false << false;
+        QTest::newRow("robustness: huge exponent") << u"1e999"_s << 32767 << true << false;
         QTest::newRow("robustness: negative huge exponent")
-            << QStringLiteral("-1e999") << -32768 << true << false;
-        QTest::newRow("robustness: tiny exponent") << QStringLiteral("1e-999") << 0 << true << true;
+            << u"-1e999"_s << -32768 << true << false;
+        QTest::newRow("robustness: tiny exponent") << u"1e-999"_s << 0 << true << true;
         QTest::newRow("robustness: 400 digits") << QString(400, u'9') << 32767 << true << false;
         QTest::newRow("robustness: long hexadecimal")
-            << QStringLiteral("&H") + QString(40, u'F') << 32767 << true << false;
+            << u"&H"_s + QString(40, u'F') << 32767 << true << false;
     }
     void depthFromText()
     {
@@ -116,37 +113,32 @@ private slots:
     void readingIgnoresACommaLocale()
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("LANGUAGE"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-        const QStringList texts{QStringLiteral("3.5"), QStringLiteral("2.5"),
-                                QStringLiteral("1.5e1"), QStringLiteral("-3.5")};
+        env.remove(u"LANGUAGE"_s);
+        env.insert(u"LC_ALL"_s, u"de_DE.UTF-8"_s);
+        const QStringList texts{u"3.5"_s, u"2.5"_s, u"1.5e1"_s, u"-3.5"_s};
         ChildRun run = runChildUnder(env, texts);
         QVERIFY2(run.ok, qPrintable(run.error));
         QTemporaryDir locales;
         if (run.lines.value(0) != u",") {
             // No such locale here: make one in a temporary folder.
-            if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
+            if (QStandardPaths::findExecutable(u"localedef"_s).isEmpty())
                 QSKIP("no de_DE.UTF-8 locale, and no localedef to make one");
             QProcess localedef;
-            localedef.start(QStringLiteral("localedef"),
-                            {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                             QStringLiteral("UTF-8"),
-                             locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+            localedef.start(u"localedef"_s, {u"-i"_s, u"de_DE"_s, u"-f"_s, u"UTF-8"_s,
+                                             locales.filePath(u"de_DE.UTF-8"_s)});
             QVERIFY(localedef.waitForFinished(120000));
             // It may warn (status 1) and still write the locale; what counts is the result.
-            if (!QFileInfo(locales.filePath(QStringLiteral("de_DE.UTF-8/LC_NUMERIC"))).exists())
+            if (!QFileInfo(locales.filePath(u"de_DE.UTF-8/LC_NUMERIC"_s)).exists())
                 QSKIP(
-                    qPrintable(QStringLiteral("localedef could not make de_DE.UTF-8: ") +
+                    qPrintable(u"localedef could not make de_DE.UTF-8: "_s +
                                QString::fromLocal8Bit(localedef.readAllStandardError()).trimmed()));
-            env.insert(QStringLiteral("LOCPATH"), locales.path());
+            env.insert(u"LOCPATH"_s, locales.path());
             run = runChildUnder(env, texts);
             QVERIFY2(run.ok, qPrintable(run.error));
             if (run.lines.value(0) != u",")
                 QSKIP("the de_DE.UTF-8 locale made here does not take effect");
         }
-        QCOMPARE(run.lines,
-                 (QStringList{QStringLiteral(","), QStringLiteral("4"), QStringLiteral("2"),
-                              QStringLiteral("15"), QStringLiteral("-4")}));
+        QCOMPARE(run.lines, (QStringList{u","_s, u"4"_s, u"2"_s, u"15"_s, u"-4"_s}));
     }
 };
 

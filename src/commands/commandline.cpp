@@ -25,20 +25,14 @@
 #include <cstdio>
 #include <iterator>
 
-#ifdef Q_OS_UNIX
 #include <unistd.h>
-#endif
 
 namespace orvanta {
 namespace {
 
 bool stderrIsTerminal()
 {
-#ifdef Q_OS_UNIX
     return ::isatty(2) == 1;
-#else
-    return false;
-#endif
 }
 
 // Nothing on screen; progress on a terminal only.
@@ -46,8 +40,7 @@ class ConsoleHost : public CommandHost
 {
 public:
     bool yield() override { return true; }
-    void disableCommands() override {}
-    void enableCommands() override {}
+    void setCommandsEnabled(bool) override {}
     void setBusyPointer(bool) override {}
     void setShortcutListVisible(bool) override {}
     void setFolderViewVisible(bool) override {}
@@ -204,7 +197,7 @@ int runBatch(int argc, char *argv[], const BatchOptions &options)
 
 } // namespace
 
-SplitArguments splitToolkitArguments(const QStringList &arguments)
+CommandLine::SplitArguments CommandLine::splitToolkitArguments(const QStringList &arguments)
 {
     SplitArguments split;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -238,20 +231,14 @@ SplitArguments splitToolkitArguments(const QStringList &arguments)
 
 QString CommandLine::defaultFavoritesFolder()
 {
-#ifdef Q_OS_WIN
-    return QDir::rootPath().left(2) + QStringLiteral("\\windows\\favorites");
-#else
     return QDir::homePath() + QStringLiteral("/Favorites");
-#endif
 }
 
 int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
 {
-#ifdef Q_OS_UNIX
     // A file-size limit then fails the write, which is reported, instead of killing the
     // program with the page unsaved.
     std::signal(SIGXFSZ, SIG_IGN);
-#endif
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -7,6 +7,17 @@
 
 namespace orvanta {
 
+// The program's command line. Without --batch it starts the window through startWindow,
+// which gets the folder to open (empty for the Favorites folder) and argc and argv whole, Qt's
+// own options included.
+namespace CommandLine {
+
+using WindowEntry = std::function<int(int &argc, char **argv, const QString &folder)>;
+int run(int argc, char *argv[], const WindowEntry &startWindow);
+
+// "~/Favorites".
+QString defaultFavoritesFolder();
+
 // The command line split as the window's application object splits it: the options Qt takes
 // for itself ("-platform offscreen", "-style=fusion", "--reverse", ...) and the rest, which
 // starts with the program's name and is the program's own.
@@ -17,17 +28,6 @@ struct SplitArguments
 };
 SplitArguments splitToolkitArguments(const QStringList &arguments);
 
-// The program's command line. Without --batch it starts the window through startWindow,
-// which gets the folder to open (empty for the Favorites folder) and argc and argv whole, Qt's
-// own options included.
-class CommandLine
-{
-public:
-    using WindowEntry = std::function<int(int &argc, char **argv, const QString &folder)>;
-    static int run(int argc, char *argv[], const WindowEntry &startWindow);
-
-    // "~/Favorites" (the Favorites folder of the current drive on Windows).
-    static QString defaultFavoritesFolder();
-};
+} // namespace CommandLine
 
 } // namespace orvanta

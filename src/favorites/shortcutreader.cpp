@@ -1,5 +1,7 @@
 #include "shortcutreader.h"
 
+#include "folderscan.h"
+
 #include "platform/cp932codec.h"
 #include "platform/filesystem.h"
 
@@ -88,12 +90,6 @@ Found findValues(QStringView text, QStringView section, QStringView key)
     return found;
 }
 
-QString beforeNul(QStringView s)
-{
-    const qsizetype nul = s.indexOf(QChar(0));
-    return (nul < 0 ? s : s.first(nul)).toString();
-}
-
 // UTF-7 can spell a NUL, CR or LF, which no line of the file holds: the decoded address ends
 // at the first of them, as a plain value ends with its line.
 QString beforeLineEnd(QStringView s)
@@ -174,7 +170,7 @@ QString ShortcutReader::profileValue(const QByteArray &bytes, const QString &sec
             return decoded;
     }
     if (found.plain)
-        return beforeNul(*found.plain);
+        return FolderScan::TrimAtNul(found.plain->toString());
     return defaultValue;
 }
 
