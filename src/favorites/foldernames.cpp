@@ -1,5 +1,7 @@
 #include "foldernames.h"
 
+#include "favoriteslog.h"
+
 #include "favorites/shortcutlist.h"
 #include "platform/filesystem.h"
 
@@ -18,7 +20,11 @@ qint16 FolderNames::PathLevel(const QString &path)
 QStringList FolderNames::shortcutFiles(const QString &folder)
 {
     const auto entries = FileSystem::listDirectory(folder);
-    return entries ? shortcutFiles(*entries) : QStringList();
+    if (!entries) {
+        qCInfo(lcFavorites) << "shortcuts: cannot list folder" << folder;
+        return {};
+    }
+    return shortcutFiles(*entries);
 }
 
 QStringList FolderNames::shortcutFiles(const std::vector<DirEntry> &entries)

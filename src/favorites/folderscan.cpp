@@ -1,5 +1,6 @@
 #include "folderscan.h"
 
+#include "favoriteslog.h"
 #include "foldernames.h"
 
 #include <algorithm>
@@ -42,22 +43,10 @@ int FolderScan::ScanFolderTree(const QString &path, const std::vector<FileId> &a
 
     // The folder is used in its absolute, cleaned form, never resolved through links: the
     // levels of the paths below it must grow by one per step down.
-    QString base = FileSystem::absoluteNormalised(path);
-    if (!base.endsWith(kPathSeparator))
-        base.append(kPathSeparator);
     m_path.push_back(OnPath{id->inode, id, path});
-    addSubfolders(path, base, 0);
+    ScanSubfolders(FileSystem::absoluteNormalised(path), 0);
     m_path.clear();
     return m_folderCount - 1;
-}
-
-void FolderScan::ScanSubfolders(const QString &folder)
-{
-    if (const auto id = source().id(folder)) {
-        m_path.push_back(OnPath{id->inode, id, folder});
-        addSubfolders(folder, folder + kPathSeparator, -1);
-        m_path.pop_back();
-    }
 }
 
 bool FolderScan::leadsToPath(const QString &child, quint64 inode, std::optional<FileId> &id)
@@ -82,13 +71,14 @@ bool FolderScan::leadsToPath(const QString &child, quint64 inode, std::optional<
 }
 
 std::vector<FolderScan::Child> FolderScan::children(const std::vector<DirEntry> &entries,
-                                                    const QString &prefix)
+                                                    const QString &folder)
 {
     std::vector<Child> out;
     for (const DirEntry &e : entries) {
         if (e.kind != EntryKind::Folder)
             continue;
-        Child child{prefix + TrimAtNul(e.name), e.isLink ? e.target.inode : e.inode, std::nullopt};
+        Child child{FileSystem::childPath(folder, TrimAtNul(e.name)), e.isLink ? e.target.inode : e.inode,
+                    std::nullopt};
         // A link's target was looked at by the listing; a plain folder is known by its
         // entry until it resembles one on the path.
         if (e.isLink)
@@ -107,18 +97,21 @@ void FolderScan::addChild(Child child)
     ++m_folderCount;
     const QString path = child.path;
     m_path.push_back(OnPath{child.inode, child.id, std::move(child.path)});
-    addSubfolders(path, path + kPathSeparator, cell);
+    ScanSubfolders(path, cell);
     m_path.pop_back();
 }
 
-void FolderScan::addSubfolders(const QString &folder, const QString &prefix, int cell)
+void FolderScan::ScanSubfolders(const QString &folder, int cell)
 {
     const auto entries = source().list(folder);
-    if (!entries)
-        return; // folders that cannot be listed are passed over
+    if (!entries) {
+        // Folders that cannot be listed are passed over.
+        qCInfo(lcFavorites) << "scan: cannot list folder" << folder;
+        return;
+    }
     if (cell >= 0)
         m_shortcuts[size_t(cell)] = FolderNames::shortcutFiles(*entries);
-    std::vector<Child> subfolders = children(*entries, prefix);
+    std::vector<Child> subfolders = children(*entries, folder);
     if (m_threads <= 1 || cell != 0 || subfolders.size() < 2) {
         for (Child &child : subfolders)
             addChild(std::move(child));

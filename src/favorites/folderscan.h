@@ -41,7 +41,8 @@ public:
     // not exist. Folders in "above" count as lying above the scanned one: a path that leads
     // to one of them is not scanned (-1), and no folder inside may lead to them.
     int ScanFolderTree(const QString &path, const std::vector<FileId> &above = {});
-    void ScanSubfolders(const QString &folder);
+    // The part of a text before its first NUL (the whole text without one). Names and
+    // values read from the system or from files end there.
     static QString TrimAtNul(const QString &text);
 
     const QStringList &FolderList() const { return m_folderList; }
@@ -62,7 +63,10 @@ private:
         QString path;
     };
     const FolderSource &source() const;
-    void addSubfolders(const QString &folder, const QString &prefix, int cell);
+    // ScanFolderTree's recursion: lists folder (the path in the scan's form), keeps its
+    // shortcut files in cell (none for -1) and stores each folder below it, each before the
+    // folders inside it.
+    void ScanSubfolders(const QString &folder, int cell);
     struct Child
     {
         QString path;
@@ -70,7 +74,7 @@ private:
         std::optional<FileId> id;
     };
     // The subfolders of a listed folder that lead nowhere on the path.
-    std::vector<Child> children(const std::vector<DirEntry> &entries, const QString &prefix);
+    std::vector<Child> children(const std::vector<DirEntry> &entries, const QString &folder);
     void addChild(Child child);
     bool leadsToPath(const QString &child, quint64 inode, std::optional<FileId> &id);
 

@@ -21,14 +21,17 @@ struct WindowFixture
     FakeShell shell;
     QStringList navigations;
     QString preview = tree.path(QStringLiteral("program/temp.html"));
+    QList<std::function<void(const QUrl &)>> linkHandlers; // of each browser made, in order
     std::unique_ptr<Form1> window;
 
-    WindowFixture()
+    // otherShell: a real shell instead of the fake one.
+    explicit WindowFixture(Shell *otherShell = nullptr)
     {
         tree.folder(QStringLiteral("program"));
         window = std::make_unique<Form1>(Form1::Services{
-            dialogs, shell,
-            [this](QWidget *parent, std::function<void(const QUrl &)>) {
+            dialogs, otherShell ? *otherShell : shell,
+            [this](QWidget *parent, std::function<void(const QUrl &)> onLinkClicked) {
+                linkHandlers.append(std::move(onLinkClicked));
                 return std::make_unique<FakeBrowser>(parent, &navigations);
             },
             preview, tree.path(QStringLiteral("program/help/index.html"))});
@@ -70,6 +73,35 @@ struct WindowFixture
         dialogs.fileNames.enqueue(path);
         action("filesave")->trigger();
         return readAll(path);
+    }
+};
+
+// Favorites: two shortcuts, a subfolder with one, and an empty subfolder.
+inline void makeFavorites(TreeBuilder &tree)
+{
+    tree.shortcut(QStringLiteral("Fav/Search.url"), "http://search.example/?q=a,b");
+    tree.shortcut(QStringLiteral("Fav/ニュース.url"), "http://news.example/");
+    tree.shortcut(QStringLiteral("Fav/Tools/Editor.url"), "http://editor.example/");
+    tree.folder(QStringLiteral("Fav/Empty"));
+}
+
+// The main window over the small Favorites tree above, started at its top folder unless
+// the test has more to set up first.
+struct FavoritesWindow : WindowFixture
+{
+    enum Start
+    {
+        Started,
+        NotStarted
+    };
+
+    QString fav = tree.path(QStringLiteral("Fav"));
+
+    explicit FavoritesWindow(Start when = Started)
+    {
+        makeFavorites(tree);
+        if (when == Started)
+            start(fav);
     }
 };
 
