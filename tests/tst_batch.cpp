@@ -87,7 +87,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         // C lies two levels below A: passed over, and D after it is still written.
         const QStringList depthOne{u"■R"_s, u"■A"_s, u"B"_s, u"D"_s, u"■E"_s};
-        QTest::newRow("depth 1: a deep branch is passed over, the folders after it kept") << 1 << 1 << depthOne;
+        QTest::newRow("depth 1: a deep branch is passed over, the folders after it kept")
+            << 1 << 1 << depthOne;
         QTest::newRow("depth 0 is stored as 1") << 0 << 1 << depthOne;
         QTest::newRow("depth 2") << 2 << 2
                                  << QStringList{u"■R"_s, u"■A"_s, u"B"_s, u"C"_s, u"D"_s, u"■E"_s};
@@ -123,11 +124,10 @@ private slots:
         f.ws().folderView.setPath(r);
         f.ws().shortcuts.setTicked(0, true);
         f.window->Command1_Click();
-        QCOMPARE(f.ws().page.text(), PageText::header() + section(u"◆"_s, u"R"_s, u"r"_s) +
-                                         section(u"◆"_s, u"A"_s, u"a"_s) +
-                                         section(u"・"_s, u"B"_s, u"b"_s) +
-                                         section(u"・"_s, u"D"_s, u"d"_s) +
-                                         section(u"◆"_s, u"E"_s));
+        QCOMPARE(f.ws().page.text(),
+                 PageText::header() + section(u"◆"_s, u"R"_s, u"r"_s) +
+                     section(u"◆"_s, u"A"_s, u"a"_s) + section(u"・"_s, u"B"_s, u"b"_s) +
+                     section(u"・"_s, u"D"_s, u"d"_s) + section(u"◆"_s, u"E"_s));
         QCOMPARE(f.ws().settings.titleMark, u"◆"_s);
         QCOMPARE(f.ws().folderView.path(), r);
         QCOMPARE(f.ws().shortcuts.count(), 1);

@@ -4,9 +4,9 @@
 #include "favorites/shortcutlist.h"
 #include "support/treebuilder.h"
 
-#include <QScopeGuard>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 

@@ -77,8 +77,8 @@ std::vector<FolderScan::Child> FolderScan::children(const std::vector<DirEntry> 
     for (const DirEntry &e : entries) {
         if (e.kind != EntryKind::Folder)
             continue;
-        Child child{FileSystem::childPath(folder, TrimAtNul(e.name)), e.isLink ? e.target.inode : e.inode,
-                    std::nullopt};
+        Child child{FileSystem::childPath(folder, TrimAtNul(e.name)),
+                    e.isLink ? e.target.inode : e.inode, std::nullopt};
         // A link's target was looked at by the listing; a plain folder is known by its
         // entry until it resembles one on the path.
         if (e.isLink)

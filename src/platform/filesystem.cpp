@@ -55,14 +55,15 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
                                                                bool foldersOnly)
 {
     std::vector<DirEntry> entries;
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return std::nullopt;
     const auto add = [&](const char *n, quint64 inode, unsigned char type) {
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             return;
-        if (foldersOnly && (type == DT_REG || type == DT_FIFO || type == DT_SOCK || type == DT_CHR ||
-                            type == DT_BLK))
+        if (foldersOnly && (type == DT_REG || type == DT_FIFO || type == DT_SOCK ||
+                            type == DT_CHR || type == DT_BLK))
             return;
         DirEntry entry;
         entry.inode = inode;
@@ -198,8 +199,8 @@ ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
 ReadResult FileSystem::readListedFile(const QString &path, qint64 maxBytes)
 {
     ReadResult result;
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         result.error = errnoText(errno);
         return result;
