@@ -29,14 +29,8 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
     // The web view comes from a plugin loaded after the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("orvanta"));
-    QApplication::setApplicationDisplayName(buildinfo::appTitle());
-    QApplication::setApplicationVersion(buildinfo::version());
-    QFont font = QApplication::font();
-    font.setPointSize(9);
-    QApplication::setFont(font);
-    const QIcon icon(QStringLiteral(":/orvanta/orvanta.svg"));
-    QApplication::setWindowIcon(icon);
+    setUpApplication(app);
+    const QIcon icon = QApplication::windowIcon();
 
     QtDialogs dialogs;
     QtShell shell;
@@ -47,6 +41,18 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
     window.Form_Load(folder.isEmpty() ? CommandLine::defaultFavoritesFolder() : folder);
     window.show();
     return app.exec();
+}
+
+void WindowApp::setUpApplication(QApplication &app)
+{
+    Q_UNUSED(app);
+    QApplication::setApplicationName(QStringLiteral("orvanta"));
+    // No display name: Qt would add it to every title bar, and the captions are exact.
+    QApplication::setApplicationVersion(buildinfo::version());
+    QFont font = QApplication::font();
+    font.setPointSize(9);
+    QApplication::setFont(font);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvanta/orvanta.svg")));
 }
 
 } // namespace orvanta
