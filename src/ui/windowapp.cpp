@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -45,7 +47,14 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
 
 void WindowApp::setUpApplication(QApplication &app)
 {
-    Q_UNUSED(app);
+    // The whole interface is Japanese, so Qt's own texts (buttons, file dialogs and their
+    // questions) are too, whatever the system's locale.
+    auto *qtTexts = new QTranslator(&app);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (qtTexts->load(QStringLiteral("qtbase_ja"), folder))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        qWarning("orvanta: Qt's Japanese texts (qtbase_ja.qm) are not in %s", qPrintable(folder));
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     // No display name: Qt would add it to every title bar, and the captions are exact.
     QApplication::setApplicationVersion(buildinfo::version());
