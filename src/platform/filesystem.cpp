@@ -1,5 +1,7 @@
 #include "filesystem.h"
 
+#include "systemerror.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -23,7 +25,7 @@ namespace {
 #ifdef Q_OS_UNIX
 QString errnoText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemErrorText(error);
 }
 
 EntryKind kindOf(mode_t mode)
@@ -36,17 +38,17 @@ EntryKind kindOf(mode_t mode)
 }
 #endif
 
-// Qt words some failures only as "Unknown error"; the system's own reason says more.
+// The system's reason, in Japanese, where the failing call left one (errno is cleared
+// before each call); Qt's words otherwise, which are also "Unknown error" at times.
 QString failureReason(const QFileDevice &file, int error)
 {
-    const QString qt = file.errorString();
 #ifdef Q_OS_UNIX
-    if (error != 0 && (qt.isEmpty() || qt == u"Unknown error"))
+    if (error != 0)
         return errnoText(error);
 #else
     Q_UNUSED(error);
 #endif
-    return qt;
+    return file.errorString();
 }
 
 } // namespace
@@ -267,8 +269,9 @@ IoResult FileSystem::writeFileAtomically(const QString &path, const PieceSource 
     }
 #endif
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        result.error = file.errorString();
+        result.error = failureReason(file, errno);
         return result;
     }
     // commit() alone has been seen to report success after a buffered write failed, so
