@@ -51,6 +51,22 @@ QString failureReason(const QFileDevice &file, int error)
     return file.errorString();
 }
 
+// An existing file that may be written, in a folder where no file may be made.
+bool writableInLockedFolder(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath(); // through links, as QSaveFile
+    if (target.isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    const auto writable = [](const QString &p) {
+        return ::faccessat(AT_FDCWD, QFile::encodeName(p).constData(), W_OK, AT_EACCESS) == 0;
+    };
+    return writable(target) && !writable(QFileInfo(target).path());
+#else
+    return QFileInfo(target).isWritable() && !QFileInfo(QFileInfo(target).path()).isWritable();
+#endif
+}
+
 } // namespace
 
 void FileSystem::sortEntries(std::vector<DirEntry> &entries)
@@ -269,6 +285,11 @@ IoResult FileSystem::writeFileAtomically(const QString &path, const PieceSource 
     }
 #endif
     QSaveFile file(path);
+    // The atomic write makes a new file beside the target and renames it over the target.
+    // In a folder where no new file may be made, a page that exists and may be written is
+    // written in place instead: a write that fails midway then leaves it incomplete, but
+    // the alternative is not saving it at all. Everywhere else the write stays atomic.
+    file.setDirectWriteFallback(writableInLockedFolder(path));
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         result.error = failureReason(file, errno);
