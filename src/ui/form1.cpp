@@ -1,11 +1,13 @@
 #include "form1.h"
 
+#include "captionframe.h"
 #include "folderdelegate.h"
 #include "form2.h"
 #include "form3.h"
 #include "frmabout.h"
 #include "frmkaisou.h"
 #include "twips.h"
+#include "waitlabel.h"
 #include "wrappingbutton.h"
 
 #include "favorites/shortcutreader.h"
@@ -117,7 +119,7 @@ void Form1::buildWidgets()
     m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list1->viewport()->installEventFilter(this);
 
-    m_frame1 = new QGroupBox(QStringLiteral("作成コマンド"), client);
+    m_frame1 = new CaptionFrame(QStringLiteral("作成コマンド"), client);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     m_frame1->setGeometry(twipsRect(5040, 2760, 1695, 2655));
     paintBack(m_frame1);
@@ -152,7 +154,7 @@ void Form1::buildWidgets()
     m_pbar->setTextVisible(false);
     m_pbar->hide();
 
-    m_waitLab = new QLabel(QStringLiteral("少々お待ち下さい"), client);
+    m_waitLab = new WaitLabel(QStringLiteral("少々お待ち下さい"), client);
     m_waitLab->setObjectName(QStringLiteral("WaitLab"));
     m_waitLab->setGeometry(twipsRect(120, 2760, 4815, 2055));
     paintBack(m_waitLab);
@@ -161,7 +163,6 @@ void Form1::buildWidgets()
                       QStringLiteral("Noto Sans CJK JP")});
     font.setItalic(true);
     m_waitLab->setFont(font);
-    m_waitLab->setWordWrap(true);
     m_waitLab->hide();
 }
 
