@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QListView>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -236,6 +237,9 @@ int main(int argc, char *argv[])
     // Japanese whatever the locale: the test runs under the plain C one.
     qputenv("LC_ALL", "C");
     qputenv("LANG", "C");
+    // Qt's file dialog remembers its folders in the user's settings: a folder of the test's own.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     QApplication app(argc, argv);
     WindowApp::setUpApplication(app);
     StandardDialogsTest test;

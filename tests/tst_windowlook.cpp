@@ -128,36 +128,70 @@ private slots:
         QVERIFY2(clear.contains(ink.box), qPrintable(describe(ink.box)));
     }
 
+    void groupCaptionSitsOnItsFrame_data()
+    {
+        QTest::addColumn<QString>("dialog"); // the menu item that opens it; empty: the main window
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QRect>("below"); // the control just below the caption, in the frame
+        QTest::newRow("作成コマンド")
+            << QString() << QRect(336, 184, 113, 177) << QRect(16, 16, 81, 33); // the first button
+        QTest::newRow("上位ディレクトリの設定")
+            << QStringLiteral("titleimage") << QRect(16, 8, 161, 113)
+            << QRect(8, 16, 65, 17); // "両サイド", over the frame
+    }
     void groupCaptionSitsOnItsFrame()
     {
+        QFETCH(QString, dialog);
+        QFETCH(QRect, geometry);
+        QFETCH(QRect, below);
         test::WindowFixture f;
         f.start(f.tree.folder(QStringLiteral("Fav")));
-        auto *frame = f.window->findChild<QGroupBox *>(QStringLiteral("Frame1"));
+        QWidget *window = f.window.get();
+        if (!dialog.isEmpty()) {
+            f.action(dialog.toLatin1().constData())->trigger();
+            window = QApplication::activeWindow();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w != f.window.get() && w->isVisible() && w->findChild<QGroupBox *>())
+                    window = w;
+        }
+        auto *frame = window->findChild<QGroupBox *>(QStringLiteral("Frame1"));
         QVERIFY(frame);
-        QCOMPARE(frame->geometry(), QRect(336, 184, 113, 177));
+        QCOMPARE(frame->geometry(), geometry);
         for (QWidget *child : frame->findChildren<QWidget *>())
             child->hide(); // the frame and its caption alone
+        const QString title = frame->title();
         const QImage image = grabbed(frame);
-        const auto red = [](QColor c) {
-            return c.red() > 230 && c.green() < 130 && c.blue() < 110;
-        };
-        const Ink caption = inkOf(image, red);
+        // The same frame with a blank caption of the same width: its lines alone.
+        frame->setTitle(QString(title.size(), QChar(0x3000)));
+        const QImage blank = grabbed(frame);
+        frame->setTitle(title);
+
+        QImage text(image.size(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                text.setPixel(x, y,
+                              std::abs(qGray(image.pixel(x, y)) - qGray(blank.pixel(x, y))) > 64 ||
+                                      qRed(image.pixel(x, y)) - qRed(blank.pixel(x, y)) < -64 ||
+                                      qGreen(image.pixel(x, y)) - qGreen(blank.pixel(x, y)) < -64
+                                  ? 0xff000000
+                                  : 0xffffffff);
+        const Ink caption = inkOf(text, [](QColor c) { return c.red() == 0; });
         QVERIFY(!caption.box.isEmpty());
         QCOMPARE(caption.bands.size(), 1);
-        // The first button, at 240, 240 twips in the frame, stays below the caption.
-        const QRect firstButton(16, 16, 81, 33);
-        QVERIFY2(caption.box.bottom() < firstButton.top() - 1, qPrintable(describe(caption.box)));
-        // The frame's lines are shades of the back colour; the caption's edges blend red
-        // into it, keeping its full red.
-        const auto frameLine = [](QColor c) {
-            return c.red() < 230 || c.green() > 200 || c.blue() > 140;
+        QVERIFY2(caption.box.bottom() < below.top() - 1, qPrintable(describe(caption.box)));
+
+        const QColor back = frame->palette().color(QPalette::Window);
+        const auto frameLine = [&](QColor c) {
+            return std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) +
+                       std::abs(c.blue() - back.blue()) >
+                   30;
         };
-        const Ink lines = inkOf(image, frameLine);
+        const Ink lines = inkOf(blank, frameLine);
         QVERIFY(!lines.bands.isEmpty());
-        // The frame's top runs above the first button, and around the caption, not through it.
+        // The frame's top runs above that control, and around the caption, not through it.
         const int top = lines.bands.first().first;
-        QVERIFY2(top < firstButton.top(), qPrintable(QString::number(top)));
-        const Ink crossing = inkOf(image.copy(caption.box), frameLine);
+        QVERIFY2(top < below.top(), qPrintable(QString::number(top)));
+        const Ink crossing = inkOf(blank.copy(caption.box), frameLine);
         QVERIFY2(crossing.box.isEmpty(), qPrintable(describe(crossing.box)));
     }
 };

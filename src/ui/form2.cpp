@@ -1,5 +1,6 @@
 #include "form2.h"
 
+#include "captionframe.h"
 #include "dialogframe.h"
 #include "twips.h"
 
@@ -7,7 +8,6 @@
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +21,7 @@ Form2::Form2(PageSettings &settings, Dialogs &dialogs) : m_settings(settings), m
     setObjectName(QStringLiteral("Form2"));
     setUpOptionDialog(this, QStringLiteral("タイトルの飾り付け"), twips(4680), twips(1905));
 
-    auto *frame = new QGroupBox(QStringLiteral("上位ディレクトリの設定"), this);
+    auto *frame = new CaptionFrame(QStringLiteral("上位ディレクトリの設定"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setGeometry(twipsRect(240, 120, 2415, 1695));
     m_optText = new QRadioButton(QStringLiteral("文字"), frame);
