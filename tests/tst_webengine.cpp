@@ -56,14 +56,16 @@ struct Preview
         page.startOver();
         page.append(QStringLiteral("■ニュース<BR><BR>\r\n\r\n<a href='http://news.example/a'\u3000target=''>\r\n"
                                    "毎日ニュース\r\n</a>\r\n<BR><BR>\r\n"
-                                   "<a href='http://weather.example/'\u3000target=''>\r\n天気\r\n</a>\r\n<BR><BR>\r\n"));
+                                   "<a href='http://weather.example/'\u3000target=''>\r\n天気\r\n</a>\r\n<BR><BR>\r\n"
+                                   "<a href='javascript:void(0)'\u3000target=''>\r\nスクリプト\r\n</a>\r\n<BR><BR>\r\n"
+                                   "<a href='x-other-program:run?x=1'\u3000target=''>\r\n別のプログラム\r\n</a>\r\n<BR><BR>\r\n"));
         const QString preview = tree.path(QStringLiteral("temp.html"));
         if (!PageFile::write(preview, page.footed()).ok || !factory())
             return false;
         view = factory()->create(&host, [this](const QUrl &url) { handedOn.append(url); });
         web = qobject_cast<QWebEngineView *>(view->widget());
-        host.resize(600, 400);
-        web->resize(600, 400);
+        host.resize(600, 580);
+        web->resize(600, 580);
         host.show();
         QSignalSpy loaded(web, &QWebEngineView::loadFinished);
         view->navigate(preview);
@@ -97,7 +99,7 @@ private slots:
     // Ctrl+click, or the context menu's item, opens them in the system browser instead.
     void linksInThePageOpenInTheSystemBrowser_data()
     {
-        QTest::addColumn<int>("link"); // 0, 1: the sections' links, 2: the footer's
+        QTest::addColumn<int>("link"); // 0 to 3: the sections' links, 4: the footer's
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("handedOn"); // empty: nothing
         QTest::newRow("ctrl+click") << 0 << QStringLiteral("ctrl+click")
@@ -105,11 +107,16 @@ private slots:
         QTest::newRow("ctrl+click, second link") << 1 << QStringLiteral("ctrl+click")
                                                  << QStringLiteral("http://weather.example/");
         QTest::newRow("a plain click edits") << 0 << QStringLiteral("click") << QString();
-        QTest::newRow("a plain click on the footer's link") << 2 << QStringLiteral("click")
+        QTest::newRow("a plain click on the footer's link") << 4 << QStringLiteral("click")
                                                             << buildinfo::homePage();
         QTest::newRow("context menu") << 1 << QStringLiteral("menu")
                                       << QStringLiteral("http://weather.example/");
         QTest::newRow("context menu off the links") << -1 << QStringLiteral("menu") << QString();
+        QTest::newRow("robustness: a script address is not handed on")
+            << 2 << QStringLiteral("ctrl+click") << QString();
+        QTest::newRow("robustness: another program's scheme is not handed on")
+            << 3 << QStringLiteral("ctrl+click") << QString();
+        QTest::newRow("robustness: nor from the menu") << 3 << QStringLiteral("menu") << QString();
     }
     void linksInThePageOpenInTheSystemBrowser()
     {
@@ -120,7 +127,7 @@ private slots:
         QVERIFY(p.load());
         const QUrl shown = p.web->url();
         QWidget *proxy = p.web->focusProxy();
-        const QPoint at = link >= 0 ? p.linkCentre(link) : QPoint(500, 380);
+        const QPoint at = link >= 0 ? p.linkCentre(link) : QPoint(500, 200);
         QVERIFY(p.web->rect().contains(at));
         QTest::mouseMove(proxy, at);
         if (how == u"menu") {

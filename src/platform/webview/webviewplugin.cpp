@@ -105,7 +105,7 @@ protected:
         for (const QWebEnginePage::WebAction action : kLeftOut)
             menu->removeAction(page()->action(action));
         const QWebEngineContextMenuRequest *request = lastContextMenuRequest();
-        if (request && request->linkUrl().isValid()) {
+        if (request && opensOutside(request->linkUrl())) {
             auto *open = new QAction(QStringLiteral("リンクを外部ブラウザで開く"), menu);
             open->setObjectName(QStringLiteral("openLinkOutside"));
             connect(open, &QAction::triggered, this,
@@ -132,9 +132,18 @@ private:
                     view->handOn(QUrl(href.toString()));
             });
     }
+    // The addresses come from the shortcuts: only those a browser opens as pages go to the
+    // system, never a script or another program's scheme.
+    static bool opensOutside(const QUrl &url)
+    {
+        static const QStringList kSchemes{QStringLiteral("http"), QStringLiteral("https"),
+                                          QStringLiteral("ftp"), QStringLiteral("file"),
+                                          QStringLiteral("mailto")};
+        return url.isValid() && kSchemes.contains(url.scheme(), Qt::CaseInsensitive);
+    }
     void handOn(const QUrl &url)
     {
-        if (m_onLinkClicked)
+        if (m_onLinkClicked && opensOutside(url))
             m_onLinkClicked(url);
     }
 
