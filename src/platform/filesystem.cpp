@@ -3,7 +3,6 @@
 #include "systemerror.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -11,18 +10,15 @@
 #include <algorithm>
 #include <cerrno>
 
-#ifdef Q_OS_UNIX
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace orvanta {
 namespace {
 
-#ifdef Q_OS_UNIX
 QString errnoText(int error)
 {
     return systemErrorText(error);
@@ -36,18 +32,13 @@ EntryKind kindOf(mode_t mode)
         return EntryKind::RegularFile;
     return EntryKind::Other;
 }
-#endif
 
 // The system's reason, in Japanese, where the failing call left one (errno is cleared
 // before each call); Qt's words otherwise, which are also "Unknown error" at times.
 QString failureReason(const QFileDevice &file, int error)
 {
-#ifdef Q_OS_UNIX
     if (error != 0)
         return errnoText(error);
-#else
-    Q_UNUSED(error);
-#endif
     return file.errorString();
 }
 
@@ -57,14 +48,10 @@ bool writableInLockedFolder(const QString &path)
     const QString target = QFileInfo(path).canonicalFilePath(); // through links, as QSaveFile
     if (target.isEmpty())
         return false;
-#ifdef Q_OS_UNIX
     const auto writable = [](const QString &p) {
         return ::faccessat(AT_FDCWD, QFile::encodeName(p).constData(), W_OK, AT_EACCESS) == 0;
     };
     return writable(target) && !writable(QFileInfo(target).path());
-#else
-    return QFileInfo(target).isWritable() && !QFileInfo(QFileInfo(target).path()).isWritable();
-#endif
 }
 
 } // namespace
@@ -83,7 +70,6 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
                                                                bool foldersOnly)
 {
     std::vector<DirEntry> entries;
-#ifdef Q_OS_UNIX
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return std::nullopt;
@@ -123,24 +109,6 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);
-#else
-    QDir dir(folder);
-    if (!dir.exists() || !dir.isReadable())
-        return std::nullopt;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        DirEntry entry;
-        entry.name = info.fileName();
-        entry.isLink = info.isSymLink();
-        entry.kind = info.isDir()    ? EntryKind::Folder
-                     : info.isFile() ? EntryKind::RegularFile
-                                     : EntryKind::Other;
-        if (!foldersOnly || entry.kind == EntryKind::Folder)
-            entries.push_back(std::move(entry));
-    }
-#endif
     sortEntries(entries);
     return entries;
 }
@@ -149,39 +117,31 @@ bool FileSystem::isFolder(const QString &path)
 {
     if (path.isEmpty())
         return false;
-#ifdef Q_OS_UNIX
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-#else
-    return QFileInfo(path).isDir();
-#endif
 }
 
 bool FileSystem::exists(const QString &path)
 {
     if (path.isEmpty())
         return false;
-#ifdef Q_OS_UNIX
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
-#else
-    return QFileInfo::exists(path);
-#endif
 }
 
 std::optional<FileId> FileSystem::fileId(const QString &path)
 {
-#ifdef Q_OS_UNIX
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
     return FileId{quint64(st.st_dev), quint64(st.st_ino)};
-#else
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty())
-        return std::nullopt;
-    return FileId{0, quint64(qHash(canonical.toCaseFolded()))};
-#endif
+}
+
+QString FileSystem::childPath(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(kPathSeparator))
+        return folder + name;
+    return folder + kPathSeparator + name;
 }
 
 QString FileSystem::absoluteNormalised(const QString &path)
@@ -193,7 +153,6 @@ QString FileSystem::absoluteNormalised(const QString &path)
 ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
 {
     ReadResult result;
-#ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -232,22 +191,6 @@ ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
     ::close(fd);
     result.data.truncate(got);
     result.ok = true;
-#else
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        result.error = QStringLiteral("通常のファイルではありません");
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    result.data = file.read(maxBytes);
-    result.ok = file.error() == QFileDevice::NoError;
-    if (!result.ok)
-        result.error = file.errorString();
-#endif
     return result;
 }
 
@@ -269,21 +212,12 @@ IoResult FileSystem::writeFileAtomically(const QString &path, const PieceSource 
     }
     // A save file renames a new file over the target, which would replace a device node or
     // a FIFO with a plain file; such targets are refused.
-#ifdef Q_OS_UNIX
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
         result.error = S_ISDIR(st.st_mode) ? QStringLiteral("フォルダーです")
                                            : QStringLiteral("通常のファイルではありません");
         return result;
     }
-#else
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        result.error = info.isDir() ? QStringLiteral("フォルダーです")
-                                    : QStringLiteral("通常のファイルではありません");
-        return result;
-    }
-#endif
     QSaveFile file(path);
     // The atomic write makes a new file beside the target and renames it over the target.
     // In a folder where no new file may be made, a page that exists and may be written is
