@@ -3,9 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#ifdef Q_OS_UNIX
 #include <locale.h>
-#endif
 
 namespace orvanta {
 
@@ -39,12 +37,10 @@ QString systemErrorText(int error)
     default:
         break;
     }
-#ifdef Q_OS_UNIX
     // The C library's Japanese messages, when that locale is installed.
     static const locale_t japanese = ::newlocale(LC_ALL_MASK, "ja_JP.UTF-8", locale_t(nullptr));
     if (japanese)
         return QString::fromUtf8(::strerror_l(error, japanese));
-#endif
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
