@@ -25,6 +25,9 @@
 #include <iterator>
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace orvanta {
 namespace {
@@ -142,6 +145,11 @@ struct BatchOptions
 
 int runBatch(int argc, char *argv[], const BatchOptions &options)
 {
+#ifdef __GLIBC__
+    // The read-ahead threads' heaps grow a megabyte at a time rather than by 128 KiB: the
+    // growth is a system call each time.
+    mallopt(M_TOP_PAD, 1 << 20);
+#endif
     QCoreApplication app(argc, argv);
     Workspace workspace;
     ConsoleHost host;
