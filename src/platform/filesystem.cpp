@@ -51,6 +51,15 @@ QString failureReason(const QFileDevice &file, int error)
 
 } // namespace
 
+QString FileSystem::systemReason(int error)
+{
+#ifdef Q_OS_UNIX
+    return errnoText(error);
+#else
+    return QStringLiteral("error %1").arg(error);
+#endif
+}
+
 void FileSystem::sortEntries(std::vector<DirEntry> &entries)
 {
     std::sort(entries.begin(), entries.end(), [](const DirEntry &a, const DirEntry &b) {

@@ -82,6 +82,9 @@ public:
     static IoResult writeFileAtomically(const QString &path, const PieceSource &next);
 
     static void sortEntries(std::vector<DirEntry> &entries);
+
+    // The system's words for an error number.
+    static QString systemReason(int error);
 };
 
 } // namespace orvanta
