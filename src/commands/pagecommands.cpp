@@ -108,8 +108,11 @@ bool PageCommands::Cmd_Click(int index)
         host.setBusyPointer(false);
         if (!w.batchMode)
             host.setShortcutListVisible(true);
-        writePreview(w.page.text());
-        showPreview();
+        // The preview opens where the new section is, not at the top of the page.
+        if (writePreview(w.page.text()) && !m_services.previewFile.isEmpty())
+            host.showPreviewOfNewestSection(m_services.previewFile, m_writer.lastSectionLinks());
+        else
+            showPreview();
         EnableCommands();
         return true;
     }

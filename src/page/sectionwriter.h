@@ -42,6 +42,8 @@ public:
     void TitleLine(const QString &title);
     bool FileExt();
 
+    // The links the last section got.
+    int lastSectionLinks() const { return m_lastSectionLinks; }
     const LinkTable &urlTable() const { return m_urlTable; }
     const LinkTable &titleTable() const { return m_titleTable; }
 
@@ -55,6 +57,7 @@ private:
     LinkTable m_urlTable;
     LinkTable m_titleTable;
     QString m_scratch;
+    int m_lastSectionLinks = 0;
 };
 
 } // namespace orvanta

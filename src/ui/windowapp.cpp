@@ -26,8 +26,7 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
-    // The web view comes from a plugin loaded after the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web view comes from a plugin, loaded once the window has shown its first frame.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setApplicationDisplayName(buildinfo::appTitle());
@@ -40,7 +39,10 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
 
     QtDialogs dialogs;
     QtShell shell;
-    Form1 window({dialogs, shell, &makeBrowserView, ProgramFolders::previewFile(),
+    const auto browser = [](QWidget *parent, std::function<void(const QUrl &)> onLinkClicked) {
+        return makeLateBrowserView(parent, std::move(onLinkClicked));
+    };
+    Form1 window({dialogs, shell, browser, ProgramFolders::previewFile(),
                   ProgramFolders::dataFile(QStringLiteral("help/index.html"))});
     window.setWindowIcon(icon);
     dialogs.setParent(&window);

@@ -20,6 +20,7 @@ struct WindowFixture
     FakeDialogs dialogs;
     FakeShell shell;
     QStringList navigations;
+    QList<int> scrolls; // for each navigation: -1 the top, else the newest section's links
     QString preview = tree.path(QStringLiteral("program/temp.html"));
     std::unique_ptr<Form1> window;
 
@@ -29,7 +30,7 @@ struct WindowFixture
         window = std::make_unique<Form1>(Form1::Services{
             dialogs, shell,
             [this](QWidget *parent, std::function<void(const QUrl &)>) {
-                return std::make_unique<FakeBrowser>(parent, &navigations);
+                return std::make_unique<FakeBrowser>(parent, &navigations, &scrolls);
             },
             preview, tree.path(QStringLiteral("program/help/index.html"))});
     }
