@@ -89,6 +89,8 @@ private slots:
         QTest::newRow("removed") << 2;
         QTest::newRow("replaced by another file") << 3;
         QTest::newRow("robustness: replaced by a folder") << 4;
+        QTest::newRow("robustness: replaced by a link to another file") << 5;
+        QTest::newRow("robustness: replaced by a FIFO") << 6;
     }
     void aSpareChangedByOthersIsWrittenWhole()
     {
@@ -122,16 +124,25 @@ private slots:
             QVERIFY(QFile::remove(spare));
             tree.folder(QFileInfo(spare).fileName());
             break;
+        case 5:
+            QVERIFY(QFile::remove(spare));
+            tree.link(QFileInfo(spare).fileName(),
+                      tree.file(QStringLiteral("other.txt"), "not ours"));
+            break;
+        case 6:
+            QVERIFY(QFile::remove(spare));
+            tree.fifo(QFileInfo(spare).fileName());
+            break;
         }
-        const IoResult r = file.write("one two three", "\r\n", 1);
-        if (change == 4) {
-            QVERIFY(!r.ok);
-            QVERIFY(!r.error.isEmpty());
-            QCOMPARE(test::readAll(path), QByteArray("one two\r\n"));
-            return;
+        for (const QByteArray &body :
+             {QByteArray("one two three"), QByteArray("one two three four")}) {
+            const IoResult r = file.write(body, "\r\n", 1);
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QCOMPARE(test::readAll(path), body + "\r\n");
         }
-        QVERIFY2(r.ok, qPrintable(r.error));
-        QCOMPARE(test::readAll(path), QByteArray("one two three\r\n"));
+        if (change == 5)
+            QCOMPARE(test::readAll(tree.path(QStringLiteral("other.txt"))), QByteArray("not ours"));
+        QVERIFY(!QFileInfo(path).isSymLink());
     }
 
     // A reader that opened the file before a write keeps reading the whole earlier file:

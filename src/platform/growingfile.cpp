@@ -75,11 +75,15 @@ IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 li
         return writeWhole(body, tail);
 
     const QByteArray spare = QFile::encodeName(m_sparePath);
-    const int fd =
-        ::open(spare.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
-    if (fd < 0) {
-        result.error = FileSystem::systemReason(errno);
-        return result;
+    // Never through a link, and only into a plain file: whatever else took the spare's
+    // name, the file is written whole the ordinary way (which reports what fails).
+    const int fd = ::open(spare.constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return writeWhole(body, tail);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return writeWhole(body, tail);
     }
     const auto fail = [&](int error) {
         ::close(fd);
@@ -87,8 +91,6 @@ IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 li
         result.error = FileSystem::systemReason(error);
         return result;
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return fail(errno ? errno : EINVAL);
     // Only a spare that is still as this program left it is written in part.
     const bool sameSpare = m_spare.known && m_spare.lineage == lineage &&
                            m_spare.bodySize <= body.size() && m_spare.size == st.st_size &&
