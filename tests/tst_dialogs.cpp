@@ -54,36 +54,19 @@ class DialogsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void depth_data()
+    // The reading of the text itself is tested on its function (tst_depthtext); this is the
+    // path through the dialog.
+    void depthDialogStoresTheTypedDepth()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("depth");
-        QTest::newRow("default") << QStringLiteral("1") << 1;
-        QTest::newRow("half to even, down") << QStringLiteral("2.5") << 2;
-        QTest::newRow("half to even, up") << QStringLiteral("3.5") << 4;
-        QTest::newRow("letters") << QStringLiteral("abc") << 0;
-        QTest::newRow("negative") << QStringLiteral("-1") << -1;
-        QTest::newRow("too large is clamped") << QStringLiteral("99999") << 32767;
-        QTest::newRow("too small is clamped") << QStringLiteral("-99999") << -32768;
-        QTest::newRow("empty") << QString() << 0;
-        QTest::newRow("number then letters") << QStringLiteral(" 12abc") << 12;
-        QTest::newRow("exponent") << QStringLiteral("1e3") << 1000;
-        QTest::newRow("hexadecimal") << QStringLiteral("&H10") << 16;
-        QTest::newRow("robustness: huge exponent") << QStringLiteral("1e999") << 32767;
-    }
-    void depth()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, depth);
         test::WindowFixture f;
         f.start(f.tree.folder(QStringLiteral("Fav")));
         auto *dialog = open<frmKaisou>(f, "kaisoushitei");
         QCOMPARE(dialog->windowTitle(), QStringLiteral("階層の指定"));
         auto *text1 = child<QLineEdit>(dialog, "Text1");
         QCOMPARE(text1->text(), QStringLiteral("1"));
-        text1->setText(text);
+        text1->setText(QStringLiteral("3.5"));
         QTest::mouseClick(child<QPushButton>(dialog, "Command1"), Qt::LeftButton);
-        QCOMPARE(int(f.ws().settings.depth), depth);
+        QCOMPARE(int(f.ws().settings.depth), 4);
         QTRY_VERIFY(openDialogs<frmKaisou>().isEmpty());
     }
 

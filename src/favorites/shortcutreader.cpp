@@ -1,5 +1,7 @@
 #include "shortcutreader.h"
 
+#include "folderscan.h"
+
 #include "platform/cp932codec.h"
 #include "platform/filesystem.h"
 
@@ -88,10 +90,14 @@ Found findValues(QStringView text, QStringView section, QStringView key)
     return found;
 }
 
-QString beforeNul(QStringView s)
+// UTF-7 can spell a NUL, CR or LF, which no line of the file holds: the decoded address ends
+// at the first of them, as a plain value ends with its line.
+QString beforeLineEnd(QStringView s)
 {
-    const qsizetype nul = s.indexOf(QChar(0));
-    return (nul < 0 ? s : s.first(nul)).toString();
+    qsizetype end = 0;
+    while (end < s.size() && s[end] != QChar(0) && s[end] != u'\r' && s[end] != u'\n')
+        ++end;
+    return s.first(end).toString();
 }
 
 int base64Value(char16_t c)
@@ -159,12 +165,12 @@ QString ShortcutReader::profileValue(const QByteArray &bytes, const QString &sec
     // The ".W" section holds the address in UTF-7 where it is not plain ASCII; the plain
     // section has "?" in place of what it could not store.
     if (found.wide) {
-        const QString decoded = beforeNul(decodeUtf7(*found.wide));
+        const QString decoded = beforeLineEnd(decodeUtf7(*found.wide));
         if (!decoded.isEmpty())
             return decoded;
     }
     if (found.plain)
-        return beforeNul(*found.plain);
+        return FolderScan::TrimAtNul(found.plain->toString());
     return defaultValue;
 }
 

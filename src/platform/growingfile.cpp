@@ -6,16 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 
-#ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace orvanta {
 namespace {
 
-#ifdef Q_OS_LINUX
 bool writeAllAt(int fd, QByteArrayView bytes, qint64 offset)
 {
     while (!bytes.isEmpty()) {
@@ -37,7 +34,6 @@ qint64 modifiedNs(const struct stat &st)
 {
     return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
-#endif
 
 } // namespace
 
@@ -62,7 +58,6 @@ IoResult GrowingFile::writeWhole(QByteArrayView body, QByteArrayView tail)
 
 IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 lineage)
 {
-#ifdef Q_OS_LINUX
     IoResult result;
     const QByteArray target = QFile::encodeName(m_path);
     struct stat st;
@@ -133,10 +128,6 @@ IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 li
     }
     m_shown = written;
     return {true, {}};
-#else
-    Q_UNUSED(lineage);
-    return writeWhole(body, tail);
-#endif
 }
 
 } // namespace orvanta

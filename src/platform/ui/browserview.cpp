@@ -5,8 +5,10 @@
 #include "platform/programfolders.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QScrollBar>
@@ -28,6 +30,10 @@ QT_END_NAMESPACE
 namespace orvanta {
 namespace {
 
+// Why the web view was not used. Quiet unless asked for:
+// QT_LOGGING_RULES="orvanta.ui.info=true".
+Q_LOGGING_CATEGORY(lcUi, "orvanta.ui", QtWarningMsg)
+
 QOpenGLContext *g_shareContext = nullptr;
 
 void deleteShareContext()
@@ -42,13 +48,11 @@ void shareOpenGLContexts()
 {
     if (QOpenGLContext::globalShareContext() || g_shareContext)
         return;
+    // Set even when it cannot be made (no OpenGL, as offscreen): the engine then sees an
+    // invalid context and draws without OpenGL, where with none at all it fails.
     g_shareContext = new QOpenGLContext;
-    if (!g_shareContext->create()) {
-        // The engine then draws without OpenGL.
-        delete g_shareContext;
-        g_shareContext = nullptr;
-        return;
-    }
+    g_shareContext->setFormat(QSurfaceFormat::defaultFormat());
+    g_shareContext->create();
     qAddPostRoutine(deleteShareContext);
     qt_gl_set_global_share_context(g_shareContext);
     // Windows that show the engine's pictures share with it only when this is set. Qt
@@ -188,14 +192,36 @@ std::unique_ptr<BrowserView> makeFallbackBrowserView(QWidget *parent,
 std::unique_ptr<BrowserView> makeBrowserView(QWidget *parent,
                                              std::function<void(const QUrl &)> onLinkClicked)
 {
+    return makeBrowserViewFrom(ProgramFolders::pluginFolders(), parent, std::move(onLinkClicked));
+}
+
+std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolders, QWidget *parent,
+                                                 std::function<void(const QUrl &)> onLinkClicked)
+{
     // The web view lives in a plugin so that the command line never loads the web engine.
-    for (const QString &dir : ProgramFolders::pluginFolders()) {
+    QString failure;
+    for (const QString &dir : pluginFolders) {
         QPluginLoader loader(QDir(dir).filePath(QStringLiteral("orvanta_webview")));
         if (loader.fileName().isEmpty())
             continue;          // not in this folder
         shareOpenGLContexts(); // before the engine's library is loaded: it looks at once
         if (auto *factory = qobject_cast<BrowserViewFactory *>(loader.instance()))
             return factory->create(parent, std::move(onLinkClicked));
+        if (failure.isEmpty())
+            failure = loader.isLoaded()
+                          ? loader.fileName() + QStringLiteral(": not a web view plugin")
+                          : loader.errorString();
+        qCInfo(lcUi) << "web view plugin not loaded from" << dir << ":" << loader.errorString();
+    }
+    if (failure.isEmpty())
+        failure = QStringLiteral("not found in ") + pluginFolders.join(QStringLiteral(", "));
+    // Once a run is enough: every window falls back alike.
+    static bool reported = false;
+    if (!reported) {
+        reported = true;
+        qWarning().noquote()
+            << "orvanta: the web view plugin cannot be loaded, the preview shows plain text:"
+            << failure;
     }
     return makeFallbackBrowserView(parent, std::move(onLinkClicked));
 }
