@@ -80,9 +80,6 @@ IoResult writeFileAtomically(const QString &path, const PieceSource &next);
 
 void sortEntries(std::vector<DirEntry> &entries);
 
-// The system's words for an error number.
-QString systemReason(int error);
-
 } // namespace FileSystem
 
 } // namespace orvanta

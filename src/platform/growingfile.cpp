@@ -1,5 +1,7 @@
 #include "growingfile.h"
 
+#include "systemerror.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -83,7 +85,7 @@ IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 li
     const auto fail = [&](int error) {
         ::close(fd);
         m_spare = {};
-        result.error = FileSystem::systemReason(error);
+        result.error = systemErrorText(error);
         return result;
     };
     // Only a spare that is still as this program left it is written in part.
@@ -101,7 +103,7 @@ IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 li
     if (::fstat(fd, &st) != 0)
         return fail(errno);
     if (::close(fd) != 0) {
-        result.error = FileSystem::systemReason(errno);
+        result.error = systemErrorText(errno);
         return result;
     }
     const Copy written{
@@ -116,14 +118,14 @@ IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 li
     }
     const int error = errno;
     if (error != ENOENT && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
-        result.error = FileSystem::systemReason(error);
+        result.error = systemErrorText(error);
         return result;
     }
     // No file yet, or a file system that cannot trade names: the spare simply becomes it.
     if (error != ENOENT)
         m_canTrade = false;
     if (::rename(spare.constData(), target.constData()) != 0) {
-        result.error = FileSystem::systemReason(errno);
+        result.error = systemErrorText(errno);
         return result;
     }
     m_shown = written;
