@@ -56,7 +56,7 @@ QImage grabbed(QWidget *w)
 
 } // namespace
 
-// The main window's captions drawn in the fonts the program runs with, at the spec's sizes:
+// The main window's captions drawn in the fonts the program runs with, at their fixed sizes:
 // every line whole, nothing touching a control's edge or another control.
 class WindowLookTest : public QObject
 {
