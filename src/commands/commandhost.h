@@ -34,6 +34,12 @@ public:
     // False where nothing can run between two yields (no events, no commands): a folder that
     // a scan has just listed is then not looked at again when it is entered.
     virtual bool runsEvents() const { return true; }
+    // Shows the preview at its newest section, which holds links links.
+    virtual void showPreviewOfNewestSection(const QString &path, int links)
+    {
+        Q_UNUSED(links);
+        showPreview(path);
+    }
 };
 
 } // namespace orvanta

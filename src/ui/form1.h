@@ -90,6 +90,7 @@ public:
     int progressValue() const override;
     void showPreview(const QString &path) override;
     void runAside(const std::function<void()> &work) override;
+    void showPreviewOfNewestSection(const QString &path, int links) override;
 
 protected:
     // One turn of the event loop, for the batch's yields and its waits.
