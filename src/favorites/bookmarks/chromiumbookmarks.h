@@ -1,0 +1,22 @@
+#pragma once
+
+#include "bookmarktree.h"
+
+#include <QByteArray>
+
+namespace orvanta {
+
+// The "Bookmarks" file of a Chromium-family browser (JSON): the roots "bookmark_bar",
+// "other" and "synced", each a folder of folders and "url" entries.
+class ChromiumBookmarks
+{
+public:
+    static bool looksLike(const QByteArray &bytes);
+    // The roots become folders named as the browser's Japanese interface names them; empty
+    // roots are left out.
+    static BookmarkReadResult read(const QByteArray &bytes);
+    // Seconds since 1970 from microseconds since 1601, as the file stores them.
+    static std::optional<qint64> dateOf(const QString &microsecondsSince1601);
+};
+
+} // namespace orvanta
