@@ -2,6 +2,7 @@
 
 #include "addallbatch.h"
 #include "addressprefetcher.h"
+#include "bookmarkcommandline.h"
 #include "commandhost.h"
 #include "consoleservices.h"
 #include "pagecommands.h"
@@ -200,6 +201,7 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
                                     QStringLiteral("TEXT"));
     parser.addOptions({batchOption, output, depth, tickAll, table, rule, mark, subMark, bothSides,
                        image, target});
+    const BookmarkCommandLine::Options bookmarkOptions = BookmarkCommandLine::addOptions(parser);
     parser.addPositionalArgument(QStringLiteral("folder"),
                                  QStringLiteral("The folder to open in the window."),
                                  QStringLiteral("[FOLDER]"));
@@ -223,6 +225,11 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
         printLine(stderr, appName + QStringLiteral(": ") + text);
         return 2;
     };
+    if (BookmarkCommandLine::isSet(parser, bookmarkOptions)) {
+        if (parser.isSet(batchOption))
+            return fail(QStringLiteral("--batch does not go with the bookmark commands"));
+        return BookmarkCommandLine::run(argc, argv, parser, bookmarkOptions, output);
+    }
     if (!parser.isSet(batchOption)) {
         for (const QCommandLineOption *o : {&output, &depth, &tickAll, &table, &rule, &mark,
                                             &subMark, &bothSides, &image, &target})
