@@ -6,6 +6,7 @@
 #include "favorites/bookmarks/profilefinder.h"
 #include "platform/filesystem.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace orvanta {
@@ -15,10 +16,17 @@ BookmarkCommands::BookmarkCommands(Workspace &workspace, Services services)
 {
 }
 
+QString BookmarkCommands::home() const
+{
+    return m_services.home.isEmpty() ? QDir::homePath() : m_services.home;
+}
+
 QString BookmarkCommands::defaultFolder(const QString &home, const QString &sourceName)
 {
     const QString favorites = home + kPathSeparator + QStringLiteral("Favorites");
-    if (!FileSystem::exists(favorites))
+    const auto entries = FileSystem::listDirectory(favorites);
+    if (!FileSystem::exists(favorites) ||
+        (FileSystem::isFolder(favorites) && entries && entries->empty()))
         return favorites;
     const QString name = FavoritesWriter::safeName(sourceName, QString(), QStringLiteral(" (999)"));
     QString folder = home + kPathSeparator + name;
@@ -31,7 +39,7 @@ void BookmarkCommands::importBookmarks()
 {
     if (m_running || m_workspace.batchMode)
         return;
-    const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(m_services.home);
+    const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(home());
     QStringList items;
     for (const ProfileFinder::Source &s : sources)
         items.append(s.browser + QStringLiteral(" \u2014 ") + s.profile);
@@ -51,7 +59,7 @@ void BookmarkCommands::importBookmarks()
         sourceName = QFileInfo(source).completeBaseName();
     }
     const QString folder =
-        m_services.dialogs.saveFileName(folderFilter(), defaultFolder(m_services.home, sourceName));
+        m_services.dialogs.saveFileName(folderFilter(), defaultFolder(home(), sourceName));
     if (folder.isEmpty())
         return;
     importFrom(source, folder);
@@ -103,7 +111,7 @@ void BookmarkCommands::exportBookmarks()
         return;
     const QString folder = m_workspace.folderView.path();
     const QString file = m_services.dialogs.saveFileName(
-        exportFilter(), m_services.home + kPathSeparator + QStringLiteral("bookmarks.html"));
+        exportFilter(), home() + kPathSeparator + QStringLiteral("bookmarks.html"));
     if (file.isEmpty())
         return;
     m_services.host.setBusyPointer(true);

@@ -18,7 +18,7 @@ public:
     {
         CommandHost &host;
         Dialogs &dialogs;
-        QString home; // where browsers keep their profiles, and new trees go
+        QString home; // where browsers keep their profiles and new trees go; empty: the user's
     };
 
     BookmarkCommands(Workspace &workspace, Services services);
@@ -29,7 +29,8 @@ public:
     // Failures are told in a message; false then, and nothing is written.
     bool importFrom(const QString &source, const QString &folder);
 
-    // ~/Favorites when there is none; otherwise a new folder in home named after the source.
+    // ~/Favorites when there is none (or it is empty); otherwise a new folder in home named after
+    // the source.
     static QString defaultFolder(const QString &home, const QString &sourceName);
     static QString chooseQuestion()
     {
@@ -45,6 +46,8 @@ public:
     static QString exportFilter() { return QStringLiteral("ブックマーク (HTML)|*.html;*.htm"); }
 
 private:
+    QString home() const;
+
     Workspace &m_workspace;
     Services m_services;
     bool m_running = false;

@@ -53,6 +53,16 @@ QString QtDialogs::saveFileName(const QString &filter, const QString &currentNam
     return QFileDialog::getSaveFileName(m_parent, QString(), currentName, qtFilter(filter));
 }
 
+std::optional<int> QtDialogs::chooseItem(const QString &prompt, const QStringList &items)
+{
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(m_parent, buildinfo::appTitle(), prompt, items, 0, false, &ok);
+    if (!ok)
+        return std::nullopt;
+    return int(items.indexOf(chosen));
+}
+
 QString QtDialogs::qtFilter(const QString &filter)
 {
     const QStringList parts = filter.split(u'|');
