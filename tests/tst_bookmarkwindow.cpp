@@ -69,11 +69,13 @@ private slots:
         const QString target = home + u"/Favorites"_s;
         QCOMPARE(BookmarkCommands::defaultFolder(home, u"google-chrome 個人"_s), target);
         f.dialogs.choices.enqueue(0);
-        f.dialogs.fileNames.enqueue(target);
+        f.dialogs.inputs.enqueue(target);
         f.action("importBookmarks")->trigger();
         QCOMPARE(f.dialogs.choiceLists,
                  (QList<QStringList>{{u"google-chrome — 個人"_s, u"ファイルから..."_s}}));
         QCOMPARE(f.dialogs.messages, QStringList());
+        QCOMPARE(f.dialogs.questions.last(),
+                 BookmarkCommands::importTitle() + u'|' + BookmarkCommands::folderQuestion());
         QCOMPARE(f.ws().folderView.path(), target);
         QCOMPARE(f.ws().startFolder, target);
         QVERIFY(f.commandsEnabled());
@@ -107,7 +109,7 @@ private slots:
         f.start(home + u"/Favorites"_s);
         f.dialogs.choices.enqueue(0); // no browser here: the first item is the file
         f.dialogs.fileNames.enqueue(file);
-        f.dialogs.fileNames.enqueue(home + u"/exported (2)"_s);
+        f.dialogs.inputs.enqueue(home + u"/exported (2)"_s);
         f.action("importBookmarks")->trigger();
         QCOMPARE(f.dialogs.choiceLists.value(0), QStringList{u"ファイルから..."_s});
         QCOMPARE(f.dialogs.messages, QStringList());
@@ -139,7 +141,7 @@ private slots:
         f.start(start);
         f.dialogs.choices.enqueue(0);
         f.dialogs.fileNames.enqueue(file);
-        f.dialogs.fileNames.enqueue(home + u"/Fav"_s);
+        f.dialogs.inputs.enqueue(home + u"/Fav"_s);
         f.action("importBookmarks")->trigger();
         QCOMPARE(f.dialogs.messages.size(), 1);
         QVERIFY(f.dialogs.messages[0].startsWith(u"ブックマークを取り込めませんでした。"_s));

@@ -58,11 +58,12 @@ void BookmarkCommands::importBookmarks()
             return;
         sourceName = QFileInfo(source).completeBaseName();
     }
-    const QString folder =
-        m_services.dialogs.saveFileName(folderFilter(), defaultFolder(home(), sourceName));
-    if (folder.isEmpty())
+    // A folder that is not there yet cannot be picked in a file dialog; its path is typed.
+    const std::optional<QString> folder = m_services.dialogs.inputText(
+        folderQuestion(), importTitle(), defaultFolder(home(), sourceName));
+    if (!folder || folder->trimmed().isEmpty())
         return;
-    importFrom(source, folder);
+    importFrom(source, folder->trimmed());
 }
 
 bool BookmarkCommands::importFrom(const QString &source, const QString &folder)

@@ -42,7 +42,11 @@ public:
         return QStringLiteral(
             "ブックマーク|*.html;*.htm;*.json;Bookmarks;places.sqlite|すべてのファイル|*");
     }
-    static QString folderFilter() { return QStringLiteral("作るフォルダー|*"); }
+    static QString importTitle() { return QStringLiteral("ブックマークを取り込む"); }
+    static QString folderQuestion()
+    {
+        return QStringLiteral("作るフォルダー (まだないフォルダーか、空のフォルダー)");
+    }
     static QString exportFilter() { return QStringLiteral("ブックマーク (HTML)|*.html;*.htm"); }
 
 private:
