@@ -11,12 +11,12 @@
 
 namespace orvanta {
 
-BookmarkReadResult BookmarkSource::readBytes(const QByteArray &bytes)
+BookmarkReadResult BookmarkSource::readBytes(QByteArray bytes)
 {
     if (ChromiumBookmarks::looksLike(bytes))
-        return ChromiumBookmarks::read(bytes);
+        return ChromiumBookmarks::read(std::move(bytes));
     if (BookmarkFile::looksLike(bytes))
-        return BookmarkFile::read(bytes);
+        return BookmarkFile::read(std::move(bytes));
     BookmarkReadResult result;
     result.error = QStringLiteral("ブックマークのファイルではありません");
     return result;
@@ -41,7 +41,7 @@ BookmarkReadResult BookmarkSource::read(const QString &path)
     }
     if (FirefoxPlaces::looksLike(read.data))
         return FirefoxPlaces::read(path);
-    result = readBytes(read.data);
+    result = readBytes(std::move(read.data));
     if (!result.ok)
         result.error += QStringLiteral(": ") + path;
     return result;

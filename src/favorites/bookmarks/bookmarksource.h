@@ -16,7 +16,7 @@ public:
 
     static BookmarkReadResult read(const QString &path);
     // Bytes that are a bookmark file or a Bookmarks file (not a database).
-    static BookmarkReadResult readBytes(const QByteArray &bytes);
+    static BookmarkReadResult readBytes(QByteArray bytes);
 
     // A file path, or "BROWSER" / "BROWSER:PROFILE" of the sources found in home. Empty when
     // it names neither.

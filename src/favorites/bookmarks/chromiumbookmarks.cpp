@@ -25,12 +25,14 @@ std::optional<qint64> ChromiumBookmarks::dateOf(const QString &microsecondsSince
     return us / 1'000'000 - kSecondsFrom1601To1970;
 }
 
-BookmarkReadResult ChromiumBookmarks::read(const QByteArray &bytes)
+BookmarkReadResult ChromiumBookmarks::read(QByteArray bytes)
 {
     BookmarkReadResult result;
     QJsonParseError error;
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes, &error);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    bytes = QByteArray();
     if (doc.isNull()) {
         result.error = QStringLiteral("JSON として読めません (%1 バイト目: %2)")
                            .arg(error.offset)

@@ -14,7 +14,8 @@ public:
     static bool looksLike(const QByteArray &bytes);
     // The roots become folders named as the browser's Japanese interface names them; empty
     // roots are left out.
-    static BookmarkReadResult read(const QByteArray &bytes);
+    // The bytes are let go as soon as they are parsed.
+    static BookmarkReadResult read(QByteArray bytes);
     // Seconds since 1970 from microseconds since 1601, as the file stores them.
     static std::optional<qint64> dateOf(const QString &microsecondsSince1601);
 };
