@@ -171,6 +171,7 @@ void TestBookmarkCli::badInputWritesNothing()
     QVERIFY(run.status > 0);
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY(run.err.startsWith("orvanta: "));
+    QVERIFY(!run.err.contains(".orvanta-import-"));
     QCOMPARE(listTree(dir.root()), before);
 }
 

@@ -267,6 +267,11 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
     const qsizetype rootBytes =
         std::max(QFile::encodeName(tempRoot).size(), QFile::encodeName(target).size());
 
+    // A failure names the file as it would have been, not the temporary folder's name.
+    const auto told = [&](IoResult result) {
+        result.error.replace(tempRoot, target);
+        return result;
+    };
     struct Open
     {
         int folder;
@@ -299,13 +304,13 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
         if (item.isFolder) {
             const IoResult made = NewFiles::makeFolder(path);
             if (!made.ok)
-                return made;
+                return told(made);
             stack.push_back({index, path, pathBytes, 0, {}}); // open is stale from here
         } else {
             const IoResult written =
                 NewFiles::writeFile(path, shortcutBytes(item.address), item.added);
             if (!written.ok)
-                return written;
+                return told(written);
         }
         ++done;
         if (progress && !progress(done, total))
