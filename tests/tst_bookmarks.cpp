@@ -124,6 +124,18 @@ void TestBookmarks::readsEachSource_data()
               "ブックマーク バー | a/b | 日本語のページ = https://例え.jp/パス @1695526500",
               "その他のブックマーク/ @1695526400",
               "その他のブックマーク |  = https://host.example/page @1695526600"});
+    // Browsers drop blanks around an address and line breaks in it; what else could not stay
+    // on a shortcut's one line, or would lose its quotes there, is percent-encoded.
+    QTest::newRow("robustness: addresses a shortcut line cannot hold as they are")
+        << u"bytes"_s << QByteArray(R"({"roots":{"other":{"type":"folder","children":[
+               {"type":"url","name":"a","url":" https://a.example/\n?x=1\t "},
+               {"type":"url","name":"q","url":"\"https://q.example/\""},
+               {"type":"url","name":"n","url":"https://n.example/\u0000x\u007f"},
+               {"type":"url","name":"empty","url":" \r\n"},
+               {"type":"url","name":"none"}]}}})")
+        << L({"その他のブックマーク/", "その他のブックマーク | a = https://a.example/?x=1",
+              "その他のブックマーク | q = %22https://q.example/\"",
+              "その他のブックマーク | n = https://n.example/%00x%7F"});
     QTest::newRow("places.sqlite")
         << u"places"_s << QByteArray()
         << L({"ブックマークメニュー/ @1700000000",
@@ -156,6 +168,13 @@ void TestBookmarks::readsEachSource()
     const BookmarkReadResult read = BookmarkSource::read(path);
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(flatten(read.tree), expected);
+    for (int i = 1; i < read.tree.size(); ++i) {
+        const QString &address = read.tree.item(i).address;
+        if (!read.tree.item(i).isFolder)
+            QCOMPARE(ShortcutReader::profileValue(FavoritesWriter::shortcutBytes(address),
+                                                  u"InternetShortcut"_s, u"URL"_s, QString()),
+                     address);
+    }
 }
 
 void TestBookmarks::refusesBadInput_data()

@@ -58,7 +58,7 @@ QString BookmarkTree::cleanAddress(QStringView address)
         if (c == u'\t' || c == u'\n' || c == u'\r')
             continue;
         if (c < 0x20 || c == 0x7F) {
-            out.append(QStringLiteral("%%%1").arg(uint(c), 2, 16, QChar(u'0')).toUpper());
+            out.append(u'%' + QString::number(uint(c), 16).rightJustified(2, u'0').toUpper());
             continue;
         }
         out.append(QChar(c));
