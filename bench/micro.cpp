@@ -16,12 +16,6 @@ using namespace orvanta;
 
 namespace {
 
-class NoYield : public Yielder
-{
-public:
-    bool yield() override { return true; }
-};
-
 const QString kAddress = QStringLiteral(
     "https://news123.example/politics/12345?section=world&lang=ja&ref='top'&q=<tokyo>/economy/"
     "98765?page=2");

@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
             window.workspace().shortcuts.tickAll();
             QElapsedTimer add;
             add.start();
-            window.Cmd_Click(0);
+            window.Cmd_Click(PageCommands::AddTicked);
             std::printf("add_ms %.3f\n", double(add.nsecsElapsed()) / 1e6);
         }
     }

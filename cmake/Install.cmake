@@ -1,5 +1,5 @@
 # Installed like a desktop program: the program and its web view plugin, icon, desktop entry,
-# help page and license.
+# help page, manual page, and the copyright (the license) and changelog in Debian's form.
 install(TARGETS orvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(ORVANTA_BUILD_GUI)
     install(TARGETS orvanta_webview LIBRARY DESTINATION ${ORVANTA_PLUGIN_INSTALL_DIR})
@@ -7,15 +7,39 @@ endif()
 install(FILES data/orvanta.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/orvanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/help/index.html DESTINATION ${ORVANTA_DATA_INSTALL_DIR}/help)
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+include(${CMAKE_CURRENT_LIST_DIR}/Copyright.cmake)
+set(_doc ${PROJECT_BINARY_DIR}/doc)
+orvanta_write_copyright(${PROJECT_SOURCE_DIR}/LICENSE ${_doc}/copyright ${ORVANTA_HOMEPAGE})
+configure_file(data/orvanta.1.in ${_doc}/orvanta.1 @ONLY)
+# Compressed as Debian wants them: at most, and without a time stamp, so builds are alike.
+foreach(_file orvanta.1 changelog)
+    if(_file STREQUAL "changelog")
+        set(_in ${PROJECT_SOURCE_DIR}/data/debian/changelog)
+    else()
+        set(_in ${_doc}/${_file})
+    endif()
+    add_custom_command(OUTPUT ${_doc}/${_file}.gz
+                       COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" gzip ${_in} ${_doc}/${_file}.gz
+                       DEPENDS ${_in} VERBATIM)
+    list(APPEND _gzipped ${_doc}/${_file}.gz)
+endforeach()
+add_custom_target(orvanta_docs ALL DEPENDS ${_gzipped})
+install(FILES ${_doc}/orvanta.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_doc}/copyright ${_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Debian package: cpack -G DEB in the build folder (scripts/package).
 set(CPACK_PACKAGE_NAME orvanta)
 set(CPACK_PACKAGE_VERSION ${ORVANTA_VERSION})
 set(CPACK_PACKAGE_CONTACT "Orvanta developers <dev@orvanta.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Makes one HTML link-collection page from a Favorites tree")
+# Debian's lines of the long description hold at most 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Orvanta turns a Favorites folder tree of Internet shortcut files into one HTML link page, with a Japanese interface.")
+    "Orvanta turns a Favorites folder tree of Internet shortcut files (*.url) into
+one HTML link-collection page, saved in Shift_JIS. It has a Japanese interface:
+browse the tree, tick shortcuts and add them folder by folder, or add a whole
+subtree in one go, with a preview of the page. It also builds the page from the
+command line, without a window.")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${ORVANTA_HOMEPAGE})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)

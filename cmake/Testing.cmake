@@ -1,7 +1,9 @@
 # orvanta_add_test(NAME src... LIBS lib... [GUI] [ENV var=value...])
+# Every test sees tests/ on its include path for the shared helpers in tests/support/.
 function(orvanta_add_test name)
     cmake_parse_arguments(T "GUI" "" "LIBS;ENV" ${ARGN})
     add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set(env "QT_QPA_PLATFORM=offscreen" ${T_ENV})

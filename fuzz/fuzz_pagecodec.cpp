@@ -34,7 +34,7 @@ QString withReferences(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    using orvanta::Cp932Codec;
+    namespace Cp932Codec = orvanta::Cp932Codec;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = Cp932Codec::decodeWithBom(bytes);
     const QString back = Cp932Codec::decode(Cp932Codec::encode(text));

@@ -16,13 +16,6 @@
 
 namespace {
 
-class NoYield : public orvanta::Yielder
-{
-public:
-    bool yield() override { return true; }
-};
-
-
 void check(bool ok)
 {
     if (!ok)

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    using orvanta::ShortcutReader;
+    namespace ShortcutReader = orvanta::ShortcutReader;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data),
                                                      qsizetype(size));
     const QString address = ShortcutReader::profileValue(

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 using namespace orvanta;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -19,22 +20,22 @@ namespace {
 // Links back to R, as an entry and deeper down, add nothing.
 void makeTree(test::TreeBuilder &tree)
 {
-    tree.link(QStringLiteral("R/loop"), tree.folder(QStringLiteral("R")));
-    tree.folder(QStringLiteral("R/A"));
-    tree.link(QStringLiteral("R/A/up"), tree.path(QStringLiteral("R")));
-    tree.shortcut(QStringLiteral("R/r.url"), "http://r/");
-    tree.shortcut(QStringLiteral("R/A/a.url"), "http://a/");
-    tree.shortcut(QStringLiteral("R/A/B/b.url"), "http://b/");
-    tree.shortcut(QStringLiteral("R/A/B/C/c.url"), "http://c/");
-    tree.shortcut(QStringLiteral("R/A/D/d.url"), "http://d/");
-    tree.folder(QStringLiteral("R/E"));
+    tree.link(u"R/loop"_s, tree.folder(u"R"_s));
+    tree.folder(u"R/A"_s);
+    tree.link(u"R/A/up"_s, tree.path(u"R"_s));
+    tree.shortcut(u"R/r.url"_s, "http://r/");
+    tree.shortcut(u"R/A/a.url"_s, "http://a/");
+    tree.shortcut(u"R/A/B/b.url"_s, "http://b/");
+    tree.shortcut(u"R/A/B/C/c.url"_s, "http://c/");
+    tree.shortcut(u"R/A/D/d.url"_s, "http://d/");
+    tree.folder(u"R/E"_s);
 }
 
 // The section titles of a page, in order, as "mark|name".
 QStringList titles(const QString &page)
 {
     QStringList out;
-    for (const QString &line : page.split(QStringLiteral("\r\n")))
+    for (const QString &line : page.split(u"\r\n"_s))
         if (line.endsWith(u"<BR><BR>") && !line.startsWith(u"<") && line != u"<BR><BR>")
             out.append(line.chopped(8));
     return out;
@@ -42,9 +43,9 @@ QStringList titles(const QString &page)
 
 QString section(const QString &mark, const QString &name, const QString &link = {})
 {
-    QString s = mark + name + QStringLiteral("<BR><BR>\r\n\r\n");
+    QString s = mark + name + u"<BR><BR>\r\n\r\n"_s;
     if (!link.isEmpty())
-        s += QStringLiteral("<a href='http://%1/'\u3000target=''>\r\n%1\r\n</a>\r\n<BR><BR>\r\n").arg(link);
+        s += u"<a href='http://%1/'\u3000target=''>\r\n%1\r\n</a>\r\n<BR><BR>\r\n"_s.arg(link);
     return s;
 }
 
@@ -80,18 +81,14 @@ private slots:
         QTest::addColumn<int>("depth");
         QTest::addColumn<int>("storedDepth");
         QTest::addColumn<QStringList>("expected");
-        const QStringList depthOne{QStringLiteral("■R"), QStringLiteral("■A"), QStringLiteral("B"),
-                                   QStringLiteral("■E")};
+        const QStringList depthOne{u"■R"_s, u"■A"_s, u"B"_s, u"■E"_s};
         QTest::newRow("depth 1: one deep branch ends the entry") << 1 << 1 << depthOne;
         QTest::newRow("depth 0 is stored as 1") << 0 << 1 << depthOne;
         QTest::newRow("depth 2") << 2 << 2
-                                 << QStringList{QStringLiteral("■R"), QStringLiteral("■A"), QStringLiteral("B"),
-                                                QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("■E")};
-        QTest::newRow("depth -1 writes no entry") << -1 << -1 << QStringList{QStringLiteral("■R")};
+                                 << QStringList{u"■R"_s, u"■A"_s, u"B"_s, u"C"_s, u"D"_s, u"■E"_s};
+        QTest::newRow("depth -1 writes no entry") << -1 << -1 << QStringList{u"■R"_s};
         QTest::newRow("depth -2 never stops")
-            << -2 << -2
-            << QStringList{QStringLiteral("■R"), QStringLiteral("■A"), QStringLiteral("B"), QStringLiteral("C"),
-                           QStringLiteral("D"), QStringLiteral("■E")};
+            << -2 << -2 << QStringList{u"■R"_s, u"■A"_s, u"B"_s, u"C"_s, u"D"_s, u"■E"_s};
     }
     void depths()
     {
@@ -100,7 +97,7 @@ private slots:
         QFETCH(QStringList, expected);
         test::WindowFixture f;
         makeTree(f.tree);
-        f.start(f.tree.path(QStringLiteral("R")));
+        f.start(f.tree.path(u"R"_s));
         f.ws().settings.depth = qint16(depth);
         f.window->Command1_Click();
         QCOMPARE(titles(f.ws().page.text()), expected);
@@ -112,25 +109,24 @@ private slots:
     {
         test::WindowFixture f;
         makeTree(f.tree);
-        const QString r = f.tree.path(QStringLiteral("R"));
+        const QString r = f.tree.path(u"R"_s);
         f.start(r);
         f.ws().shortcuts.setTicked(0, true);
-        f.ws().settings.titleMark = QStringLiteral("◆");
-        f.ws().settings.subMark = QStringLiteral("・");
-        f.ws().folderView.setPath(r + QStringLiteral("/A")); // the view moves away from the start
+        f.ws().settings.titleMark = u"◆"_s;
+        f.ws().settings.subMark = u"・"_s;
+        f.ws().folderView.setPath(r + u"/A"_s); // the view moves away from the start
         f.ws().folderView.setPath(r);
         f.ws().shortcuts.setTicked(0, true);
         f.window->Command1_Click();
-        QCOMPARE(f.ws().page.text(),
-                 PageText::header() + section(QStringLiteral("◆"), QStringLiteral("R"), QStringLiteral("r")) +
-                     section(QStringLiteral("◆"), QStringLiteral("A"), QStringLiteral("a")) +
-                     section(QStringLiteral("・"), QStringLiteral("B"), QStringLiteral("b")) +
-                     section(QStringLiteral("◆"), QStringLiteral("E")));
-        QCOMPARE(f.ws().settings.titleMark, QStringLiteral("◆"));
+        QCOMPARE(f.ws().page.text(), PageText::header() + section(u"◆"_s, u"R"_s, u"r"_s) +
+                                         section(u"◆"_s, u"A"_s, u"a"_s) +
+                                         section(u"・"_s, u"B"_s, u"b"_s) +
+                                         section(u"◆"_s, u"E"_s));
+        QCOMPARE(f.ws().settings.titleMark, u"◆"_s);
         QCOMPARE(f.ws().folderView.path(), r);
         QCOMPARE(f.ws().shortcuts.count(), 1);
         QVERIFY(!f.ws().shortcuts.isTicked(0));
-        QCOMPARE(f.ws().shortcuts.name(0), QStringLiteral("r.url"));
+        QCOMPARE(f.ws().shortcuts.name(0), u"r.url"_s);
         QVERIFY(!f.ws().batchMode);
         QVERIFY(f.commandsEnabled());
         for (const char *shown : {"List1", "Dir1"})
@@ -145,12 +141,11 @@ private slots:
     {
         test::WindowFixture f;
         makeTree(f.tree);
-        f.start(f.tree.path(QStringLiteral("R/A/B/C")));
+        f.start(f.tree.path(u"R/A/B/C"_s));
         f.ws().shortcuts.tickAll();
         f.window->Command1_Click();
         QCOMPARE(f.dialogs.messages, QStringList{AddAllBatch::noSubfoldersMessage()});
-        QCOMPARE(f.ws().page.text(), PageText::header() +
-                                         section(QStringLiteral("■"), QStringLiteral("C"), QStringLiteral("c")));
+        QCOMPARE(f.ws().page.text(), PageText::header() + section(u"■"_s, u"C"_s, u"c"_s));
         QVERIFY(f.commandsEnabled());
     }
 
@@ -158,7 +153,7 @@ private slots:
     {
         test::WindowFixture f;
         makeTree(f.tree);
-        f.start(f.tree.path(QStringLiteral("R")));
+        f.start(f.tree.path(u"R"_s));
         f.ws().shortcuts.tickAll();
         f.ws().settings.depth = -2;
         int checks = 0;
@@ -171,8 +166,9 @@ private slots:
             ++checks;
             alwaysDisabled = alwaysDisabled && f.commandsDisabled() &&
                              !f.action("mnuOpenFile")->isEnabled() && !f.action("NEWFILE")->isEnabled();
-            waitingShown = waitingShown && f.window->findChild<QWidget *>(QStringLiteral("WaitLab"))->isVisible() &&
-                           !f.window->findChild<QWidget *>(QStringLiteral("Dir1"))->isVisible();
+            waitingShown = waitingShown &&
+                           f.window->findChild<QWidget *>(u"WaitLab"_s)->isVisible() &&
+                           !f.window->findChild<QWidget *>(u"Dir1"_s)->isVisible();
             // A second batch or a start over asked for now is refused.
             f.window->Command1_Click();
             f.action("NEWFILE")->trigger();
@@ -191,20 +187,19 @@ private slots:
     {
         test::WindowFixture f;
         makeTree(f.tree);
-        f.start(f.tree.path(QStringLiteral("R")));
+        f.start(f.tree.path(u"R"_s));
         f.ws().settings.depth = 2;
         bool removed = false;
         QTimer probe;
         connect(&probe, &QTimer::timeout, &probe, [&] {
             if (!removed && f.ws().folderView.path().endsWith(u"/B")) {
-                removed = QDir(f.tree.path(QStringLiteral("R/A/D"))).removeRecursively();
+                removed = QDir(f.tree.path(u"R/A/D"_s)).removeRecursively();
             }
         });
         probe.start(0);
         f.window->Command1_Click();
         QVERIFY(removed);
-        QVERIFY(f.ws().page.text().contains(section(QStringLiteral(""), QStringLiteral("D")) +
-                                            section(QStringLiteral("■"), QStringLiteral("E"))));
+        QVERIFY(f.ws().page.text().contains(section(u""_s, u"D"_s) + section(u"■"_s, u"E"_s)));
         QVERIFY(!f.ws().page.text().contains(u"http://d/"));
     }
 
@@ -212,7 +207,7 @@ private slots:
     {
         test::WindowFixture f;
         makeTree(f.tree);
-        f.start(f.tree.path(QStringLiteral("R")));
+        f.start(f.tree.path(u"R"_s));
         f.ws().settings.depth = -2;
         f.dialogs.yesNoCancel.enqueue(Dialogs::Answer::No);
         QByteArray previewAtClose;
@@ -224,54 +219,62 @@ private slots:
             }
         });
         probe.start(0);
+        f.ws().settings.subMark = u"・"_s;
         f.window->Command1_Click();
         probe.stop();
         QVERIFY(!f.window->isVisible());
         QVERIFY(previewAtClose.contains("R<BR><BR>"));
         QCOMPARE(test::readAll(f.preview), previewAtClose);
         QVERIFY(!f.ws().page.text().contains(u"■E"));
+        QVERIFY(f.ws().page.text().contains(u"・B<BR><BR>")); // stopped under the sub mark
+        // The batch state is put back on this return path too.
+        QVERIFY(!f.ws().batchMode);
+        QCOMPARE(f.ws().settings.titleMark, u"■"_s);
+        QVERIFY(f.commandsEnabled());
+        QVERIFY(f.action("mnuOpenFile")->isEnabled());
+        QVERIFY(f.action("NEWFILE")->isEnabled());
+        QVERIFY(!f.window->findChild<QWidget *>(u"WaitLab"_s)->isVisibleTo(f.window.get()));
+        QVERIFY(!f.window->findChild<QWidget *>(u"Pbar"_s)->isVisibleTo(f.window.get()));
+        QVERIFY(f.window->findChild<QWidget *>(u"Dir1"_s)->isVisibleTo(f.window.get()));
+        QVERIFY(f.window->findChild<QWidget *>(u"List1"_s)->isVisibleTo(f.window.get()));
+        QVERIFY(f.window->cursor().shape() != Qt::WaitCursor);
     }
 
     void commandLineMatchesTheWindowByteForByte()
     {
         test::WindowFixture f;
         makeTree(f.tree);
-        f.tree.shortcut(QStringLiteral("R/z.url"), "http://z/?a=1&b='2'");
-        const QString r = f.tree.path(QStringLiteral("R"));
+        f.tree.shortcut(u"R/z.url"_s, "http://z/?a=1&b='2'");
+        const QString r = f.tree.path(u"R"_s);
         f.start(r);
         PageSettings &s = f.ws().settings;
-        s.titleMark = QStringLiteral("<b>★</b>");
-        s.subMark = QStringLiteral("・");
+        s.titleMark = u"<b>★</b>"_s;
+        s.subMark = u"・"_s;
         s.bothSides = 1;
         s.depth = 2;
-        s.linkTarget = QStringLiteral("_blank");
+        s.linkTarget = u"_blank"_s;
         f.action("tableuse")->trigger();
         f.action("HRline")->trigger();
         f.action("ALLSELECT")->trigger();
         f.window->Command1_Click();
-        const QString windowFile = f.tree.path(QStringLiteral("window.html"));
+        const QString windowFile = f.tree.path(u"window.html"_s);
         const QByteArray bytes = f.saveAs(windowFile);
         QVERIFY(bytes.contains("http://z/?a=1&amp;b=&#39;2&#39;"));
 
-        const QString cliFile = f.tree.path(QStringLiteral("cli.html"));
-        const CliRun run = runCli({QStringLiteral("--batch"), r + QStringLiteral("/./"), QStringLiteral("--output"),
-                                   cliFile, QStringLiteral("--depth"), QStringLiteral("2"),
-                                   QStringLiteral("--tick-all"), QStringLiteral("--table"),
-                                   QStringLiteral("--rule"), QStringLiteral("--mark"),
-                                   QStringLiteral("<b>★</b>"), QStringLiteral("--sub-mark"),
-                                   QStringLiteral("・"), QStringLiteral("--both-sides"),
-                                   QStringLiteral("--target"), QStringLiteral("_blank")});
+        const QString cliFile = f.tree.path(u"cli.html"_s);
+        // The settings the window was given above, as options.
+        const QStringList options{u"--depth"_s,      u"2"_s,          u"--tick-all"_s,
+                                  u"--table"_s,      u"--rule"_s,     u"--mark"_s,
+                                  u"<b>★</b>"_s,     u"--sub-mark"_s, u"・"_s,
+                                  u"--both-sides"_s, u"--target"_s,   u"_blank"_s};
+        const CliRun run =
+            runCli(QStringList{u"--batch"_s, r + u"/./"_s, u"--output"_s, cliFile} + options);
         QCOMPARE(run.status, 0);
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(test::readAll(cliFile), bytes);
 
-        const CliRun toStdout = runCli({QStringLiteral("--batch"), r, QStringLiteral("--output"), QStringLiteral("-"),
-                                        QStringLiteral("--depth"), QStringLiteral("2"), QStringLiteral("--tick-all"),
-                                        QStringLiteral("--table"), QStringLiteral("--rule"),
-                                        QStringLiteral("--mark"), QStringLiteral("<b>★</b>"),
-                                        QStringLiteral("--sub-mark"), QStringLiteral("・"),
-                                        QStringLiteral("--both-sides"), QStringLiteral("--target"),
-                                        QStringLiteral("_blank")});
+        const CliRun toStdout =
+            runCli(QStringList{u"--batch"_s, r, u"--output"_s, u"-"_s} + options);
         QCOMPARE(toStdout.status, 0);
         QCOMPARE(toStdout.out, bytes);
     }
@@ -280,10 +283,9 @@ private slots:
     {
         test::TreeBuilder tree;
         makeTree(tree);
-        const QString out = tree.path(QStringLiteral("p.html"));
-        const CliRun run = runCli({QStringLiteral("--batch"), tree.path(QStringLiteral("R")),
-                                   QStringLiteral("--output"), out, QStringLiteral("--image"),
-                                   QStringLiteral("a'.gif")});
+        const QString out = tree.path(u"p.html"_s);
+        const CliRun run = runCli(
+            {u"--batch"_s, tree.path(u"R"_s), u"--output"_s, out, u"--image"_s, u"a'.gif"_s});
         QCOMPARE(run.status, 0);
         const QByteArray page = test::readAll(out);
         QVERIFY(page.contains("<img src='a&#39;.gif'>R<BR><BR>\r\n\r\n<img src='a&#39;.gif'>A<BR><BR>"));
@@ -294,31 +296,25 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("stderrHas");
-        QTest::newRow("missing folder") << QStringList{QStringLiteral("--batch"), QStringLiteral("@/nowhere"),
-                                                       QStringLiteral("--output"), QStringLiteral("@/p.html")}
-                                        << QStringLiteral("no such folder");
-        QTest::newRow("unwritable file") << QStringList{QStringLiteral("--batch"), QStringLiteral("@/R"),
-                                                        QStringLiteral("--output"), QStringLiteral("@/old.html")}
-                                         << QStringLiteral("old.html");
-        QTest::newRow("into a missing folder") << QStringList{QStringLiteral("--batch"), QStringLiteral("@/R"),
-                                                              QStringLiteral("--output"),
-                                                              QStringLiteral("@/none/p.html")}
-                                               << QStringLiteral("none/p.html");
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--batch"), QStringLiteral("@/R"),
-                                                       QStringLiteral("--bogus")}
-                                        << QStringLiteral("bogus");
-        QTest::newRow("no output") << QStringList{QStringLiteral("--batch"), QStringLiteral("@/R")}
-                                   << QStringLiteral("--output");
-        QTest::newRow("bad depth") << QStringList{QStringLiteral("--batch"), QStringLiteral("@/R"),
-                                                  QStringLiteral("--output"), QStringLiteral("@/p.html"),
-                                                  QStringLiteral("--depth"), QStringLiteral("x")}
-                                   << QStringLiteral("--depth");
-        QTest::newRow("depth out of range") << QStringList{QStringLiteral("--batch"), QStringLiteral("@/R"),
-                                                           QStringLiteral("--output"), QStringLiteral("@/p.html"),
-                                                           QStringLiteral("--depth"), QStringLiteral("40000")}
-                                            << QStringLiteral("--depth");
-        QTest::newRow("batch options without --batch")
-            << QStringList{QStringLiteral("--table")} << QStringLiteral("--batch");
+        QTest::newRow("missing folder")
+            << QStringList{u"--batch"_s, u"@/nowhere"_s, u"--output"_s, u"@/p.html"_s}
+            << u"no such folder"_s;
+        QTest::newRow("unwritable file")
+            << QStringList{u"--batch"_s, u"@/R"_s, u"--output"_s, u"@/old.html"_s} << u"old.html"_s;
+        QTest::newRow("into a missing folder")
+            << QStringList{u"--batch"_s, u"@/R"_s, u"--output"_s, u"@/none/p.html"_s}
+            << u"none/p.html"_s;
+        QTest::newRow("unknown option")
+            << QStringList{u"--batch"_s, u"@/R"_s, u"--bogus"_s} << u"bogus"_s;
+        QTest::newRow("no output") << QStringList{u"--batch"_s, u"@/R"_s} << u"--output"_s;
+        QTest::newRow("bad depth") << QStringList{u"--batch"_s,  u"@/R"_s,     u"--output"_s,
+                                                  u"@/p.html"_s, u"--depth"_s, u"x"_s}
+                                   << u"--depth"_s;
+        QTest::newRow("depth out of range")
+            << QStringList{u"--batch"_s,  u"@/R"_s,     u"--output"_s,
+                           u"@/p.html"_s, u"--depth"_s, u"40000"_s}
+            << u"--depth"_s;
+        QTest::newRow("batch options without --batch") << QStringList{u"--table"_s} << u"--batch"_s;
     }
     void commandLineFailures()
     {
@@ -327,15 +323,15 @@ private slots:
         test::TreeBuilder tree;
         makeTree(tree);
         // "old.html" is a folder holding a file: saving onto it must fail and keep it.
-        tree.file(QStringLiteral("old.html/keep"), "kept");
+        tree.file(u"old.html/keep"_s, "kept");
         for (QString &a : arguments)
             a.replace(u'@', tree.root());
         const CliRun run = runCli(arguments);
         QVERIFY(run.status > 0);
         QVERIFY2(QString::fromLocal8Bit(run.err).contains(stderrHas), run.err.constData());
         QCOMPARE(run.err.count('\n'), 1);
-        QCOMPARE(test::readAll(tree.path(QStringLiteral("old.html/keep"))), QByteArray("kept"));
-        QVERIFY(!QFileInfo::exists(tree.path(QStringLiteral("p.html"))));
+        QCOMPARE(test::readAll(tree.path(u"old.html/keep"_s)), QByteArray("kept"));
+        QVERIFY(!QFileInfo::exists(tree.path(u"p.html"_s)));
     }
 
     void commandLineRefusesADeviceNode()
@@ -344,10 +340,9 @@ private slots:
             QSKIP("making a device node needs root");
         test::TreeBuilder tree;
         makeTree(tree);
-        const QString device = tree.path(QStringLiteral("null"));
+        const QString device = tree.path(u"null"_s);
         QVERIFY(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
-        const CliRun run = runCli({QStringLiteral("--batch"), tree.path(QStringLiteral("R")),
-                                   QStringLiteral("--output"), device});
+        const CliRun run = runCli({u"--batch"_s, tree.path(u"R"_s), u"--output"_s, device});
         QVERIFY(run.status > 0);
         QVERIFY(run.err.contains("null"));
         struct stat st;
@@ -358,9 +353,8 @@ private slots:
     {
         test::TreeBuilder tree;
         makeTree(tree);
-        const QString out = tree.path(QStringLiteral("p.html"));
-        const CliRun run = runCli({QStringLiteral("--batch"), tree.path(QStringLiteral("R/E")),
-                                   QStringLiteral("--output"), out});
+        const QString out = tree.path(u"p.html"_s);
+        const CliRun run = runCli({u"--batch"_s, tree.path(u"R/E"_s), u"--output"_s, out});
         QCOMPARE(run.status, 0);
         QCOMPARE(QString::fromLocal8Bit(run.err).trimmed(), AddAllBatch::noSubfoldersMessage());
         QVERIFY(test::readAll(out).endsWith("<BR><BR><body></html>\r\n"));
@@ -371,13 +365,14 @@ private slots:
         test::TreeBuilder tree;
         makeTree(tree);
         for (int i = 0; i < 300; ++i)
-            tree.shortcut(QStringLiteral("R/A/many%1.url").arg(i), "http://many.example/");
-        const QString out = tree.file(QStringLiteral("p.html"), "earlier\r\n");
+            tree.shortcut(u"R/A/many%1.url"_s.arg(i), "http://many.example/");
+        const QString out = tree.file(u"p.html"_s, "earlier\r\n");
         QProcess shell;
-        shell.start(QStringLiteral("/bin/sh"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("trap '' XFSZ; ulimit -f 8; exec \"$0\" --batch \"$1\" --output \"$2\" --tick-all"),
-                     QStringLiteral(ORVANTA_BINARY), tree.path(QStringLiteral("R")), out});
+        shell.start(
+            u"/bin/sh"_s,
+            {u"-c"_s,
+             u"trap '' XFSZ; ulimit -f 8; exec \"$0\" --batch \"$1\" --output \"$2\" --tick-all"_s,
+             QStringLiteral(ORVANTA_BINARY), tree.path(u"R"_s), out});
         QVERIFY(shell.waitForFinished(60000));
         QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
         QVERIFY(shell.exitCode() != 0);
@@ -387,10 +382,10 @@ private slots:
 
     void helpAndVersion()
     {
-        const CliRun version = runCli({QStringLiteral("--version")});
+        const CliRun version = runCli({u"--version"_s});
         QCOMPARE(version.status, 0);
         QCOMPARE(version.out, QByteArray("Orvanta 4.0.0\n"));
-        const CliRun help = runCli({QStringLiteral("--help")});
+        const CliRun help = runCli({u"--help"_s});
         QCOMPARE(help.status, 0);
         for (const char *option : {"--batch", "--output", "--depth", "--tick-all", "--table", "--rule",
                                    "--mark", "--sub-mark", "--both-sides", "--image", "--target"})

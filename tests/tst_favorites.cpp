@@ -4,10 +4,13 @@
 #include "favorites/shortcutlist.h"
 #include "support/treebuilder.h"
 
+#include <QDir>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace orvanta;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -17,6 +20,13 @@ QStringList relative(const QStringList &paths, const QString &root)
     for (const QString &p : paths)
         out.append(p.startsWith(root) ? p.mid(root.size()) : p);
     return out;
+}
+
+QStringList g_logged;
+
+void keepLogged(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    g_logged.append(QString::fromLatin1(context.category) + u'|' + text);
 }
 
 } // namespace
@@ -231,6 +241,37 @@ private slots:
         QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("A"))), 1);
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
+    }
+
+    void foldersThatCannotBeListedAreLoggedWhenAsked()
+    {
+        test::TreeBuilder tree;
+        const QString file = tree.file(QStringLiteral("plain"), "not a folder");
+        const QString gone = tree.folder(QStringLiteral("gone"));
+        FolderView view;
+        const auto passOver = [&] {
+            FolderScan scan;
+            QCOMPARE(scan.ScanFolderTree(file), 0);
+            QVERIFY(FolderNames::shortcutFiles(gone + u"/x"_s).isEmpty());
+            QVERIFY(view.setPath(gone));
+            QVERIFY(QDir(gone).removeRecursively());
+            QCOMPARE(view.listCount(), 0);
+        };
+        const QtMessageHandler previous = qInstallMessageHandler(keepLogged);
+        g_logged.clear();
+        passOver(); // quiet by default
+        const QStringList quiet = g_logged;
+        QLoggingCategory::setFilterRules(u"orvanta.favorites.info=true"_s);
+        QVERIFY(QDir().mkpath(gone));
+        passOver();
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        QCOMPARE(quiet, QStringList());
+        QCOMPARE(g_logged.size(), 3);
+        QVERIFY(g_logged.at(0).startsWith(u"orvanta.favorites|") && g_logged.at(0).contains(file));
+        QVERIFY(g_logged.at(1).startsWith(u"orvanta.favorites|") &&
+                g_logged.at(1).contains(gone + u"/x"_s));
+        QVERIFY(g_logged.at(2).startsWith(u"orvanta.favorites|") && g_logged.at(2).contains(gone));
     }
 
     void trimAtNul()

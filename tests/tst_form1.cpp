@@ -16,21 +16,13 @@
 #include <unistd.h>
 
 using namespace orvanta;
+using namespace Qt::StringLiterals;
 
 namespace {
 
 QByteArray pageBytes(const QString &text)
 {
     return Cp932Codec::encode(text) + "\r\n";
-}
-
-// Favorites: two shortcuts, a subfolder with one, and an empty subfolder.
-void makeFavorites(test::TreeBuilder &tree)
-{
-    tree.shortcut(QStringLiteral("Fav/Search.url"), "http://search.example/?q=a,b");
-    tree.shortcut(QStringLiteral("Fav/ニュース.url"), "http://news.example/");
-    tree.shortcut(QStringLiteral("Fav/Tools/Editor.url"), "http://editor.example/");
-    tree.folder(QStringLiteral("Fav/Empty"));
 }
 
 QModelIndex dirRow(test::WindowFixture &f, int entry)
@@ -47,40 +39,36 @@ class Form1Test : public QObject
 private slots:
     void startUp()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        const QString fav = f.tree.path(QStringLiteral("Fav"));
-        f.start(fav);
-        QCOMPARE(f.window->windowTitle(), QStringLiteral("Orvanta\u3000ver 4.00"));
+        test::FavoritesWindow f;
+        const QString fav = f.fav;
+        QCOMPARE(f.window->windowTitle(), u"Orvanta\u3000ver 4.00"_s);
         QCOMPARE(f.ws().page.text(), PageText::header());
         QCOMPARE(f.ws().folderView.path(), fav);
         QCOMPARE(f.ws().startFolder, fav);
         QCOMPARE(f.ws().shortcuts.count(), 2);
-        QCOMPARE(f.ws().shortcuts.name(0), QStringLiteral("Search.url"));
+        QCOMPARE(f.ws().shortcuts.name(0), u"Search.url"_s);
         QVERIFY(!f.ws().shortcuts.isTicked(0) && !f.ws().shortcuts.isTicked(1));
         QCOMPARE(f.navigations, QStringList{f.preview}); // the last run's preview
         QVERIFY(f.dialogs.messages.isEmpty());
         QVERIFY(f.commandsEnabled());
         QCOMPARE(f.window->centralWidget()->size(), QSize(459, 376));
-        QCOMPARE(f.window->findChild<QWidget *>(QStringLiteral("List1"))->geometry(),
-                 QRect(136, 184, 193, 158));
+        QCOMPARE(f.window->findChild<QWidget *>(u"List1"_s)->geometry(), QRect(136, 184, 193, 158));
     }
 
     void startUpFallbackAsksUntilAFolderIsGiven()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.dialogs.inputs.enqueue(f.tree.path(QStringLiteral("Fav/Search.url")));
-        f.dialogs.inputs.enqueue(f.tree.path(QStringLiteral("nowhere")));
-        f.dialogs.inputs.enqueue(f.tree.path(QStringLiteral("Fav")));
-        f.start(f.tree.path(QStringLiteral("missing")));
+        test::FavoritesWindow f(test::FavoritesWindow::NotStarted);
+        f.dialogs.inputs.enqueue(f.tree.path(u"Fav/Search.url"_s));
+        f.dialogs.inputs.enqueue(f.tree.path(u"nowhere"_s));
+        f.dialogs.inputs.enqueue(f.fav);
+        f.start(f.tree.path(u"missing"_s));
         QCOMPARE(f.dialogs.messages,
-                 QStringList{QStringLiteral("IEのお気入りの場所が見つかりません。指定してください")});
+                 QStringList{u"IEのお気入りの場所が見つかりません。指定してください"_s});
         QCOMPARE(f.dialogs.questions.size(), 3);
         QCOMPARE(f.dialogs.questions.at(0),
-                 QStringLiteral("パスがみつかりません。|IEのお気に入りのパスを指定してください"));
-        QCOMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
-        QCOMPARE(f.ws().startFolder, f.tree.path(QStringLiteral("Fav")));
+                 u"パスがみつかりません。|IEのお気に入りのパスを指定してください"_s);
+        QCOMPARE(f.ws().folderView.path(), f.fav);
+        QCOMPARE(f.ws().startFolder, f.fav);
         QCOMPARE(f.ws().shortcuts.count(), 2);
         QVERIFY(f.navigations.isEmpty());
     }
@@ -88,44 +76,40 @@ private slots:
     void startUpFallbackCancelledOpensHome()
     {
         test::WindowFixture f;
-        f.start(f.tree.path(QStringLiteral("missing")));
+        f.start(f.tree.path(u"missing"_s));
         QCOMPARE(f.ws().folderView.path(), QDir::cleanPath(QDir::homePath()));
         QCOMPARE(f.ws().startFolder, f.ws().folderView.path());
     }
 
     void folderViewOpensOnDoubleClickAndEnter()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
-        auto *dir1 = f.window->findChild<QListView *>(QStringLiteral("Dir1"));
+        test::FavoritesWindow f;
+        auto *dir1 = f.window->findChild<QListView *>(u"Dir1"_s);
         f.ws().shortcuts.setTicked(0, true);
         // Entry 1 is "Tools" (after "Empty"); a single click only selects it.
         const QRect toolsRect = dir1->visualRect(dirRow(f, 1));
         QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, toolsRect.center());
         QCOMPARE(f.ws().folderView.listIndex(), 1);
-        QCOMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
+        QCOMPARE(f.ws().folderView.path(), f.fav);
         QTest::mouseDClick(dir1->viewport(), Qt::LeftButton, {}, toolsRect.center());
-        QCOMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
+        QCOMPARE(f.ws().folderView.path(), f.tree.path(u"Fav/Tools"_s));
         QCOMPARE(f.ws().folderView.listIndex(), -1);
         QCOMPARE(f.ws().shortcuts.count(), 1);
-        QCOMPARE(f.ws().shortcuts.name(0), QStringLiteral("Editor.url"));
+        QCOMPARE(f.ws().shortcuts.name(0), u"Editor.url"_s);
         QVERIFY(!f.ws().shortcuts.isTicked(0));
         // Enter on the parent entry goes back up.
         dir1->setCurrentIndex(dirRow(f, -2));
         QCOMPARE(f.ws().folderView.listIndex(), -2);
         QTest::keyClick(dir1, Qt::Key_Return);
-        QCOMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
+        QCOMPARE(f.ws().folderView.path(), f.fav);
         QCOMPARE(f.ws().shortcuts.count(), 2);
     }
 
     void flippingAllTicksFromThePopUpMenu()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
-        auto *list1 = f.window->findChild<QListView *>(QStringLiteral("List1"));
-        auto *menu = f.window->findChild<QMenu *>(QStringLiteral("FILEMENU2"));
+        test::FavoritesWindow f;
+        auto *list1 = f.window->findChild<QListView *>(u"List1"_s);
+        auto *menu = f.window->findChild<QMenu *>(u"FILEMENU2"_s);
         f.ws().shortcuts.setTicked(1, true);
         QTest::mouseClick(list1->viewport(), Qt::RightButton, {}, QPoint(150, 120));
         QTRY_VERIFY(menu->isVisible());
@@ -136,7 +120,7 @@ private slots:
         QVERIFY(!f.ws().shortcuts.isTicked(0) && f.ws().shortcuts.isTicked(1));
 
         // An empty list still opens the menu; its item does nothing.
-        f.ws().folderView.setPath(f.tree.path(QStringLiteral("Fav/Empty")));
+        f.ws().folderView.setPath(f.tree.path(u"Fav/Empty"_s));
         QTest::mouseClick(list1->viewport(), Qt::RightButton, {}, QPoint(10, 10));
         QTRY_VERIFY(menu->isVisible());
         menu->close();
@@ -146,9 +130,7 @@ private slots:
 
     void tableAndRuleToggleByShortcut()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
+        test::FavoritesWindow f;
         QApplication::setActiveWindow(f.window.get());
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         QTest::keyClick(f.window.get(), Qt::Key_T, Qt::ControlModifier);
@@ -163,9 +145,7 @@ private slots:
 
     void addWritesTheSectionAndThePreview()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
+        test::FavoritesWindow f;
         f.ws().shortcuts.setTicked(0, true);
         QTest::mouseClick(f.button("Cmd0"), Qt::LeftButton);
         const QString expected = PageText::header() +
@@ -174,20 +154,18 @@ private slots:
         QCOMPARE(f.ws().page.text(), expected);
         QCOMPARE(test::readAll(f.preview), pageBytes(expected));
         QCOMPARE(f.navigations.size(), 2);
-        QCOMPARE(f.ws().shortcuts.name(0), QStringLiteral("Search"));
-        QCOMPARE(f.ws().shortcuts.name(1), QStringLiteral("ニュース.url"));
+        QCOMPARE(f.ws().shortcuts.name(0), u"Search"_s);
+        QCOMPARE(f.ws().shortcuts.name(1), u"ニュース.url"_s);
         QVERIFY(f.commandsEnabled());
-        QVERIFY(f.window->findChild<QWidget *>(QStringLiteral("List1"))->isVisible());
+        QVERIFY(f.window->findChild<QWidget *>(u"List1"_s)->isVisible());
     }
 
     void addAfterSelectingASubfolderTakesItsNameAndTheCurrentListing()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
+        test::FavoritesWindow f;
         f.ws().folderView.setListIndex(1); // "Tools", not opened
         f.ws().shortcuts.setTicked(1, true);
-        f.window->Cmd_Click(0);
+        f.window->Cmd_Click(PageCommands::AddTicked);
         QVERIFY(f.ws().page.text().endsWith(
             QStringLiteral("■Tools<BR><BR>\r\n\r\n<a href='http://news.example/'\u3000target=''>\r\n"
                            "ニュース\r\n</a>\r\n<BR><BR>\r\n")));
@@ -195,11 +173,9 @@ private slots:
 
     void addWithNothingTickedRightAfterStartUp()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
-        f.window->Cmd_Click(0);
-        QCOMPARE(f.ws().page.text(), PageText::header() + QStringLiteral("■Fav<BR><BR>\r\n\r\n"));
+        test::FavoritesWindow f;
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        QCOMPARE(f.ws().page.text(), PageText::header() + u"■Fav<BR><BR>\r\n\r\n"_s);
     }
 
     void check_data()
@@ -214,14 +190,12 @@ private slots:
     {
         QFETCH(bool, yes);
         QFETCH(bool, shellWorks);
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
+        test::FavoritesWindow f;
         f.dialogs.yesNo.enqueue(yes);
         f.shell.succeeds = shellWorks;
         const QString before = f.ws().page.text();
         QTest::mouseClick(f.button("Cmd1"), Qt::LeftButton);
-        QCOMPARE(f.dialogs.questions, QStringList{QStringLiteral("外部ブラウザで確認しますか？")});
+        QCOMPARE(f.dialogs.questions, QStringList{u"外部ブラウザで確認しますか？"_s});
         QCOMPARE(test::readAll(f.preview), pageBytes(before + PageText::footer()));
         QCOMPARE(f.ws().page.text(), before);
         QCOMPARE(f.shell.opened, yes ? QStringList{f.preview} : QStringList());
@@ -230,21 +204,19 @@ private slots:
         QVERIFY(f.commandsEnabled());
 
         // A later add continues the page with no footer in between.
-        f.window->Cmd_Click(0);
-        QCOMPARE(f.ws().page.text(), before + QStringLiteral("■Fav<BR><BR>\r\n\r\n"));
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        QCOMPARE(f.ws().page.text(), before + u"■Fav<BR><BR>\r\n\r\n"_s);
     }
 
     void startOverAndNewFileAreTheSame()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
-        f.window->Cmd_Click(0);
+        test::FavoritesWindow f;
+        f.window->Cmd_Click(PageCommands::AddTicked);
         QTest::mouseClick(f.button("Cmd2"), Qt::LeftButton);
         QCOMPARE(f.ws().page.text(), PageText::header());
         const QByteArray byButton = test::readAll(f.preview);
         QCOMPARE(byButton, pageBytes(PageText::header()));
-        f.window->Cmd_Click(0);
+        f.window->Cmd_Click(PageCommands::AddTicked);
         f.action("NEWFILE")->trigger();
         QCOMPARE(f.ws().page.text(), PageText::header());
         QCOMPARE(test::readAll(f.preview), byButton);
@@ -252,23 +224,21 @@ private slots:
 
     void saveOpenSaveKeepsOneFooterAndEveryCharacter()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
-        const QString page = f.tree.path(QStringLiteral("page.html"));
+        test::FavoritesWindow f;
+        const QString page = f.tree.path(u"page.html"_s);
         const QByteArray empty = f.saveAs(page);
         QCOMPARE(empty, pageBytes(PageText::header() + PageText::footer()));
-        QCOMPARE(f.dialogs.filters.last(), QStringLiteral("(HTML文書)|*.html;*.htm"));
+        QCOMPARE(f.dialogs.filters.last(), u"(HTML文書)|*.html;*.htm"_s);
 
         f.ws().shortcuts.flipAllTicks();
-        f.window->Cmd_Click(0);
+        f.window->Cmd_Click(PageCommands::AddTicked);
         const QString built = f.ws().page.text();
         const QByteArray first = f.saveAs(page);
 
-        f.window->Cmd_Click(2);
+        f.window->Cmd_Click(PageCommands::StartOver);
         f.dialogs.fileNames.enqueue(page);
         f.action("mnuOpenFile")->trigger();
-        QCOMPARE(f.dialogs.filters.last(), QStringLiteral("HTML文書 (*.html *.htm)|*.html;*.htm"));
+        QCOMPARE(f.dialogs.filters.last(), u"HTML文書 (*.html *.htm)|*.html;*.htm"_s);
         QCOMPARE(f.ws().page.text(), built); // commas and line ends kept, footer taken off
         QCOMPARE(test::readAll(f.preview), pageBytes(built));
         QCOMPARE(f.saveAs(page), first);
@@ -276,25 +246,21 @@ private slots:
 
     void openingAnEmptyFileEmptiesThePage()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
-        f.dialogs.fileNames.enqueue(f.tree.file(QStringLiteral("empty.html"), QByteArray()));
+        test::FavoritesWindow f;
+        f.dialogs.fileNames.enqueue(f.tree.file(u"empty.html"_s, QByteArray()));
         f.action("mnuOpenFile")->trigger();
         QCOMPARE(f.ws().page.text(), QString());
-        f.window->Cmd_Click(0);
+        f.window->Cmd_Click(PageCommands::AddTicked);
         QVERIFY(f.ws().page.text().startsWith(PageText::header()));
     }
 
     void openingAFileThatCannotBeReadKeepsThePage()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
-        f.window->Cmd_Click(0);
+        test::FavoritesWindow f;
+        f.window->Cmd_Click(PageCommands::AddTicked);
         const QString before = f.ws().page.text();
-        for (const QString &bad : {f.tree.path(QStringLiteral("missing.html")),
-                                   f.tree.folder(QStringLiteral("folder.html"))}) {
+        for (const QString &bad :
+             {f.tree.path(u"missing.html"_s), f.tree.folder(u"folder.html"_s)}) {
             f.dialogs.fileNames.enqueue(bad);
             f.action("mnuOpenFile")->trigger();
             QCOMPARE(f.ws().page.text(), before);
@@ -304,9 +270,7 @@ private slots:
 
     void cancelledDialogsChangeNothing()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
+        test::FavoritesWindow f;
         f.action("filesave")->trigger();
         f.action("mnuOpenFile")->trigger();
         QCOMPARE(f.ws().page.text(), PageText::header());
@@ -316,26 +280,24 @@ private slots:
     void failingSavesKeepTheEarlierFile_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("into a missing folder") << QStringLiteral("missing");
-        QTest::newRow("onto a folder") << QStringLiteral("folder");
-        QTest::newRow("onto a device node") << QStringLiteral("device");
+        QTest::newRow("into a missing folder") << u"missing"_s;
+        QTest::newRow("onto a folder") << u"folder"_s;
+        QTest::newRow("onto a device node") << u"device"_s;
     }
     void failingSavesKeepTheEarlierFile()
     {
         QFETCH(QString, kind);
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
+        test::FavoritesWindow f;
         QString target;
         if (kind == u"missing") {
-            target = f.tree.path(QStringLiteral("nowhere/page.html"));
+            target = f.tree.path(u"nowhere/page.html"_s);
         } else if (kind == u"folder") {
-            target = f.tree.folder(QStringLiteral("page.html"));
-            f.tree.file(QStringLiteral("page.html/inside"), "kept");
+            target = f.tree.folder(u"page.html"_s);
+            f.tree.file(u"page.html/inside"_s, "kept");
         } else {
             if (::geteuid() != 0)
                 QSKIP("making a device node needs root");
-            target = f.tree.path(QStringLiteral("null"));
+            target = f.tree.path(u"null"_s);
             QVERIFY(::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
         }
         f.saveAs(target);
@@ -345,7 +307,7 @@ private slots:
         struct stat st;
         if (kind == u"folder") {
             QVERIFY(QFileInfo(target).isDir());
-            QCOMPARE(test::readAll(target + QStringLiteral("/inside")), QByteArray("kept"));
+            QCOMPARE(test::readAll(target + u"/inside"_s), QByteArray("kept"));
         } else if (kind == u"device") {
             QVERIFY(::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISCHR(st.st_mode));
         } else {
@@ -355,14 +317,12 @@ private slots:
 
     void fullDiskSaveKeepsTheEarlierFile()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
-        const QString page = f.tree.path(QStringLiteral("page.html"));
+        test::FavoritesWindow f;
+        const QString page = f.tree.path(u"page.html"_s);
         const QByteArray earlier = f.saveAs(page);
         for (int i = 0; i < 200; ++i) {
             f.ws().shortcuts.tickAll();
-            f.window->Cmd_Click(0);
+            f.window->Cmd_Click(PageCommands::AddTicked);
             f.ws().folderView.setPath(f.ws().folderView.path());
         }
         const pid_t child = ::fork();
@@ -384,11 +344,9 @@ private slots:
 
     void aPreviewThatCannotBeWrittenIsReported()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
-        QVERIFY(QDir(f.tree.path(QStringLiteral("program"))).removeRecursively());
-        f.window->Cmd_Click(2);
+        test::FavoritesWindow f;
+        QVERIFY(QDir(f.tree.path(u"program"_s)).removeRecursively());
+        f.window->Cmd_Click(PageCommands::StartOver);
         QCOMPARE(f.dialogs.messages.size(), 1);
         QVERIFY(f.dialogs.messages.at(0).contains(f.preview));
         QVERIFY(f.commandsEnabled());
@@ -411,12 +369,10 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, closes);
         QFETCH(bool, saved);
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
+        test::FavoritesWindow f;
         if (changed)
-            f.window->Cmd_Click(0);
-        const QString page = f.tree.path(QStringLiteral("page.html"));
+            f.window->Cmd_Click(PageCommands::AddTicked);
+        const QString page = f.tree.path(u"page.html"_s);
         f.dialogs.yesNoCancel.enqueue(Dialogs::Answer(answer));
         f.dialogs.fileNames.enqueue(page);
         f.action("closeform")->trigger();
@@ -431,11 +387,9 @@ private slots:
 
     void closingAfterASaveDoesNotAsk()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
-        f.window->Cmd_Click(0);
-        f.saveAs(f.tree.path(QStringLiteral("page.html")));
+        test::FavoritesWindow f;
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        f.saveAs(f.tree.path(u"page.html"_s));
         f.window->close();
         QVERIFY(!f.window->isVisible());
         QVERIFY(f.dialogs.questions.isEmpty());
@@ -445,12 +399,12 @@ private slots:
     {
         test::WindowFixture f;
         for (int i = 0; i < 50; ++i)
-            f.tree.shortcut(QStringLiteral("Fav/s%1.url").arg(i, 2, 10, QLatin1Char('0')), "http://x/");
-        f.start(f.tree.path(QStringLiteral("Fav")));
+            f.tree.shortcut(u"Fav/s%1.url"_s.arg(i, 2, 10, QLatin1Char('0')), "http://x/");
+        f.start(f.tree.path(u"Fav"_s));
         f.ws().shortcuts.tickAll();
         f.dialogs.yesNoCancel.enqueue(Dialogs::Answer::No);
         QTimer::singleShot(0, f.window.get(), [&] { f.window->close(); });
-        f.window->Cmd_Click(0);
+        f.window->Cmd_Click(PageCommands::AddTicked);
         QVERIFY(!f.window->isVisible());
         QVERIFY(f.ws().page.text().count(u"<a href=") < 50);
         QVERIFY(!QFileInfo::exists(f.preview)); // nothing written after the close
@@ -458,15 +412,14 @@ private slots:
 
     void aListRefilledDuringAnAddEndsIt()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
+        test::FavoritesWindow f(test::FavoritesWindow::NotStarted);
         for (int i = 0; i < 5; ++i)
-            f.tree.shortcut(QStringLiteral("Fav/z%1.url").arg(i), "http://z/");
-        f.start(f.tree.path(QStringLiteral("Fav")));
+            f.tree.shortcut(u"Fav/z%1.url"_s.arg(i), "http://z/");
+        f.start(f.fav);
         f.ws().shortcuts.tickAll();
         QTimer::singleShot(0, f.window.get(),
-                           [&] { f.ws().folderView.setPath(f.tree.path(QStringLiteral("Fav/Tools"))); });
-        f.window->Cmd_Click(0);
+                           [&] { f.ws().folderView.setPath(f.tree.path(u"Fav/Tools"_s)); });
+        f.window->Cmd_Click(PageCommands::AddTicked);
         // The first link was read before the yield; the new list has one unticked item.
         QCOMPARE(f.ws().page.text().count(u"<a href="), 1);
         QVERIFY(f.commandsEnabled());
@@ -474,16 +427,14 @@ private slots:
 
     void menusStayUsableDuringAnAdd()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
+        test::FavoritesWindow f;
         f.ws().shortcuts.tickAll();
         bool disabledMeanwhile = false;
         QTimer::singleShot(0, f.window.get(), [&] {
             disabledMeanwhile = f.commandsDisabled();
             f.action("tableuse")->trigger();
         });
-        f.window->Cmd_Click(0);
+        f.window->Cmd_Click(PageCommands::AddTicked);
         QVERIFY(disabledMeanwhile);
         // The table starts in the middle of the section: its first row has no table tag.
         QVERIFY(f.ws().page.text().contains(u"■Fav<BR><BR>\r\n\r\n<tr><td>\r\n<a href="));
@@ -492,13 +443,11 @@ private slots:
 
     void homePageAndHelpGoToTheShell()
     {
-        test::WindowFixture f;
-        makeFavorites(f.tree);
-        f.start(f.tree.path(QStringLiteral("Fav")));
+        test::FavoritesWindow f;
         f.action("gotomyhp")->trigger();
         f.action("openhelp")->trigger();
-        QCOMPARE(f.shell.opened, (QStringList{QStringLiteral("https://orvanta.example/"),
-                                              f.tree.path(QStringLiteral("program/help/index.html"))}));
+        QCOMPARE(f.shell.opened, (QStringList{u"https://orvanta.example/"_s,
+                                              f.tree.path(u"program/help/index.html"_s)}));
         f.shell.succeeds = false;
         f.action("gotomyhp")->trigger();
         QCOMPARE(f.dialogs.messages.size(), 1);

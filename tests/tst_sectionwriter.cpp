@@ -248,8 +248,8 @@ private slots:
         const QString page = f.written();
         QCOMPARE(page.count(u"<a href="), 5000);
         QVERIFY(page.contains(u"<a href='http://h.example/4999'\u3000target=''>\r\ns4999\r\n"));
-        QCOMPARE(f.writer.urlTable().value(-3, 4999), QStringLiteral("http://h.example/4999"));
-        QCOMPARE(f.writer.titleTable().value(-3, 300), QStringLiteral("s300"));
+        QVERIFY(page.contains(u"<a href='http://h.example/300'\u3000target=''>\r\ns300\r\n"));
+        QCOMPARE(f.list.name(4999), QStringLiteral("s4999"));
     }
 
     void settingsChangedDuringAYieldApplyFromThereOn()

@@ -15,28 +15,69 @@ AddAllBatch::AddAllBatch(Workspace &workspace, PageCommands &commands)
 {
 }
 
+namespace {
+
+// Holds the window in its batch state (batch mode, busy, the progress and waiting signs,
+// the title mark) from its making to its end, on every return path: a window closed in the
+// middle of the batch gets its buttons and menus back all the same.
+class BatchState
+{
+public:
+    BatchState(Workspace &workspace, PageCommands &commands)
+        : m_workspace(workspace), m_commands(commands),
+          m_savedTitleMark(workspace.settings.titleMark)
+    {
+        CommandHost &host = m_commands.services().host;
+        m_commands.DisableCommands();
+        m_workspace.page.clear();
+        host.setShortcutListVisible(false);
+        m_workspace.batchMode = true;
+        host.setBatchRunning(true);
+        host.setFolderViewVisible(false);
+        host.setWaitingVisible(true);
+        host.setProgressVisible(true);
+    }
+    ~BatchState()
+    {
+        CommandHost &host = m_commands.services().host;
+        m_workspace.settings.titleMark = m_savedTitleMark;
+        host.setWaitingVisible(false);
+        host.setProgressVisible(false);
+        m_workspace.batchMode = false;
+        host.setBatchRunning(false);
+        host.setShortcutListVisible(true);
+        host.setFolderViewVisible(true);
+        m_commands.EnableCommands();
+    }
+    BatchState(const BatchState &) = delete;
+    BatchState &operator=(const BatchState &) = delete;
+
+    const QString &savedTitleMark() const { return m_savedTitleMark; }
+
+private:
+    Workspace &m_workspace;
+    PageCommands &m_commands;
+    const QString m_savedTitleMark;
+};
+
+} // namespace
+
 bool AddAllBatch::Command1_Click()
 {
     Workspace &w = m_workspace;
-    CommandHost &host = m_commands.services().host;
     if (w.batchMode)
         return true; // the buttons are disabled; a second batch never starts over the first
-    m_commands.DisableCommands();
-    w.page.clear();
-    host.setShortcutListVisible(false);
-    w.batchMode = true;
-    host.setBatchRunning(true);
-    host.setFolderViewVisible(false);
-    host.setWaitingVisible(true);
-    host.setProgressVisible(true);
+    const BatchState state(w, m_commands);
     if (w.settings.depth == 0)
         w.settings.depth = 1;
-    const QString savedTitleMark = w.settings.titleMark;
     const QString savedSubMark = w.settings.subMark;
 
-    if (!m_commands.Cmd_Click(0) || !walk(savedTitleMark, savedSubMark))
+    if (!m_commands.Cmd_Click(PageCommands::AddTicked) ||
+        !walk(state.savedTitleMark(), savedSubMark))
         return false;
-    cleanUp(savedTitleMark);
+    // Back to the folder the window started at.
+    if (!w.folderView.setPath(w.startFolder))
+        w.shortcuts.clear();
     return true;
 }
 
@@ -102,22 +143,6 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
     m_commands.writePreview(w.page.text());
     m_commands.showPreview();
     return true;
-}
-
-void AddAllBatch::cleanUp(const QString &savedTitleMark)
-{
-    Workspace &w = m_workspace;
-    CommandHost &host = m_commands.services().host;
-    if (!w.folderView.setPath(w.startFolder))
-        w.shortcuts.clear();
-    w.settings.titleMark = savedTitleMark;
-    host.setWaitingVisible(false);
-    host.setProgressVisible(false);
-    w.batchMode = false;
-    host.setBatchRunning(false);
-    host.setShortcutListVisible(true);
-    host.setFolderViewVisible(true);
-    m_commands.EnableCommands();
 }
 
 } // namespace orvanta

@@ -30,7 +30,6 @@ public:
 
 private:
     bool walk(const QString &savedTitleMark, const QString &savedSubMark);
-    void cleanUp(const QString &savedTitleMark);
 
     Workspace &m_workspace;
     PageCommands &m_commands;

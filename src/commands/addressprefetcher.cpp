@@ -82,8 +82,7 @@ void AddressPrefetcher::work()
         }
         QHash<QString, QString> read;
         for (const QString &name : FolderNames::shortcutFiles(folder)) {
-            QString path = folder;
-            path.append(kPathSeparator).append(name);
+            const QString path = FileSystem::childPath(folder, name);
             read.insert(path, ShortcutReader::readAddress(path));
         }
         {

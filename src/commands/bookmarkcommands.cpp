@@ -72,10 +72,11 @@ bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
     m_running = true;
     m_workspace.batchMode = true; // no batch and no page command meanwhile
     host.setBusyPointer(true);
-    host.disableCommands();
+    host.setCommandsEnabled(false);
     host.setBatchRunning(true);
     const BookmarkReadResult read = BookmarkSource::read(source);
     IoResult written{false, read.error};
+    bool closed = false; // the window closed meanwhile: nothing more is shown
     if (read.ok) {
         host.setProgressMaximum(read.tree.size() - 1);
         host.setProgressValue(0);
@@ -85,15 +86,18 @@ bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
             if (done % 64 != 0)
                 return true;
             host.setProgressValue(done);
-            return host.yield();
+            closed = !host.yield();
+            return !closed;
         });
         host.setProgressVisible(false);
     }
     m_workspace.batchMode = false;
     host.setBatchRunning(false);
     host.setBusyPointer(false);
-    host.enableCommands();
+    host.setCommandsEnabled(true);
     m_running = false;
+    if (closed)
+        return false;
     if (!written.ok) {
         m_services.dialogs.message(
             QStringLiteral("ブックマークを取り込めませんでした。\n%1").arg(written.error));

@@ -11,8 +11,8 @@ namespace orvanta {
 class CommandHost : public Yielder
 {
 public:
-    virtual void disableCommands() = 0;
-    virtual void enableCommands() = 0;
+    // The command buttons (add, check, start over, add all).
+    virtual void setCommandsEnabled(bool enabled) = 0;
     virtual void setBusyPointer(bool busy) = 0;
     virtual void setShortcutListVisible(bool visible) = 0;
     virtual void setFolderViewVisible(bool visible) = 0;

@@ -23,20 +23,14 @@
 #include <csignal>
 #include <cstdio>
 
-#ifdef Q_OS_UNIX
 #include <unistd.h>
-#endif
 
 namespace orvanta {
 namespace {
 
 bool stderrIsTerminal()
 {
-#ifdef Q_OS_UNIX
     return ::isatty(2) == 1;
-#else
-    return false;
-#endif
 }
 
 // Nothing on screen; progress on a terminal only.
@@ -44,8 +38,7 @@ class ConsoleHost : public CommandHost
 {
 public:
     bool yield() override { return true; }
-    void disableCommands() override {}
-    void enableCommands() override {}
+    void setCommandsEnabled(bool) override {}
     void setBusyPointer(bool) override {}
     void setShortcutListVisible(bool) override {}
     void setFolderViewVisible(bool) override {}
@@ -150,20 +143,14 @@ int runBatch(int argc, char *argv[], const BatchOptions &options)
 
 QString CommandLine::defaultFavoritesFolder()
 {
-#ifdef Q_OS_WIN
-    return QDir::rootPath().left(2) + QStringLiteral("\\windows\\favorites");
-#else
     return QDir::homePath() + QStringLiteral("/Favorites");
-#endif
 }
 
 int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
 {
-#ifdef Q_OS_UNIX
     // A file-size limit then fails the write, which is reported, instead of killing the
     // program with the page unsaved.
     std::signal(SIGXFSZ, SIG_IGN);
-#endif
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

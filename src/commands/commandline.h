@@ -8,14 +8,14 @@ namespace orvanta {
 
 // The program's command line. Without --batch it starts the window through startWindow,
 // which gets the folder to open (empty for the Favorites folder).
-class CommandLine
-{
-public:
-    using WindowEntry = std::function<int(int &argc, char **argv, const QString &folder)>;
-    static int run(int argc, char *argv[], const WindowEntry &startWindow);
+namespace CommandLine {
 
-    // "~/Favorites" (the Favorites folder of the current drive on Windows).
-    static QString defaultFavoritesFolder();
-};
+using WindowEntry = std::function<int(int &argc, char **argv, const QString &folder)>;
+int run(int argc, char *argv[], const WindowEntry &startWindow);
+
+// "~/Favorites".
+QString defaultFavoritesFolder();
+
+} // namespace CommandLine
 
 } // namespace orvanta

@@ -49,7 +49,7 @@ void PageCommands::Form_Load(const QString &favoritesFolder)
 void PageCommands::DisableCommands()
 {
     m_services.host.setBusyPointer(true);
-    m_services.host.disableCommands();
+    m_services.host.setCommandsEnabled(false);
 }
 
 void PageCommands::EnableCommands()
@@ -59,7 +59,7 @@ void PageCommands::EnableCommands()
     if (m_workspace.batchMode)
         return;
     m_services.host.setBusyPointer(false);
-    m_services.host.enableCommands();
+    m_services.host.setCommandsEnabled(true);
 }
 
 bool PageCommands::writePreview(const QString &text, const QString &tail)
@@ -86,7 +86,7 @@ bool PageCommands::Cmd_Click(int index)
     DisableCommands();
     w.page.putHeaderBack();
     switch (index) {
-    case 0: {
+    case AddTicked: {
         host.setShortcutListVisible(false);
         host.setBusyPointer(true);
         const QString title =
@@ -101,7 +101,7 @@ bool PageCommands::Cmd_Click(int index)
         EnableCommands();
         return true;
     }
-    case 1: {
+    case CheckPage: {
         writePreview(w.page.text(), PageText::footer());
         if (m_services.dialogs.askYesNo(QStringLiteral("外部ブラウザで確認しますか？"))) {
             if (!m_services.previewFile.isEmpty() && !m_services.shell.openFile(m_services.previewFile))
@@ -112,7 +112,7 @@ bool PageCommands::Cmd_Click(int index)
         EnableCommands();
         return true;
     }
-    case 2:
+    case StartOver:
         w.page.startOver();
         writePreview(w.page.text());
         showPreview();
@@ -155,14 +155,13 @@ bool PageCommands::openFrom(const QString &path)
 void PageCommands::NEWFILE_Click()
 {
     if (!m_workspace.batchMode)
-        Cmd_Click(2);
+        Cmd_Click(StartOver);
 }
 
-void PageCommands::filesave_Click()
+bool PageCommands::filesave_Click()
 {
     m_dialogFileName = m_services.dialogs.saveFileName(saveFilter(), m_dialogFileName);
-    if (!m_dialogFileName.isEmpty())
-        saveTo(m_dialogFileName);
+    return !m_dialogFileName.isEmpty() && saveTo(m_dialogFileName);
 }
 
 void PageCommands::mnuOpenFile_Click()

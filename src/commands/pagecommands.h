@@ -1,5 +1,6 @@
 #pragma once
 
+#include "favorites/shortcutreader.h"
 #include "page/sectionwriter.h"
 
 #include <QString>
@@ -22,7 +23,8 @@ public:
         Dialogs &dialogs;
         Shell &shell;
         QString previewFile; // empty: there is no preview (the command line)
-        AddressReader reader;
+        // The window reads each shortcut as it comes; the command line reads ahead.
+        AddressReader reader = &ShortcutReader::readAddress;
     };
 
     PageCommands(Workspace &workspace, Services services);
@@ -31,11 +33,18 @@ public:
     // preview of the last run. Asks for the folder when it is not there.
     void Form_Load(const QString &favoritesFolder);
 
-    // 0 adds the ticked shortcuts, 1 checks the page, 2 starts over. False when the command
-    // was stopped (its window closed) before the end.
+    // The indexes of the command button array.
+    enum CmdIndex : int
+    {
+        AddTicked = 0, // adds the ticked shortcuts
+        CheckPage = 1, // checks the page in the preview or the system browser
+        StartOver = 2, // starts the page over
+    };
+    // False when the command was stopped (its window closed) before the end.
     bool Cmd_Click(int index);
     void NEWFILE_Click();
-    void filesave_Click();
+    // Asks for a file name and saves there; false when cancelled or the save failed.
+    bool filesave_Click();
     void mnuOpenFile_Click();
 
     void DisableCommands();
@@ -53,7 +62,6 @@ public:
     bool hasUnsavedSections() const;
     SectionWriter &writer() { return m_writer; }
     Services &services() { return m_services; }
-    QString &dialogFileName() { return m_dialogFileName; }
 
     static QString browserFailedMessage(const QString &target)
     {

@@ -1,5 +1,7 @@
 #include "foldernames.h"
 
+#include "favoriteslog.h"
+
 #include "favorites/shortcutlist.h"
 #include "platform/filesystem.h"
 
@@ -19,8 +21,10 @@ QStringList FolderNames::shortcutFiles(const QString &folder)
 {
     QStringList names;
     const auto entries = FileSystem::listDirectory(folder);
-    if (!entries)
+    if (!entries) {
+        qCInfo(lcFavorites) << "shortcuts: cannot list folder" << folder;
         return names;
+    }
     for (const DirEntry &e : *entries) {
         if (e.kind != EntryKind::RegularFile || e.name.startsWith(u'.'))
             continue;

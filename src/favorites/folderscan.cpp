@@ -1,5 +1,7 @@
 #include "folderscan.h"
 
+#include "favoriteslog.h"
+
 #include <algorithm>
 
 namespace orvanta {
@@ -25,24 +27,18 @@ int FolderScan::ScanFolderTree(const QString &path, const std::vector<FileId> &a
 
     // The folder is used in its absolute, cleaned form, never resolved through links: the
     // levels of the paths below it must grow by one per step down.
-    QString base = FileSystem::absoluteNormalised(path);
-    if (!base.endsWith(kPathSeparator))
-        base.append(kPathSeparator);
-    addSubfolders(path, base, *id);
+    ScanSubfolders(path, FileSystem::absoluteNormalised(path), *id);
     return m_folderCount - 1;
 }
 
-void FolderScan::ScanSubfolders(const QString &folder)
-{
-    if (const auto id = FileSystem::fileId(folder))
-        addSubfolders(folder, folder + kPathSeparator, *id);
-}
-
-void FolderScan::addSubfolders(const QString &folder, const QString &prefix, const FileId &id)
+void FolderScan::ScanSubfolders(const QString &folder, const QString &base, const FileId &id)
 {
     const auto entries = FileSystem::listDirectory(folder, true);
-    if (!entries)
-        return; // folders that cannot be listed are passed over
+    if (!entries) {
+        // Folders that cannot be listed are passed over.
+        qCInfo(lcFavorites) << "scan: cannot list folder" << folder;
+        return;
+    }
     const auto onPath = [this](const FileId &f) {
         return std::find(m_pathIds.begin(), m_pathIds.end(), f) != m_pathIds.end();
     };
@@ -50,7 +46,7 @@ void FolderScan::addSubfolders(const QString &folder, const QString &prefix, con
     for (const DirEntry &e : *entries) {
         if (e.kind != EntryKind::Folder)
             continue;
-        const QString child = prefix + TrimAtNul(e.name);
+        const QString child = FileSystem::childPath(base, TrimAtNul(e.name));
         // Only a link's target needs a look of its own; a plain folder is known by its entry
         // (on the folder's device: a mount point inside is not told apart). A plain folder
         // reached through a link can be one on the path as well.
@@ -65,7 +61,7 @@ void FolderScan::addSubfolders(const QString &folder, const QString &prefix, con
             continue;
         m_folderList.append(child);
         ++m_folderCount;
-        addSubfolders(child, child + kPathSeparator, childId);
+        ScanSubfolders(child, child, childId);
     }
     m_pathIds.pop_back();
 }

@@ -19,14 +19,17 @@ public:
     // not exist. Folders in "above" count as lying above the scanned one: a path that leads
     // to one of them is not scanned (-1), and no folder link inside may lead to them.
     int ScanFolderTree(const QString &path, const std::vector<FileId> &above = {});
-    void ScanSubfolders(const QString &folder);
+    // The part of a text before its first NUL (the whole text without one). Names and
+    // values read from the system or from files end there.
     static QString TrimAtNul(const QString &text);
 
     const QStringList &FolderList() const { return m_folderList; }
     qint32 FolderCount() const { return m_folderCount; }
 
 private:
-    void addSubfolders(const QString &folder, const QString &prefix, const FileId &id);
+    // ScanFolderTree's recursion: lists folder and stores each folder below it as a child of
+    // base (the folder's path in the scan's form), each before the folders inside it.
+    void ScanSubfolders(const QString &folder, const QString &base, const FileId &id);
 
     QStringList m_folderList{QString()};
     qint32 m_folderCount = 0;

@@ -1,19 +1,15 @@
 #include "folderview.h"
 
+#include "favoriteslog.h"
+
 #include "platform/filesystem.h"
 
 namespace orvanta {
 namespace {
 
-// Length of the root part of an absolute path: "/" or "C:\".
+// Length of the root part of an absolute path: 1 for "/", 0 for a relative path.
 qsizetype rootLength(const QString &path)
 {
-#ifdef Q_OS_WIN
-    if (path.size() >= 3 && path.at(1) == u':' && path.at(2) == kPathSeparator)
-        return 3;
-    if (path.startsWith(u"\\\\"))
-        return 2;
-#endif
     return path.startsWith(kPathSeparator) ? 1 : 0;
 }
 
@@ -38,13 +34,6 @@ QString FolderView::parentOf(const QString &path)
     if (cut < root)
         return path.left(root);
     return path.left(cut);
-}
-
-QString FolderView::childOf(const QString &folder, const QString &name)
-{
-    if (folder.endsWith(kPathSeparator))
-        return folder + name;
-    return folder + kPathSeparator + name;
 }
 
 bool FolderView::setPath(const QString &path)
@@ -72,7 +61,9 @@ const QStringList &FolderView::subfolders() const
             if (const auto entries = FileSystem::listDirectory(m_path, true)) {
                 for (const DirEntry &e : *entries)
                     if (e.kind == EntryKind::Folder)
-                        names.append(childOf(m_path, e.name));
+                        names.append(FileSystem::childPath(m_path, e.name));
+            } else {
+                qCInfo(lcFavorites) << "folder view: cannot list folder" << m_path;
             }
         }
         m_subfolders = std::move(names);

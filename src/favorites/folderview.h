@@ -42,7 +42,6 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
     static QString parentOf(const QString &path); // empty for a root
-    static QString childOf(const QString &folder, const QString &name);
 
 signals:
     // The folder changed (the list of shortcuts follows it).

@@ -1,5 +1,7 @@
 #include "shortcutreader.h"
 
+#include "folderscan.h"
+
 #include "platform/cp932codec.h"
 #include "platform/filesystem.h"
 
@@ -88,12 +90,6 @@ Found findValues(QStringView text, QStringView section, QStringView key)
     return found;
 }
 
-QString beforeNul(QStringView s)
-{
-    const qsizetype nul = s.indexOf(QChar(0));
-    return (nul < 0 ? s : s.first(nul)).toString();
-}
-
 int base64Value(char16_t c)
 {
     if (c >= u'A' && c <= u'Z')
@@ -159,12 +155,12 @@ QString ShortcutReader::profileValue(const QByteArray &bytes, const QString &sec
     // The ".W" section holds the address in UTF-7 where it is not plain ASCII; the plain
     // section has "?" in place of what it could not store.
     if (found.wide) {
-        const QString decoded = beforeNul(decodeUtf7(*found.wide));
+        const QString decoded = FolderScan::TrimAtNul(decodeUtf7(*found.wide));
         if (!decoded.isEmpty())
             return decoded;
     }
     if (found.plain)
-        return beforeNul(*found.plain);
+        return FolderScan::TrimAtNul(found.plain->toString());
     return defaultValue;
 }
 

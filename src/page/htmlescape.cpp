@@ -29,11 +29,4 @@ void appendHtmlEscaped(QString &out, QStringView text)
     out.append(text.sliced(plainFrom));
 }
 
-QString htmlEscaped(QStringView text)
-{
-    QString out;
-    appendHtmlEscaped(out, text);
-    return out;
-}
-
 } // namespace orvanta

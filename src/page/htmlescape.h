@@ -7,6 +7,5 @@ namespace orvanta {
 
 // Escapes text for HTML content and single- or double-quoted attribute values.
 void appendHtmlEscaped(QString &out, QStringView text);
-QString htmlEscaped(QStringView text);
 
 } // namespace orvanta

@@ -13,19 +13,19 @@ struct PageReadResult
     QString error;
 };
 
-class PageFile
-{
-public:
-    // The bytes of a page write: the text and its tail (the footer, or nothing) in code page
-    // 932, ended by one CR LF.
-    static QByteArray bytes(QStringView text, QStringView tail = {});
-    // Writes those bytes, replacing the file atomically.
-    static IoResult write(const QString &path, QStringView text, QStringView tail = {});
+namespace PageFile {
 
-    // Reads a saved page whole. Where it ends with this program's footer (and the line end
-    // every write adds), the footer is taken off, so adding to the page and saving again
-    // gives one footer.
-    static PageReadResult read(const QString &path);
-};
+// The bytes of a page write: the text and its tail (the footer, or nothing) in code page
+// 932, ended by one CR LF.
+QByteArray bytes(QStringView text, QStringView tail = {});
+// Writes those bytes, replacing the file atomically.
+IoResult write(const QString &path, QStringView text, QStringView tail = {});
+
+// Reads a saved page whole. Where it ends with this program's footer (and the line end
+// every write adds), the footer is taken off, so adding to the page and saving again
+// gives one footer.
+PageReadResult read(const QString &path);
+
+} // namespace PageFile
 
 } // namespace orvanta

@@ -55,7 +55,6 @@ void SectionWriter::TitleLine(const QString &title)
 
 bool SectionWriter::FileExt()
 {
-    const int entry = m_folderView.listIndex();
     const int itemCount = m_shortcuts.count();
     if (m_settings.useTable)
         m_page.append(u"<table border='1'>");
@@ -65,13 +64,10 @@ bool SectionWriter::FileExt()
             break;
         if (!m_shortcuts.isTicked(i))
             continue;
-        QString path = m_folderView.path();
-        path.append(kPathSeparator).append(m_shortcuts.fileName(i));
-        const QString address = m_reader(path);
-        m_urlTable.set(entry, i, address);
+        const QString address =
+            m_reader(FileSystem::childPath(m_folderView.path(), m_shortcuts.fileName(i)));
         m_shortcuts.shorten(i);
         const QString title = m_shortcuts.name(i);
-        m_titleTable.set(entry, i, title);
         if (!m_yielder.yield())
             return false;
 

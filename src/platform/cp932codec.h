@@ -9,19 +9,19 @@ namespace orvanta {
 // Windows code page 932 (Shift_JIS as Windows writes it), with Microsoft's mapping table.
 // Encoding is strict: a character that would not read back as itself is written as a
 // hexadecimal numeric character reference, so nothing is ever turned into "?".
-class Cp932Codec
-{
-public:
-    static QByteArray encode(QStringView text);
-    static void encodeAppend(QStringView text, QByteArray &out);
-    static QString decode(const QByteArray &bytes);
+namespace Cp932Codec {
 
-    // Decodes as a byte-order mark says (UTF-8, UTF-16LE, UTF-16BE), else as code page 932.
-    static QString decodeWithBom(const QByteArray &bytes);
+QByteArray encode(QStringView text);
+void encodeAppend(QStringView text, QByteArray &out);
+QString decode(const QByteArray &bytes);
 
-    // True when every character of the text has a code page 932 form that reads back as
-    // the same character.
-    static bool canHold(QStringView text);
-};
+// Decodes as a byte-order mark says (UTF-8, UTF-16LE, UTF-16BE), else as code page 932.
+QString decodeWithBom(const QByteArray &bytes);
+
+// True when every character of the text has a code page 932 form that reads back as
+// the same character.
+bool canHold(QStringView text);
+
+} // namespace Cp932Codec
 
 } // namespace orvanta

@@ -1,26 +1,21 @@
 #include "filesystem.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
 
-#ifdef Q_OS_UNIX
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace orvanta {
 namespace {
 
-#ifdef Q_OS_UNIX
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -34,18 +29,13 @@ EntryKind kindOf(mode_t mode)
         return EntryKind::RegularFile;
     return EntryKind::Other;
 }
-#endif
 
 // Qt words some failures only as "Unknown error"; the system's own reason says more.
 QString failureReason(const QFileDevice &file, int error)
 {
     const QString qt = file.errorString();
-#ifdef Q_OS_UNIX
     if (error != 0 && (qt.isEmpty() || qt == u"Unknown error"))
         return errnoText(error);
-#else
-    Q_UNUSED(error);
-#endif
     return qt;
 }
 
@@ -65,7 +55,6 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
                                                                bool foldersOnly)
 {
     std::vector<DirEntry> entries;
-#ifdef Q_OS_UNIX
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return std::nullopt;
@@ -105,24 +94,6 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);
-#else
-    QDir dir(folder);
-    if (!dir.exists() || !dir.isReadable())
-        return std::nullopt;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        DirEntry entry;
-        entry.name = info.fileName();
-        entry.isLink = info.isSymLink();
-        entry.kind = info.isDir()    ? EntryKind::Folder
-                     : info.isFile() ? EntryKind::RegularFile
-                                     : EntryKind::Other;
-        if (!foldersOnly || entry.kind == EntryKind::Folder)
-            entries.push_back(std::move(entry));
-    }
-#endif
     sortEntries(entries);
     return entries;
 }
@@ -131,39 +102,31 @@ bool FileSystem::isFolder(const QString &path)
 {
     if (path.isEmpty())
         return false;
-#ifdef Q_OS_UNIX
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-#else
-    return QFileInfo(path).isDir();
-#endif
 }
 
 bool FileSystem::exists(const QString &path)
 {
     if (path.isEmpty())
         return false;
-#ifdef Q_OS_UNIX
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
-#else
-    return QFileInfo::exists(path);
-#endif
 }
 
 std::optional<FileId> FileSystem::fileId(const QString &path)
 {
-#ifdef Q_OS_UNIX
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
     return FileId{quint64(st.st_dev), quint64(st.st_ino)};
-#else
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty())
-        return std::nullopt;
-    return FileId{0, quint64(qHash(canonical.toCaseFolded()))};
-#endif
+}
+
+QString FileSystem::childPath(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(kPathSeparator))
+        return folder + name;
+    return folder + kPathSeparator + name;
 }
 
 QString FileSystem::absoluteNormalised(const QString &path)
@@ -175,7 +138,6 @@ QString FileSystem::absoluteNormalised(const QString &path)
 ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
 {
     ReadResult result;
-#ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -214,22 +176,6 @@ ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
     ::close(fd);
     result.data.truncate(got);
     result.ok = true;
-#else
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        result.error = QStringLiteral("通常のファイルではありません");
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    result.data = file.read(maxBytes);
-    result.ok = file.error() == QFileDevice::NoError;
-    if (!result.ok)
-        result.error = file.errorString();
-#endif
     return result;
 }
 
@@ -251,21 +197,12 @@ IoResult FileSystem::writeFileAtomically(const QString &path, const PieceSource 
     }
     // A save file renames a new file over the target, which would replace a device node or
     // a FIFO with a plain file; such targets are refused.
-#ifdef Q_OS_UNIX
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
         result.error = S_ISDIR(st.st_mode) ? QStringLiteral("フォルダーです")
                                            : QStringLiteral("通常のファイルではありません");
         return result;
     }
-#else
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        result.error = info.isDir() ? QStringLiteral("フォルダーです")
-                                    : QStringLiteral("通常のファイルではありません");
-        return result;
-    }
-#endif
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         result.error = file.errorString();

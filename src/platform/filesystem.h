@@ -10,11 +10,7 @@
 namespace orvanta {
 
 // The platform's own separator: every path the program forms uses it.
-#ifdef Q_OS_WIN
-inline constexpr QChar kPathSeparator = u'\\';
-#else
 inline constexpr QChar kPathSeparator = u'/';
-#endif
 
 enum class EntryKind
 {
@@ -52,36 +48,38 @@ struct ReadResult
     QString error;
 };
 
-class FileSystem
-{
-public:
-    // The entries of a folder other than "." and "..", sorted case-insensitively with ties
-    // broken case-sensitively. Empty when the folder cannot be listed. foldersOnly leaves
-    // out everything that is not a folder (or a link to one).
-    static std::optional<std::vector<DirEntry>> listDirectory(const QString &folder,
-                                                              bool foldersOnly = false);
+namespace FileSystem {
 
-    static bool isFolder(const QString &path);
-    static bool exists(const QString &path); // any kind of object, links followed
-    static std::optional<FileId> fileId(const QString &path); // links followed
+// The entries of a folder other than "." and "..", sorted case-insensitively with ties
+// broken case-sensitively. Empty when the folder cannot be listed. foldersOnly leaves
+// out everything that is not a folder (or a link to one).
+std::optional<std::vector<DirEntry>> listDirectory(const QString &folder, bool foldersOnly = false);
 
-    // Absolute and cleaned (no "." or "..", no doubled separators), never resolved through
-    // symbolic links. Uses the platform's separator.
-    static QString absoluteNormalised(const QString &path);
+bool isFolder(const QString &path);
+bool exists(const QString &path);                  // any kind of object, links followed
+std::optional<FileId> fileId(const QString &path); // links followed
 
-    // Reads at most maxBytes from the start of a regular file. Never blocks on FIFOs or
-    // devices: anything that is not a regular file fails.
-    static ReadResult readRegularFile(const QString &path, qint64 maxBytes);
+// The path of name inside folder, with one separator between them.
+QString childPath(const QString &folder, const QString &name);
 
-    // Replaces the file atomically: either the whole new content is there, or the earlier
-    // file is left as it was. Refuses targets that exist and are not regular files.
-    static IoResult writeFileAtomically(const QString &path, const QByteArray &data);
-    // The same for content made piece by piece: next() fills a piece and returns false once
-    // there is nothing more (the piece it leaves then is written too).
-    using PieceSource = std::function<bool(QByteArray &piece)>;
-    static IoResult writeFileAtomically(const QString &path, const PieceSource &next);
+// Absolute and cleaned (no "." or "..", no doubled separators), never resolved through
+// symbolic links. Uses the platform's separator.
+QString absoluteNormalised(const QString &path);
 
-    static void sortEntries(std::vector<DirEntry> &entries);
-};
+// Reads at most maxBytes from the start of a regular file. Never blocks on FIFOs or
+// devices: anything that is not a regular file fails.
+ReadResult readRegularFile(const QString &path, qint64 maxBytes);
+
+// Replaces the file atomically: either the whole new content is there, or the earlier
+// file is left as it was. Refuses targets that exist and are not regular files.
+IoResult writeFileAtomically(const QString &path, const QByteArray &data);
+// The same for content made piece by piece: next() fills a piece and returns false once
+// there is nothing more (the piece it leaves then is written too).
+using PieceSource = std::function<bool(QByteArray &piece)>;
+IoResult writeFileAtomically(const QString &path, const PieceSource &next);
+
+void sortEntries(std::vector<DirEntry> &entries);
+
+} // namespace FileSystem
 
 } // namespace orvanta

@@ -36,10 +36,10 @@ QString ProgramFolders::previewFile()
     const QString programFolder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
     // An installed program's folder is shared by every user (and writable for root).
     if (!isInstalled() && QFileInfo(programFolder).isWritable())
-        return programFolder + kPathSeparator + name;
+        return FileSystem::childPath(programFolder, name);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir().mkpath(data);
-    return QDir::toNativeSeparators(data) + kPathSeparator + name;
+    return FileSystem::childPath(QDir::toNativeSeparators(data), name);
 }
 
 QString ProgramFolders::dataFile(const QString &name)

@@ -5,22 +5,22 @@
 
 namespace orvanta {
 
-class ProgramFolders
-{
-public:
-    // "temp.html" in the program's folder; where that folder is not writable (an installed
-    // program), in the per-user data folder instead.
-    static QString previewFile();
+namespace ProgramFolders {
 
-    // A shipped data file of the program (the help page): beside the program when it runs
-    // from its build, else in its installed data folder.
-    static QString dataFile(const QString &name);
+// "temp.html" in the program's folder; where that folder is not writable (an installed
+// program), in the per-user data folder instead.
+QString previewFile();
 
-    // The folders the program's plugins are looked for in.
-    static QStringList pluginFolders();
+// A shipped data file of the program (the help page): beside the program when it runs
+// from its build, else in its installed data folder.
+QString dataFile(const QString &name);
 
-    // True when the program runs from an installed tree (its data folder is there).
-    static bool isInstalled();
-};
+// The folders the program's plugins are looked for in.
+QStringList pluginFolders();
+
+// True when the program runs from an installed tree (its data folder is there).
+bool isInstalled();
+
+} // namespace ProgramFolders
 
 } // namespace orvanta

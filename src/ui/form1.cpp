@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "dialogframe.h"
 #include "folderdelegate.h"
 #include "form2.h"
 #include "form3.h"
@@ -8,7 +9,6 @@
 #include "twips.h"
 #include "wrappingbutton.h"
 
-#include "favorites/shortcutreader.h"
 #include "platform/buildinfo.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
@@ -27,25 +27,13 @@
 #include <QPushButton>
 #include <QScreen>
 
+using namespace Qt::StringLiterals;
+
 namespace orvanta {
-namespace {
-
-const QColor kBackColour(255, 192, 128);
-
-void paintBack(QWidget *w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, kBackColour);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-} // namespace
-
 Form1::Form1(Services services, QWidget *parent)
     : QMainWindow(parent), m_services(std::move(services)),
-      m_commands(m_workspace, {*this, m_services.dialogs, m_services.shell, m_services.previewFile,
-                               &ShortcutReader::readAddress}),
+      m_commands(m_workspace,
+                 {*this, m_services.dialogs, m_services.shell, m_services.previewFile}),
       m_batch(m_workspace, m_commands),
       m_bookmarks(m_workspace, {*this, m_services.dialogs, QString()})
 {
@@ -91,9 +79,7 @@ void Form1::buildWidgets()
     web->setObjectName(QStringLiteral("WebBrowser1"));
     web->setGeometry(twipsRect(120, 0, 6615, 2655));
 
-    m_dir1 = new QListView(client);
-    m_dir1->setObjectName(QStringLiteral("Dir1"));
-    m_dir1->setGeometry(twipsRect(120, 2760, 1815, 2400));
+    m_dir1 = makeControl<QListView>(client, u"Dir1"_s, twipsRect(120, 2760, 1815, 2400));
     m_dir1->setModel(&m_workspace.folderView);
     m_dir1->setItemDelegate(new FolderDelegate(m_dir1));
     m_dir1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -110,52 +96,47 @@ void Form1::buildWidgets()
     connect(&m_workspace.folderView, &QAbstractItemModel::modelReset, this,
             [this] { selectCurrentFolderRow(); });
 
-    m_list1 = new QListView(client);
-    m_list1->setObjectName(QStringLiteral("List1"));
-    m_list1->setGeometry(twipsRect(2040, 2760, 2895, 2370));
+    m_list1 = makeControl<QListView>(client, u"List1"_s, twipsRect(2040, 2760, 2895, 2370));
     m_list1->setModel(&m_workspace.shortcuts);
     m_list1->setUniformItemSizes(true);
     m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list1->viewport()->installEventFilter(this);
 
-    m_frame1 = new QGroupBox(QStringLiteral("作成コマンド"), client);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    m_frame1->setGeometry(twipsRect(5040, 2760, 1695, 2655));
+    m_frame1 = makeControl<QGroupBox>(client, u"Frame1"_s, twipsRect(5040, 2760, 1695, 2655),
+                                      u"作成コマンド"_s);
     paintBack(m_frame1);
     QPalette red = m_frame1->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     m_frame1->setPalette(red);
 
     const auto button = [this](QWidget *parent, const QString &name, const QString &text, QRect r) {
-        auto *b = new WrappingButton(text, parent);
-        b->setObjectName(name);
-        b->setGeometry(r);
+        auto *b = makeControl<WrappingButton>(parent, name, r, text);
         b->setPalette(QPalette());
         return b;
     };
-    m_cmd[0] = button(m_frame1, QStringLiteral("Cmd0"), QStringLiteral("リストに追加する"),
-                      twipsRect(240, 240, 1215, 495));
+    m_cmd[PageCommands::AddTicked] =
+        button(m_frame1, QStringLiteral("Cmd0"), QStringLiteral("リストに追加する"),
+               twipsRect(240, 240, 1215, 495));
     m_command1 = button(m_frame1, QStringLiteral("Command1"), QStringLiteral("全てリンク集に追加する"),
                         twipsRect(240, 840, 1215, 495));
-    m_cmd[1] = button(client, QStringLiteral("Cmd1"), QStringLiteral("確認する"),
-                      twipsRect(5280, 4200, 1215, 495));
-    m_cmd[2] = button(client, QStringLiteral("Cmd2"), QStringLiteral("全てやり直す"),
-                      twipsRect(5280, 4800, 1215, 495));
-    m_cmd[1]->raise();
-    m_cmd[2]->raise();
+    m_cmd[PageCommands::CheckPage] =
+        button(client, QStringLiteral("Cmd1"), QStringLiteral("確認する"),
+               twipsRect(5280, 4200, 1215, 495));
+    m_cmd[PageCommands::StartOver] =
+        button(client, QStringLiteral("Cmd2"), QStringLiteral("全てやり直す"),
+               twipsRect(5280, 4800, 1215, 495));
+    m_cmd[PageCommands::CheckPage]->raise();
+    m_cmd[PageCommands::StartOver]->raise();
     for (int i = 0; i < 3; ++i)
         connect(m_cmd[i], &QPushButton::clicked, this, [this, i] { Cmd_Click(i); });
     connect(m_command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 
-    m_pbar = new QProgressBar(client);
-    m_pbar->setObjectName(QStringLiteral("Pbar"));
-    m_pbar->setGeometry(twipsRect(120, 4920, 4815, 255));
+    m_pbar = makeControl<QProgressBar>(client, u"Pbar"_s, twipsRect(120, 4920, 4815, 255));
     m_pbar->setTextVisible(false);
     m_pbar->hide();
 
-    m_waitLab = new QLabel(QStringLiteral("少々お待ち下さい"), client);
-    m_waitLab->setObjectName(QStringLiteral("WaitLab"));
-    m_waitLab->setGeometry(twipsRect(120, 2760, 4815, 2055));
+    m_waitLab = makeControl<QLabel>(client, u"WaitLab"_s, twipsRect(120, 2760, 4815, 2055),
+                                    u"少々お待ち下さい"_s);
     paintBack(m_waitLab);
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"), 48);
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
@@ -350,16 +331,10 @@ bool Form1::yield()
     return !m_closed;
 }
 
-void Form1::disableCommands()
+void Form1::setCommandsEnabled(bool enabled)
 {
     for (QPushButton *b : {m_cmd[0], m_cmd[1], m_cmd[2], m_command1})
-        b->setEnabled(false);
-}
-
-void Form1::enableCommands()
-{
-    for (QPushButton *b : {m_cmd[0], m_cmd[1], m_cmd[2], m_command1})
-        b->setEnabled(true);
+        b->setEnabled(enabled);
 }
 
 void Form1::setBusyPointer(bool busy)
@@ -426,16 +401,13 @@ void Form1::closeEvent(QCloseEvent *event)
         case Dialogs::Answer::Cancel:
             event->ignore();
             return;
-        case Dialogs::Answer::Yes: {
+        case Dialogs::Answer::Yes:
             // Only a page that was really saved lets the window go.
-            QString &name = m_commands.dialogFileName();
-            name = m_services.dialogs.saveFileName(PageCommands::saveFilter(), name);
-            if (name.isEmpty() || !m_commands.saveTo(name)) {
+            if (!m_commands.filesave_Click()) {
                 event->ignore();
                 return;
             }
             break;
-        }
         case Dialogs::Answer::No:
             break;
         }

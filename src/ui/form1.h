@@ -75,8 +75,7 @@ public:
 
     // CommandHost
     bool yield() override;
-    void disableCommands() override;
-    void enableCommands() override;
+    void setCommandsEnabled(bool enabled) override;
     void setBusyPointer(bool busy) override;
     void setShortcutListVisible(bool visible) override;
     void setFolderViewVisible(bool visible) override;

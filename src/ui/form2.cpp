@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+using namespace Qt::StringLiterals;
+
 namespace orvanta {
 
 Form2::Form2(PageSettings &settings, Dialogs &dialogs) : m_settings(settings), m_dialogs(dialogs)
@@ -21,32 +23,23 @@ Form2::Form2(PageSettings &settings, Dialogs &dialogs) : m_settings(settings), m
     setObjectName(QStringLiteral("Form2"));
     setUpOptionDialog(this, QStringLiteral("タイトルの飾り付け"), twips(4680), twips(1905));
 
-    auto *frame = new QGroupBox(QStringLiteral("上位ディレクトリの設定"), this);
-    frame->setObjectName(QStringLiteral("Frame1"));
-    frame->setGeometry(twipsRect(240, 120, 2415, 1695));
-    m_optText = new QRadioButton(QStringLiteral("文字"), frame);
-    m_optText->setObjectName(QStringLiteral("optText"));
-    m_optText->setGeometry(twipsRect(120, 600, 735, 255));
-    m_optImage = new QRadioButton(QStringLiteral("画像"), frame);
-    m_optImage->setObjectName(QStringLiteral("optImage"));
-    m_optImage->setGeometry(twipsRect(120, 960, 735, 255));
-    m_image1 = new QLabel(frame);
-    m_image1->setObjectName(QStringLiteral("Image1"));
-    m_image1->setGeometry(twipsRect(960, 960, 855, 615));
+    auto *frame = makeControl<QGroupBox>(this, u"Frame1"_s, twipsRect(240, 120, 2415, 1695),
+                                         u"上位ディレクトリの設定"_s);
+    m_optText =
+        makeControl<QRadioButton>(frame, u"optText"_s, twipsRect(120, 600, 735, 255), u"文字"_s);
+    m_optImage =
+        makeControl<QRadioButton>(frame, u"optImage"_s, twipsRect(120, 960, 735, 255), u"画像"_s);
+    m_image1 = makeControl<QLabel>(frame, u"Image1"_s, twipsRect(960, 960, 855, 615));
     m_image1->setScaledContents(true);
-    auto *browse = new QPushButton(QStringLiteral(".."), frame);
-    browse->setObjectName(QStringLiteral("Command1"));
-    browse->setGeometry(twipsRect(1920, 960, 375, 255));
+    auto *browse =
+        makeControl<QPushButton>(frame, u"Command1"_s, twipsRect(1920, 960, 375, 255), u".."_s);
 
-    m_chkLRMark = new QCheckBox(QStringLiteral("両サイド"), this);
-    m_chkLRMark->setObjectName(QStringLiteral("chkLRMark"));
-    m_chkLRMark->setGeometry(twipsRect(360, 360, 975, 255));
-    m_txtImage = new QLineEdit(QStringLiteral("■"), this);
-    m_txtImage->setObjectName(QStringLiteral("txtImage"));
-    m_txtImage->setGeometry(twipsRect(1440, 720, 975, 270));
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("Command2"));
-    ok->setGeometry(twipsRect(2880, 1440, 1335, 375));
+    m_chkLRMark =
+        makeControl<QCheckBox>(this, u"chkLRMark"_s, twipsRect(360, 360, 975, 255), u"両サイド"_s);
+    m_txtImage =
+        makeControl<QLineEdit>(this, u"txtImage"_s, twipsRect(1440, 720, 975, 270), u"■"_s);
+    auto *ok =
+        makeControl<QPushButton>(this, u"Command2"_s, twipsRect(2880, 1440, 1335, 375), u"OK"_s);
 
     // Load: the kind and both sides come from the settings; the mark box always shows "■".
     m_optText->setChecked(m_settings.textChoice);

@@ -1,5 +1,6 @@
 #include "frmabout.h"
 
+#include "dialogframe.h"
 #include "twips.h"
 
 #include "platform/buildinfo.h"
@@ -7,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 namespace orvanta {
 
@@ -26,19 +29,12 @@ frmAbout::frmAbout(const QIcon &icon)
     setWindowTitle(buildinfo::appTitle() + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
     setFixedSize(twips(3765), twips(1830));
 
-    auto *picIcon = new QLabel(this);
-    picIcon->setObjectName(QStringLiteral("picIcon"));
-    picIcon->setGeometry(twipsRect(240, 240, 540, 540));
+    auto *picIcon = makeControl<QLabel>(this, u"picIcon"_s, twipsRect(240, 240, 540, 540));
     picIcon->setPixmap(icon.pixmap(twips(540), twips(540)));
-    auto *label1 = new QLabel(buildinfo::appTitle(), this);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->setGeometry(twipsRect(1080, 240, 1575, 495));
-    auto *lblVersion = new QLabel(versionText(), this);
-    lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblVersion->setGeometry(twipsRect(1050, 780, 3885, 225));
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("cmdOK"));
-    ok->setGeometry(twipsRect(2040, 1320, 1310, 345));
+    makeControl<QLabel>(this, u"Label1"_s, twipsRect(1080, 240, 1575, 495), buildinfo::appTitle());
+    makeControl<QLabel>(this, u"lblVersion"_s, twipsRect(1050, 780, 3885, 225), versionText());
+    auto *ok =
+        makeControl<QPushButton>(this, u"cmdOK"_s, twipsRect(2040, 1320, 1310, 345), u"OK"_s);
     ok->setDefault(true);
     ok->setAutoDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { cmdOK_Click(); });

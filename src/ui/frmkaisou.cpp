@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace Qt::StringLiterals;
+
 namespace orvanta {
 namespace {
 
@@ -88,15 +90,10 @@ frmKaisou::frmKaisou(PageSettings &settings) : m_settings(settings)
 {
     setObjectName(QStringLiteral("frmKaisou"));
     setUpOptionDialog(this, QStringLiteral("階層の指定"), twips(2700), twips(1245));
-    m_text1 = new QLineEdit(QStringLiteral("1"), this);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setGeometry(twipsRect(240, 225, 615, 270));
-    auto *label = new QLabel(QStringLiteral("階層下まで含める"), this);
-    label->setObjectName(QStringLiteral("Label1"));
-    label->setGeometry(twipsRect(1080, 240, 1455, 255));
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("Command1"));
-    ok->setGeometry(twipsRect(600, 600, 1575, 495));
+    m_text1 = makeControl<QLineEdit>(this, u"Text1"_s, twipsRect(240, 225, 615, 270), u"1"_s);
+    makeControl<QLabel>(this, u"Label1"_s, twipsRect(1080, 240, 1455, 255), u"階層下まで含める"_s);
+    auto *ok =
+        makeControl<QPushButton>(this, u"Command1"_s, twipsRect(600, 600, 1575, 495), u"OK"_s);
     connect(ok, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }
 

@@ -12,20 +12,16 @@
 #include <QApplication>
 #include <QIcon>
 
-#ifdef Q_OS_UNIX
 #include <unistd.h>
-#endif
 
 namespace orvanta {
 
 int WindowApp::run(int &argc, char **argv, const QString &folder)
 {
-#ifdef Q_OS_UNIX
     // The browser engine refuses to start as root with its sandbox on. Only then is it
     // switched off; every other user keeps it.
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
     // The web view comes from a plugin loaded after the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

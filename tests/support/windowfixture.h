@@ -73,4 +73,33 @@ struct WindowFixture
     }
 };
 
+// Favorites: two shortcuts, a subfolder with one, and an empty subfolder.
+inline void makeFavorites(TreeBuilder &tree)
+{
+    tree.shortcut(QStringLiteral("Fav/Search.url"), "http://search.example/?q=a,b");
+    tree.shortcut(QStringLiteral("Fav/ニュース.url"), "http://news.example/");
+    tree.shortcut(QStringLiteral("Fav/Tools/Editor.url"), "http://editor.example/");
+    tree.folder(QStringLiteral("Fav/Empty"));
+}
+
+// The main window over the small Favorites tree above, started at its top folder unless
+// the test has more to set up first.
+struct FavoritesWindow : WindowFixture
+{
+    enum Start
+    {
+        Started,
+        NotStarted
+    };
+
+    QString fav = tree.path(QStringLiteral("Fav"));
+
+    explicit FavoritesWindow(Start when = Started)
+    {
+        makeFavorites(tree);
+        if (when == Started)
+            start(fav);
+    }
+};
+
 } // namespace orvanta::test

@@ -5,12 +5,18 @@
 #include "platform/programfolders.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QPluginLoader>
 #include <QTextBrowser>
 
 namespace orvanta {
 namespace {
+
+// Why the web view was not used. Quiet unless asked for:
+// QT_LOGGING_RULES="orvanta.ui.info=true".
+Q_LOGGING_CATEGORY(lcUi, "orvanta.ui", QtWarningMsg)
 
 class TextBrowserView : public BrowserView
 {
@@ -47,11 +53,35 @@ std::unique_ptr<BrowserView> makeFallbackBrowserView(QWidget *parent,
 std::unique_ptr<BrowserView> makeBrowserView(QWidget *parent,
                                              std::function<void(const QUrl &)> onLinkClicked)
 {
+    return makeBrowserViewFrom(ProgramFolders::pluginFolders(), parent, std::move(onLinkClicked));
+}
+
+std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolders, QWidget *parent,
+                                                 std::function<void(const QUrl &)> onLinkClicked)
+{
     // The web view lives in a plugin so that the command line never loads the web engine.
-    for (const QString &dir : ProgramFolders::pluginFolders()) {
+    QString failure;
+    for (const QString &dir : pluginFolders) {
         QPluginLoader loader(QDir(dir).filePath(QStringLiteral("orvanta_webview")));
+        if (loader.fileName().isEmpty())
+            continue; // not in this folder
         if (auto *factory = qobject_cast<BrowserViewFactory *>(loader.instance()))
             return factory->create(parent, std::move(onLinkClicked));
+        if (failure.isEmpty())
+            failure = loader.isLoaded()
+                          ? loader.fileName() + QStringLiteral(": not a web view plugin")
+                          : loader.errorString();
+        qCInfo(lcUi) << "web view plugin not loaded from" << dir << ":" << loader.errorString();
+    }
+    if (failure.isEmpty())
+        failure = QStringLiteral("not found in ") + pluginFolders.join(QStringLiteral(", "));
+    // Once a run is enough: every window falls back alike.
+    static bool reported = false;
+    if (!reported) {
+        reported = true;
+        qWarning().noquote()
+            << "orvanta: the web view plugin cannot be loaded, the preview shows plain text:"
+            << failure;
     }
     return makeFallbackBrowserView(parent, std::move(onLinkClicked));
 }

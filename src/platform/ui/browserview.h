@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 #include <QtPlugin>
@@ -35,6 +36,11 @@ std::unique_ptr<BrowserView> makeFallbackBrowserView(QWidget *parent,
 // The web view from its plugin, or the fallback when the plugin is not there.
 std::unique_ptr<BrowserView> makeBrowserView(QWidget *parent,
                                              std::function<void(const QUrl &)> onLinkClicked);
+
+// The same, looking for the plugin in the given folders. The first time in a run that the
+// plugin cannot be loaded, standard error says why: the preview still works, in plain text.
+std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolders, QWidget *parent,
+                                                 std::function<void(const QUrl &)> onLinkClicked);
 
 } // namespace orvanta
 
