@@ -8,19 +8,19 @@ namespace orvanta {
 
 // A bookmark source, recognised by its content: a bookmark file, a Chromium-family
 // "Bookmarks" file or Firefox's "places.sqlite".
-class BookmarkSource
-{
-public:
-    // Larger files are refused rather than read.
-    static constexpr qint64 kSizeLimit = qint64(512) << 20;
+namespace BookmarkSource {
 
-    static BookmarkReadResult read(const QString &path);
-    // Bytes that are a bookmark file or a Bookmarks file (not a database).
-    static BookmarkReadResult readBytes(QByteArray bytes);
+// Larger files are refused rather than read.
+inline constexpr qint64 kSizeLimit = qint64(512) << 20;
 
-    // A file path, or "BROWSER" / "BROWSER:PROFILE" of the sources found in home. Empty when
-    // it names neither.
-    static QString resolve(const QString &spec, const QString &home);
-};
+BookmarkReadResult read(const QString &path);
+// Bytes that are a bookmark file or a Bookmarks file (not a database).
+BookmarkReadResult readBytes(QByteArray bytes);
+
+// A file path, or "BROWSER" / "BROWSER:PROFILE" of the sources found in home. Empty when
+// it names neither.
+QString resolve(const QString &spec, const QString &home);
+
+} // namespace BookmarkSource
 
 } // namespace orvanta

@@ -9,11 +9,11 @@ namespace orvanta {
 // Firefox's "places.sqlite": moz_bookmarks joined to moz_places, under the menu, toolbar,
 // unfiled and mobile roots. Firefox keeps the database locked while it runs, so a copy of
 // it and its write-ahead log is read, never the file itself.
-class FirefoxPlaces
-{
-public:
-    static bool looksLike(const QByteArray &bytes); // any SQLite database
-    static BookmarkReadResult read(const QString &path);
-};
+namespace FirefoxPlaces {
+
+bool looksLike(const QByteArray &bytes); // any SQLite database
+BookmarkReadResult read(const QString &path);
+
+} // namespace FirefoxPlaces
 
 } // namespace orvanta
