@@ -314,6 +314,18 @@ private slots:
             << QStringList{u"--batch"_s,  u"@/R"_s,     u"--output"_s,
                            u"@/p.html"_s, u"--depth"_s, u"40000"_s}
             << u"--depth"_s;
+        QTest::newRow("depth without a number")
+            << QStringList{u"--batch"_s,  u"@/R"_s,     u"--output"_s,
+                           u"@/p.html"_s, u"--depth"_s, u"&H"_s}
+            << u"--depth"_s;
+        QTest::newRow("depth rounding out of range")
+            << QStringList{u"--batch"_s,  u"@/R"_s,     u"--output"_s,
+                           u"@/p.html"_s, u"--depth"_s, u"32767.5"_s}
+            << u"--depth"_s;
+        QTest::newRow("Qt's options with --batch")
+            << QStringList{u"-platform"_s, u"offscreen"_s, u"--batch"_s,
+                           u"@/R"_s,       u"--output"_s,  u"@/p.html"_s}
+            << u"-platform"_s;
         QTest::newRow("batch options without --batch") << QStringList{u"--table"_s} << u"--batch"_s;
     }
     void commandLineFailures()
@@ -380,6 +392,64 @@ private slots:
         QCOMPARE(test::readAll(out), QByteArray("earlier\r\n"));
     }
 
+    void commandLineReadsADepthAsTheDialogDoes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("same"); // the whole number it reads as
+        QTest::newRow("half to even, down") << u"2.5"_s << u"2"_s;
+        QTest::newRow("half to even, up") << u"1.5"_s << u"2"_s;
+        QTest::newRow("below a half") << u"1.4"_s << u"1"_s;
+        QTest::newRow("exponent") << u"0.2e1"_s << u"2"_s;
+        QTest::newRow("hexadecimal") << u"&H2"_s << u"2"_s;
+        QTest::newRow("number then letters") << u" 2 levels"_s << u"2"_s;
+    }
+    void commandLineReadsADepthAsTheDialogDoes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, same);
+        test::TreeBuilder tree;
+        makeTree(tree);
+        const auto page = [&](const QString &depth) {
+            const CliRun run = runCli(
+                {u"--batch"_s, tree.path(u"R"_s), u"--output"_s, u"-"_s, u"--depth"_s, depth});
+            return run.status == 0 ? run.out : QByteArray();
+        };
+        const QByteArray expected = page(same);
+        QVERIFY(!expected.isEmpty());
+        QVERIFY(page(u"1"_s) != page(u"2"_s)); // the tree tells them apart
+        QCOMPARE(page(text), expected);
+    }
+
+    // Qt warns of a style it does not know only when the option reached it; with no display, the
+    // window starts only on the platform given here.
+    void windowStartHandsQtItsOptions()
+    {
+        test::TreeBuilder tree;
+        makeTree(tree);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORVANTA_BINARY),
+                {u"-platform"_s, u"offscreen"_s, u"-style"_s, u"nosuchstyle"_s, u"-reverse"_s,
+                 u"--nograb"_s, u"-display"_s, u":99"_s, tree.path(u"R"_s)});
+        QVERIFY(p.waitForStarted());
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        const QByteArray warning("invalid style override 'nosuchstyle'");
+        while (!err.contains(warning) && p.state() == QProcess::Running &&
+               p.waitForReadyRead(60000))
+            err += p.readAllStandardError();
+        err += p.readAllStandardError();
+        const bool running = p.state() == QProcess::Running;
+        p.kill();
+        p.waitForFinished();
+        QVERIFY2(err.contains(warning), err.constData());
+        QVERIFY2(!err.contains("orvanta:"), err.constData());
+        QVERIFY2(running, err.constData());
+    }
+
     void helpAndVersion()
     {
         const CliRun version = runCli({u"--version"_s});
@@ -387,9 +457,18 @@ private slots:
         QCOMPARE(version.out, QByteArray("Orvanta 4.0.0\n"));
         const CliRun help = runCli({u"--help"_s});
         QCOMPARE(help.status, 0);
+        QVERIFY2(help.out.startsWith("Usage: orvanta [options] [FOLDER]\n"), help.out.constData());
         for (const char *option : {"--batch", "--output", "--depth", "--tick-all", "--table", "--rule",
                                    "--mark", "--sub-mark", "--both-sides", "--image", "--target"})
             QVERIFY2(help.out.contains(option), option);
+        QVERIFY(help.out.contains("half to even"));
+        QVERIFY(!help.out.contains("-platform"));
+
+        const CliRun helpAll = runCli({u"--help-all"_s});
+        QCOMPARE(helpAll.status, 0);
+        QVERIFY(helpAll.out.startsWith(help.out.trimmed()));
+        for (const char *option : {"-platform <", "-style <", "-reverse", "-display <"})
+            QVERIFY2(helpAll.out.contains(option), option);
     }
 };
 

@@ -28,6 +28,9 @@ private slots:
         QTest::newRow("outside the plane") << QStringLiteral("a\U0001F600b")
                                            << QByteArray("a&#x1F600;b");
         QTest::newRow("hangul") << QStringLiteral("한") << QByteArray("&#xD55C;");
+        QTest::newRow("U+0080 and four private-use characters are single bytes")
+            << QStringLiteral("\u0080\uF8F0\uF8F1\uF8F2\uF8F3")
+            << QByteArray("\x80\xa0\xfd\xfe\xff");
         QTest::newRow("robustness: lone surrogate") << QString(QChar(0xD800))
                                                     << QByteArray("&#xD800;");
         QTest::newRow("robustness: nul") << QString(QChar(0)) << QByteArray(1, '\0');
@@ -56,6 +59,18 @@ private slots:
         QVERIFY(!Cp932Codec::encode(held).contains('?'));
     }
 
+    void everySingleByteReadsBackAsItself()
+    {
+        // A page opened and saved again keeps each byte that is no lead byte.
+        QByteArray bytes;
+        for (int b = 0; b < 0x100; ++b)
+            if (b < 0x81 || (b > 0x9F && b < 0xE0) || b > 0xFC)
+                bytes.append(char(b));
+        const QString text = Cp932Codec::decode(bytes);
+        QVERIFY(!text.contains(QChar::ReplacementCharacter));
+        QCOMPARE(Cp932Codec::encode(text), bytes);
+    }
+
     void decodeWithBom_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -64,6 +79,9 @@ private slots:
         QTest::newRow("utf-8") << QByteArray("\xEF\xBB\xBF\xE6\x97\xA5") << QStringLiteral("日");
         QTest::newRow("utf-16le") << QByteArray("\xFF\xFE\xE5\x65", 4) << QStringLiteral("日");
         QTest::newRow("utf-16be") << QByteArray("\xFE\xFF\x65\xE5", 4) << QStringLiteral("日");
+        QTest::newRow("single bytes Windows reads as U+0080 and private-use characters")
+            << QByteArray("\x80\xa0\xfd\xfe\xff")
+            << QStringLiteral("\u0080\uF8F0\uF8F1\uF8F2\uF8F3");
         QTest::newRow("control characters are ASCII") << QByteArray("\x1a\x1c\x7f")
                                                       << QStringLiteral("\u001A\u001C\u007F");
         QTest::newRow("robustness: unfinished code at the end leaves a mark")

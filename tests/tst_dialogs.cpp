@@ -5,13 +5,18 @@
 #include "ui/frmabout.h"
 #include "ui/frmkaisou.h"
 
+#include "platform/ui/qtdialogs.h"
+
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 
 using namespace orvanta;
 
@@ -47,6 +52,47 @@ Dialog *open(test::WindowFixture &f, const char *action)
     return dialogs.first();
 }
 
+struct FileDialogSeen
+{
+    QString folder;
+    QString name;
+    bool native = true;
+    QAbstractFileIconProvider *icons = nullptr;
+};
+
+// Shows a real file dialog of the program and looks at it before cancelling it.
+FileDialogSeen seeFileDialog(bool save, const QString &currentName,
+                             const std::function<void(QFileDialog *)> &meanwhile = {})
+{
+    FileDialogSeen seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            poll.stop();
+            seen.folder = dialog->directory().absolutePath();
+            const QStringList selected = dialog->selectedFiles();
+            seen.name = selected.isEmpty() ? QString() : QFileInfo(selected.first()).fileName();
+            seen.native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            if (meanwhile)
+                meanwhile(dialog);
+            seen.icons = dialog->iconProvider();
+            dialog->reject();
+        }
+    });
+    poll.start(5);
+    QtDialogs dialogs;
+    const QString chosen =
+        save ? dialogs.saveFileName(QStringLiteral("(HTML文書)|*.html;*.htm"), currentName)
+             : dialogs.openFileName(QStringLiteral("HTML文書 (*.html *.htm)|*.html;*.htm"),
+                                    currentName);
+    if (!chosen.isEmpty())
+        qFatal("a cancelled dialog gave a name");
+    return seen;
+}
+
 } // namespace
 
 class DialogsTest : public QObject
@@ -54,36 +100,19 @@ class DialogsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void depth_data()
+    // The reading of the text itself is tested on its function (tst_depthtext); this is the
+    // path through the dialog.
+    void depthDialogStoresTheTypedDepth()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("depth");
-        QTest::newRow("default") << QStringLiteral("1") << 1;
-        QTest::newRow("half to even, down") << QStringLiteral("2.5") << 2;
-        QTest::newRow("half to even, up") << QStringLiteral("3.5") << 4;
-        QTest::newRow("letters") << QStringLiteral("abc") << 0;
-        QTest::newRow("negative") << QStringLiteral("-1") << -1;
-        QTest::newRow("too large is clamped") << QStringLiteral("99999") << 32767;
-        QTest::newRow("too small is clamped") << QStringLiteral("-99999") << -32768;
-        QTest::newRow("empty") << QString() << 0;
-        QTest::newRow("number then letters") << QStringLiteral(" 12abc") << 12;
-        QTest::newRow("exponent") << QStringLiteral("1e3") << 1000;
-        QTest::newRow("hexadecimal") << QStringLiteral("&H10") << 16;
-        QTest::newRow("robustness: huge exponent") << QStringLiteral("1e999") << 32767;
-    }
-    void depth()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, depth);
         test::WindowFixture f;
         f.start(f.tree.folder(QStringLiteral("Fav")));
         auto *dialog = open<frmKaisou>(f, "kaisoushitei");
         QCOMPARE(dialog->windowTitle(), QStringLiteral("階層の指定"));
         auto *text1 = child<QLineEdit>(dialog, "Text1");
         QCOMPARE(text1->text(), QStringLiteral("1"));
-        text1->setText(text);
+        text1->setText(QStringLiteral("3.5"));
         QTest::mouseClick(child<QPushButton>(dialog, "Command1"), Qt::LeftButton);
-        QCOMPARE(int(f.ws().settings.depth), depth);
+        QCOMPARE(int(f.ws().settings.depth), 4);
         QTRY_VERIFY(openDialogs<frmKaisou>().isEmpty());
     }
 
@@ -231,6 +260,111 @@ private slots:
         QCOMPARE(about->size(), QSize(251, 122));
         QTest::keyClick(about, Qt::Key(key));
         QTRY_VERIFY(openDialogs<frmAbout>().isEmpty());
+    }
+
+    void optionDialogsCloseOnEscWithoutTheirOk_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("title decoration") << QStringLiteral("titleimage");
+        QTest::newRow("depth") << QStringLiteral("kaisoushitei");
+        QTest::newRow("target") << QStringLiteral("mnuTarget");
+    }
+    void optionDialogsCloseOnEscWithoutTheirOk()
+    {
+        QFETCH(QString, item);
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        f.action(item.toLatin1().constData())->trigger();
+        QWidget *dialog = QApplication::activeWindow();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != f.window.get())
+                dialog = w;
+        QVERIFY(dialog && dialog != f.window.get());
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        // What OK would have applied is left out.
+        if (auto *text1 = dialog->findChild<QLineEdit *>(QStringLiteral("Text1")))
+            text1->setText(QStringLiteral("7"));
+        if (auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("Combo1")))
+            combo->setEditText(QStringLiteral("frame1"));
+        if (auto *image = dialog->findChild<QRadioButton *>(QStringLiteral("optImage")))
+            image->setChecked(true);
+        QWidget *focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        const QPointer<QWidget> watched(dialog);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QTRY_VERIFY(watched.isNull() || !watched->isVisible());
+        QCOMPARE(int(f.ws().settings.depth), 0);
+        QCOMPARE(f.ws().settings.linkTarget, QString());
+        QVERIFY(!f.ws().settings.imageMode());
+    }
+
+    void fileDialogsStartWhereTheyCanListSafely_data()
+    {
+        QTest::addColumn<QString>("current"); // "@" stands for the temporary folder
+        QTest::addColumn<QString>("folder");  // "~" for the home folder
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a folder that is there")
+            << QStringLiteral("@/page.html") << QStringLiteral("@") << QStringLiteral("page.html");
+        QTest::newRow("a folder that has gone")
+            << QStringLiteral("@/gone/page.html") << QStringLiteral("~")
+            << QStringLiteral("page.html");
+        QTest::newRow("/proc, after a failed save")
+            << QStringLiteral("/proc/kmsg") << QStringLiteral("~") << QStringLiteral("kmsg");
+        QTest::newRow("a folder below /proc")
+            << QStringLiteral("/proc/self/fd") << QStringLiteral("~") << QString();
+        QTest::newRow("/sys") << QStringLiteral("/sys/kernel/x.html") << QStringLiteral("~")
+                              << QStringLiteral("x.html");
+        QTest::newRow("/dev") << QStringLiteral("/dev/null") << QStringLiteral("~")
+                              << QStringLiteral("null");
+        QTest::newRow("robustness: a link into /proc")
+            << QStringLiteral("@/link/page.html") << QStringLiteral("~")
+            << QStringLiteral("page.html");
+    }
+    void fileDialogsStartWhereTheyCanListSafely()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        test::TreeBuilder tree;
+        QVERIFY(QFile::link(QStringLiteral("/proc/self"), tree.path(QStringLiteral("link"))));
+        const QString root = QFileInfo(tree.path(QString())).canonicalFilePath();
+        current.replace(u'@', root);
+        folder = folder == u"~" ? QFileInfo(QDir::homePath()).absoluteFilePath() : root;
+        for (const bool save : {false, true}) {
+            const FileDialogSeen seen = seeFileDialog(save, current);
+            QCOMPARE(seen.folder, folder);
+            if (save && !name.isEmpty())
+                QCOMPARE(seen.name, name);
+            QVERIFY(!seen.native);
+        }
+    }
+
+    void fileDialogsNeverLookIntoFiles()
+    {
+        // Two files told apart only by their contents: a dialog that reads files names them
+        // differently.
+        test::TreeBuilder tree;
+        QImage dot(2, 2, QImage::Format_RGB32);
+        dot.fill(Qt::blue);
+        QVERIFY(dot.save(tree.path(QStringLiteral("picture.png"))));
+        QVERIFY(QFile::rename(tree.path(QStringLiteral("picture.png")),
+                              tree.path(QStringLiteral("picture"))));
+        tree.file(QStringLiteral("page"), "<!DOCTYPE html><html><body>x</body></html>\n");
+        tree.file(QStringLiteral("shown.html"), "<html></html>");
+        QString pictureType;
+        QString pageType;
+        const FileDialogSeen seen =
+            seeFileDialog(false, tree.path(QStringLiteral("shown.html")), [&](QFileDialog *dialog) {
+                QAbstractFileIconProvider *icons = dialog->iconProvider();
+                if (!icons || !dialog->testOption(QFileDialog::DontUseNativeDialog))
+                    return;
+                pictureType = icons->type(QFileInfo(tree.path(QStringLiteral("picture"))));
+                pageType = icons->type(QFileInfo(tree.path(QStringLiteral("page"))));
+                QVERIFY(dialog->testOption(QFileDialog::DontUseCustomDirectoryIcons));
+            });
+        QVERIFY(!pictureType.isEmpty());
+        QCOMPARE(pictureType, pageType);
+        QVERIFY(!seen.native);
     }
 
     void eachDialogOpensOnce()

@@ -2,10 +2,12 @@
 
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
+#include "platform/ui/qtshell.h"
 
 #include <QApplication>
 #include <QListView>
 #include <QMenu>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <csignal>
@@ -55,6 +57,66 @@ private slots:
         QCOMPARE(f.window->findChild<QWidget *>(u"List1"_s)->geometry(), QRect(136, 184, 193, 158));
     }
 
+    void theWindowCanGrow_data()
+    {
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<QSize>("extra"); // what the controls gain: width, height
+        QTest::newRow("off: nothing moves") << false << QSize(900, 700) << QSize(0, 0);
+        QTest::newRow("on, at the window's own size") << true << QSize(459, 376) << QSize(0, 0);
+        QTest::newRow("on, wider and taller") << true << QSize(900, 701) << QSize(441, 325);
+        QTest::newRow("on, only wider") << true << QSize(600, 376) << QSize(141, 0);
+        QTest::newRow("on, smaller: never below") << true << QSize(300, 200) << QSize(0, 0);
+        QTest::newRow("robustness: on, taller, narrower")
+            << true << QSize(400, 500) << QSize(0, 124);
+    }
+    void theWindowCanGrow()
+    {
+        QFETCH(bool, fit);
+        QFETCH(QSize, client);
+        QFETCH(QSize, extra);
+        test::FavoritesWindow f;
+        QVERIFY(!f.action("mnuFitWindow")->isChecked());
+        QVERIFY(f.action("mnuFitWindow")->isCheckable());
+        const QStringList names{
+            QStringLiteral("WebBrowser1"), QStringLiteral("Dir1"),    QStringLiteral("List1"),
+            QStringLiteral("Frame1"),      QStringLiteral("Cmd1"),    QStringLiteral("Cmd2"),
+            QStringLiteral("Pbar"),        QStringLiteral("WaitLab"), QStringLiteral("Cmd0")};
+        const auto geometries = [&] {
+            QList<QRect> r;
+            for (const QString &n : names)
+                r.append(f.window->findChild<QWidget *>(n)->geometry());
+            return r;
+        };
+        const QList<QRect> own = geometries();
+        if (fit)
+            f.action("mnuFitWindow")->trigger();
+        QCOMPARE(geometries(), own);
+        const int menu = f.window->height() - f.window->centralWidget()->height();
+        f.window->resize(client.width(), client.height() + menu);
+        QTRY_COMPARE(f.window->centralWidget()->size(), client);
+        const int w = extra.width();
+        const int above = extra.height() / 2;
+        const int below = extra.height() - above;
+        const QList<QRect> expected{
+            own[0].adjusted(0, 0, w, above),             // the preview: wider and taller
+            own[1].adjusted(0, above, w, above + below), // the folder view: wider and taller
+            own[2].translated(w, above).adjusted(0, 0, 0, below), // the list: taller
+            own[3].translated(w, above),                          // the commands move along
+            own[4].translated(w, above),
+            own[5].translated(w, above),
+            own[6].translated(0, above + below).adjusted(0, 0, w, 0),
+            own[7].translated(0, above).adjusted(0, 0, w, below),
+            own[8], // inside its frame
+        };
+        QCOMPARE(geometries(), expected);
+
+        // Off again (or never on), everything is back where the window's own size puts it.
+        if (fit)
+            f.action("mnuFitWindow")->trigger();
+        QCOMPARE(geometries(), own);
+    }
+
     void startUpFallbackAsksUntilAFolderIsGiven()
     {
         test::FavoritesWindow f(test::FavoritesWindow::NotStarted);
@@ -81,27 +143,51 @@ private slots:
         QCOMPARE(f.ws().startFolder, f.ws().folderView.path());
     }
 
-    void folderViewOpensOnDoubleClickAndEnter()
+    void folderViewOpensOnClickArrowKeysAndEnter()
     {
-        test::FavoritesWindow f;
-        auto *dir1 = f.window->findChild<QListView *>(u"Dir1"_s);
+        test::FavoritesWindow f(test::FavoritesWindow::NotStarted);
+        f.tree.folder(u"Fav/Tools/Deep"_s);
+        f.start(f.fav);
+        auto *dir1 = f.window->findChild<QListView *>(QStringLiteral("Dir1"));
         f.ws().shortcuts.setTicked(0, true);
-        // Entry 1 is "Tools" (after "Empty"); a single click only selects it.
-        const QRect toolsRect = dir1->visualRect(dirRow(f, 1));
-        QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, toolsRect.center());
-        QCOMPARE(f.ws().folderView.listIndex(), 1);
-        QCOMPARE(f.ws().folderView.path(), f.fav);
-        QTest::mouseDClick(dir1->viewport(), Qt::LeftButton, {}, toolsRect.center());
-        QCOMPARE(f.ws().folderView.path(), f.tree.path(u"Fav/Tools"_s));
+        // Entry 1 is "Tools" (after "Empty"); one click opens it, and its section holds its own
+        // links.
+        QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {},
+                          dir1->visualRect(dirRow(f, 1)).center());
+        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
         QCOMPARE(f.ws().folderView.listIndex(), -1);
         QCOMPARE(f.ws().shortcuts.count(), 1);
         QCOMPARE(f.ws().shortcuts.name(0), u"Editor.url"_s);
         QVERIFY(!f.ws().shortcuts.isTicked(0));
-        // Enter on the parent entry goes back up.
-        dir1->setCurrentIndex(dirRow(f, -2));
-        QCOMPARE(f.ws().folderView.listIndex(), -2);
+        f.ws().shortcuts.setTicked(0, true);
+        QTest::mouseClick(f.button("Cmd0"), Qt::LeftButton);
+        QVERIFY(f.ws().page.text().endsWith(QStringLiteral(
+            "■Tools<BR><BR>\r\n\r\n<a href='http://editor.example/'\u3000target=''>\r\n"
+            "Editor\r\n</a>\r\n<BR><BR>\r\n")));
+
+        // A double click opens one folder, not also the one the new listing shows under the
+        // pointer.
+        QTest::keyClick(dir1, Qt::Key_Up); // to the parent, "Fav"
+        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
+        const QPoint tools = dir1->visualRect(dirRow(f, 1)).center();
+        // What the system sends for a double click: press, release, double click, release.
+        QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, tools);
+        QCoreApplication::processEvents();
+        QTest::mouseDClick(dir1->viewport(), Qt::LeftButton, {}, tools);
+        QTest::mouseRelease(dir1->viewport(), Qt::LeftButton, {}, tools);
+        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
+        QTest::qWait(20);
+        QCOMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
+
+        // The arrow keys open the entry they move to; Enter on the open folder keeps it.
+        QTest::keyClick(dir1, Qt::Key_Down);
+        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools/Deep")));
+        QCOMPARE(f.ws().shortcuts.count(), 0);
         QTest::keyClick(dir1, Qt::Key_Return);
-        QCOMPARE(f.ws().folderView.path(), f.fav);
+        QTest::keyClick(dir1, Qt::Key_Up);
+        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
+        QTest::keyClick(dir1, Qt::Key_Up);
+        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
         QCOMPARE(f.ws().shortcuts.count(), 2);
     }
 
@@ -126,6 +212,39 @@ private slots:
         menu->close();
         f.action("ALLSELECT")->trigger();
         QCOMPARE(f.ws().shortcuts.count(), 0);
+    }
+
+    void thePopUpMenuOpensFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier) << false;
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("Menu key, empty list") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true;
+        QTest::newRow("F10 alone opens nothing")
+            << int(Qt::Key_F10) << int(Qt::NoModifier) << false;
+    }
+    void thePopUpMenuOpensFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, empty);
+        test::WindowFixture f;
+        makeFavorites(f.tree);
+        f.start(f.tree.path(empty ? QStringLiteral("Fav/Empty") : QStringLiteral("Fav")));
+        auto *list1 = f.window->findChild<QListView *>(QStringLiteral("List1"));
+        auto *menu = f.window->findChild<QMenu *>(QStringLiteral("FILEMENU2"));
+        QTest::keyClick(list1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const bool opens = key == Qt::Key_Menu || modifiers == Qt::ShiftModifier;
+        if (opens) {
+            QTRY_VERIFY(menu->isVisible());
+            QVERIFY(list1->rect().contains(list1->mapFromGlobal(menu->pos())));
+            menu->close();
+        } else {
+            QTest::qWait(20);
+            QVERIFY(!menu->isVisible());
+        }
     }
 
     void tableAndRuleToggleByShortcut()
@@ -211,6 +330,7 @@ private slots:
     void startOverAndNewFileAreTheSame()
     {
         test::FavoritesWindow f;
+        f.dialogs.yesNoCancel << Dialogs::Answer::No << Dialogs::Answer::No; // thrown away unsaved
         f.window->Cmd_Click(PageCommands::AddTicked);
         QTest::mouseClick(f.button("Cmd2"), Qt::LeftButton);
         QCOMPARE(f.ws().page.text(), PageText::header());
@@ -261,6 +381,7 @@ private slots:
         const QString before = f.ws().page.text();
         for (const QString &bad :
              {f.tree.path(u"missing.html"_s), f.tree.folder(u"folder.html"_s)}) {
+            f.dialogs.yesNoCancel.enqueue(Dialogs::Answer::No);
             f.dialogs.fileNames.enqueue(bad);
             f.action("mnuOpenFile")->trigger();
             QCOMPARE(f.ws().page.text(), before);
@@ -385,6 +506,83 @@ private slots:
             QCOMPARE(test::readAll(page), pageBytes(f.ws().page.footed()));
     }
 
+    void replacingThePageAsksFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>(
+            "saveAs"); // the save dialog's answer: a name, "" cancels, "bad" fails
+        QTest::addColumn<bool>("replaced");
+        const auto yes = int(Dialogs::Answer::Yes);
+        const auto no = int(Dialogs::Answer::No);
+        const auto cancel = int(Dialogs::Answer::Cancel);
+        for (const char *command : {"Cmd2", "NEWFILE", "Command1", "mnuOpenFile"}) {
+            const QString c = QString::fromLatin1(command);
+            QTest::addRow("%s: nothing unsaved, nothing asked", command)
+                << c << false << cancel << QString() << true;
+            QTest::addRow("%s: cancel keeps the page", command)
+                << c << true << cancel << QString() << false;
+            QTest::addRow("%s: no goes on unsaved", command)
+                << c << true << no << QString() << true;
+            QTest::addRow("%s: yes saves, then goes on", command)
+                << c << true << yes << QStringLiteral("page.html") << true;
+            QTest::addRow("%s: yes, save cancelled, stops", command)
+                << c << true << yes << QString() << false;
+            QTest::addRow("%s: yes, save failed, stops", command)
+                << c << true << yes << QStringLiteral("bad") << false;
+        }
+    }
+    void replacingThePageAsksFirst()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, changed);
+        QFETCH(int, answer);
+        QFETCH(QString, saveAs);
+        QFETCH(bool, replaced);
+        test::WindowFixture f;
+        makeFavorites(f.tree);
+        const QString opened = f.tree.file(QStringLiteral("opened.html"), "<p>opened</p>");
+        f.start(f.tree.path(QStringLiteral("Fav")));
+        if (changed)
+            f.window->Cmd_Click(PageCommands::AddTicked);
+        const QString before = f.ws().page.text();
+        const QString page = saveAs == u"bad"   ? f.tree.path(QStringLiteral("nowhere/page.html"))
+                             : saveAs.isEmpty() ? QString()
+                                                : f.tree.path(saveAs);
+        f.dialogs.yesNoCancel.enqueue(Dialogs::Answer(answer));
+        if (changed && answer == int(Dialogs::Answer::Yes))
+            f.dialogs.fileNames.enqueue(page);
+        f.dialogs.fileNames.enqueue(opened);
+
+        if (command.startsWith(u"Cmd") || command == u"Command1")
+            QTest::mouseClick(f.button(command.toLatin1().constData()), Qt::LeftButton);
+        else
+            f.action(command.toLatin1().constData())->trigger();
+
+        QCOMPARE(f.dialogs.questions.size(), changed ? 1 : 0);
+        if (changed)
+            QCOMPARE(f.dialogs.questions.at(0), Form1::unsavedQuestion());
+        if (!replaced) {
+            QCOMPARE(f.ws().page.text(), before);
+        } else if (command == u"mnuOpenFile") {
+            QCOMPARE(f.ws().page.text(), QStringLiteral("<p>opened</p>"));
+        } else if (command == u"Command1") {
+            QVERIFY(
+                f.ws().page.text().startsWith(PageText::header() + QStringLiteral("■Fav<BR><BR>")));
+            QCOMPARE(f.ws().page.text().count(u"■Fav<BR><BR>"), 1);
+        } else {
+            QCOMPARE(f.ws().page.text(), PageText::header());
+        }
+        QCOMPARE(QFileInfo::exists(f.tree.path(QStringLiteral("page.html"))),
+                 saveAs == u"page.html");
+        if (saveAs == u"page.html")
+            QCOMPARE(test::readAll(f.tree.path(QStringLiteral("page.html"))),
+                     pageBytes(before + PageText::footer()));
+        QCOMPARE(f.dialogs.messages.size(), saveAs == u"bad" ? 1 : 0);
+        QVERIFY(f.commandsEnabled());
+    }
+
     void closingAfterASaveDoesNotAsk()
     {
         test::FavoritesWindow f;
@@ -441,16 +639,144 @@ private slots:
         QVERIFY(f.ws().page.text().endsWith(u"</table>\r\n"));
     }
 
-    void homePageAndHelpGoToTheShell()
+    void aBrowserThatFailsIsReported_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("launcher"); // "0": exits 0, "4": exits 4, "crash", "missing"
+        QTest::addColumn<int>("messagesAtOnce");
+        QTest::addColumn<int>("messagesLater");
+        for (const char *command : {"check", "home page", "preview link"}) {
+            QTest::addRow("%s: the launcher works", command)
+                << QString::fromLatin1(command) << QStringLiteral("0") << 0 << 0;
+            QTest::addRow("%s: the launcher fails later", command)
+                << QString::fromLatin1(command) << QStringLiteral("4") << 0 << 1;
+            QTest::addRow("%s: the launcher dies", command)
+                << QString::fromLatin1(command) << QStringLiteral("crash") << 0 << 1;
+            QTest::addRow("%s: no launcher starts", command)
+                << QString::fromLatin1(command) << QStringLiteral("missing") << 1 << 1;
+        }
+    }
+    void aBrowserThatFailsIsReported()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, launcher);
+        QFETCH(int, messagesAtOnce);
+        QFETCH(int, messagesLater);
+        test::TreeBuilder bin;
+        const QString log = bin.path(QStringLiteral("handed"));
+        const QString exit = launcher == u"crash" ? QStringLiteral("kill -KILL $$")
+                                                  : QStringLiteral("exit ") + launcher;
+        const QString script = bin.file(QStringLiteral("launcher"),
+                                        (QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '") + log +
+                                         QStringLiteral("'\nsleep 0.3\n") + exit + u'\n')
+                                            .toUtf8());
+        QVERIFY(
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QtShell shell(launcher == u"missing" ? bin.path(QStringLiteral("none")) : script);
+        test::WindowFixture f(&shell);
+        makeFavorites(f.tree);
+        f.start(f.tree.path(QStringLiteral("Fav")));
+        QString target;
+        if (command == u"check") {
+            f.dialogs.yesNo.enqueue(true);
+            QTest::mouseClick(f.button("Cmd1"), Qt::LeftButton);
+            target = f.preview;
+        } else if (command == u"home page") {
+            f.action("gotomyhp")->trigger();
+            target = QStringLiteral("https://orvanta.example/");
+        } else {
+            target = QStringLiteral("http://news.example/?a=1&b=2");
+            f.linkHandlers.at(0)(QUrl(target));
+        }
+        // The window goes on at once; the launcher's verdict comes later.
+        QCOMPARE(f.dialogs.messages.size(), messagesAtOnce);
+        QVERIFY(f.commandsEnabled());
+        if (launcher != u"missing") {
+            QTRY_COMPARE(test::readAll(log), target.toUtf8());
+            QTRY_COMPARE(f.dialogs.messages.size(), messagesLater);
+            QTest::qWait(400);
+        }
+        QCOMPARE(f.dialogs.messages.size(), messagesLater);
+        if (messagesLater == 1)
+            QCOMPARE(f.dialogs.messages.at(0), PageCommands::browserFailedMessage(target));
+    }
+
+    void homePageGoesToTheShell()
     {
         test::FavoritesWindow f;
         f.action("gotomyhp")->trigger();
-        f.action("openhelp")->trigger();
-        QCOMPARE(f.shell.opened, (QStringList{u"https://orvanta.example/"_s,
-                                              f.tree.path(u"program/help/index.html"_s)}));
+        QCOMPARE(f.shell.opened, QStringList{QStringLiteral("https://orvanta.example/")});
         f.shell.succeeds = false;
         f.action("gotomyhp")->trigger();
         QCOMPARE(f.dialogs.messages.size(), 1);
+    }
+
+    void helpOpensInAWindowOfTheProgram()
+    {
+        test::WindowFixture f;
+        makeFavorites(f.tree);
+        const QString help = f.tree.file(QStringLiteral("program/help/index.html"), "<p>help</p>");
+        const QString other = f.tree.file(QStringLiteral("program/help/more.html"), "<p>more</p>");
+        f.start(f.tree.path(QStringLiteral("Fav")));
+        const auto helpWindows = [] {
+            QList<QWidget *> found;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"HelpWindow" && w->isVisible())
+                    found.append(w);
+            return found;
+        };
+        QApplication::setActiveWindow(f.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QTest::keyClick(f.window.get(), Qt::Key_F1);
+        f.action("openhelp")->trigger(); // brought forward, not a second one
+        QCOMPARE(helpWindows().size(), 1);
+        QCOMPARE(f.navigations.last(), help);
+        QVERIFY(f.shell.opened.isEmpty()); // no system browser needed
+        QCOMPARE(f.linkHandlers.size(), 2);
+
+        // Its own pages stay in it; the outside goes to the system browser, failures said.
+        f.linkHandlers.at(1)(QUrl::fromLocalFile(other));
+        QCOMPARE(f.navigations.last(), other);
+        f.linkHandlers.at(1)(QUrl(QStringLiteral("https://outside.example/")));
+        QCOMPARE(f.shell.opened, QStringList{QStringLiteral("https://outside.example/")});
+        QVERIFY(f.dialogs.messages.isEmpty());
+        f.shell.succeeds = false;
+        f.linkHandlers.at(1)(QUrl(QStringLiteral("https://outside.example/b")));
+        QCOMPARE(f.dialogs.messages, QStringList{PageCommands::browserFailedMessage(
+                                         QStringLiteral("https://outside.example/b"))});
+
+        f.window->close();
+        QTRY_VERIFY(helpWindows().isEmpty());
+    }
+
+    void aMissingHelpPageIsReported()
+    {
+        test::FavoritesWindow f;
+        f.action("openhelp")->trigger();
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY(f.dialogs.messages.at(0).contains(
+            f.tree.path(QStringLiteral("program/help/index.html"))));
+        QVERIFY(f.shell.opened.isEmpty());
+    }
+
+    void theTextBrowserReadsThePagesAndTheHelp_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a Shift_JIS page")
+            << Cp932Codec::encode(PageText::header() + QStringLiteral("■ニュース"));
+        QTest::newRow("the UTF-8 help") << QByteArray(
+            "<html><head><meta charset=\"utf-8\"></head><body>■ニュース</body></html>");
+    }
+    void theTextBrowserReadsThePagesAndTheHelp()
+    {
+        QFETCH(QByteArray, bytes);
+        test::TreeBuilder tree;
+        QWidget parent;
+        const auto view = makeFallbackBrowserView(&parent, {});
+        view->navigate(tree.file(QStringLiteral("page.html"), bytes));
+        auto *text = qobject_cast<QTextBrowser *>(view->widget());
+        QVERIFY(text);
+        QVERIFY(text->toPlainText().contains(QStringLiteral("■ニュース")));
     }
 };
 

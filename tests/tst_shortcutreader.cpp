@@ -78,6 +78,28 @@ private slots:
             << QStringLiteral("h:日");
         QTest::newRow("nul cuts the value")
             << BYTES("[InternetShortcut]\nURL=http://a/\0junk\n") << QStringLiteral("http://a/");
+        // "+AA0-" and "+AAo-" spell CR and LF, "+AAA-" a NUL.
+        QTest::newRow("wide address ends at an encoded line feed")
+            << QByteArray("[InternetShortcut.W]\r\nURL=http://a/+AAo-b\r\n")
+            << QStringLiteral("http://a/");
+        QTest::newRow("wide address ends at an encoded carriage return")
+            << QByteArray("[InternetShortcut.W]\r\nURL=http://a/+AA0-b\r\n")
+            << QStringLiteral("http://a/");
+        QTest::newRow("wide address ends at an encoded nul")
+            << QByteArray("[InternetShortcut.W]\r\nURL=http://a/+AAA-b\r\n")
+            << QStringLiteral("http://a/");
+        QTest::newRow("wide address cut to nothing falls back to the plain one")
+            << QByteArray("[InternetShortcut]\r\nURL=http://plain/\r\n"
+                          "[InternetShortcut.W]\r\nURL=+AAo-http://wide/\r\n")
+            << QStringLiteral("http://plain/");
+        QTest::newRow("robustness: fuzzed wide value spelling a line feed")
+            << QByteArray::fromBase64(
+                   "W0ludGVybmV0U2hvcnRjdXQuV10NAgAKVVJMAgAKVVJMPWgDA3A6L1srIytBQXJycnJycnJycnJycnJ"
+                   "yQUFB"
+                   "QUFBQUFBQUFBQUFBQcO+"
+                   "QUFBcnJycnJycnJycnJycnJycnJycnJycnJycnJycnJycnJycnJycnJycnJycnJy"
+                   "cnJycnJycnJycnJychgAAAAAAAAAcnJycnJycnJycnJycnJycnJycnJyKysr")
+            << QStringLiteral("h\u0003\u0003p:/[#");
         QTest::newRow("robustness: binary junk")
             << BYTES("\x00\xff\xfe\x81\x00[\x9f\xe0\x80=\x01\x02") << QString();
         QTest::newRow("robustness: unterminated section header")

@@ -67,6 +67,8 @@ bool AddAllBatch::Command1_Click()
     Workspace &w = m_workspace;
     if (w.batchMode)
         return true; // the buttons are disabled; a second batch never starts over the first
+    if (!m_commands.mayReplacePage())
+        return true;
     const BatchState state(w, m_commands);
     if (w.settings.depth == 0)
         w.settings.depth = 1;

@@ -9,9 +9,10 @@
 #include "workspace.h"
 
 #include "favorites/shortcutreader.h"
-#include "platform/buildinfo.h"
+#include "page/depthtext.h"
 #include "page/pagefile.h"
 #include "page/pagetext.h"
+#include "platform/buildinfo.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
 #include "platform/shell.h"
@@ -20,8 +21,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -68,6 +71,60 @@ private:
     int m_maximum = 0;
     int m_value = 0;
 };
+
+// Qt's own options, as QCoreApplication, QGuiApplication, QApplication and the X11 platform
+// take them out of argv: with one dash or two, a value as the next argument, and for some also
+// after "=". None of the program's own options may share one of these names.
+struct ToolkitOption
+{
+    const char *name;
+    const char *value;       // nullptr for an option without a value
+    bool valueAfterEquals;   // "-name=value" is taken too
+    const char *description; // for --help-all
+};
+
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"platform", "platformName[:options]", false, "The platform plugin (offscreen, xcb, ...)."},
+    {"platformpluginpath", "path", false, "Where the platform plugins are."},
+    {"platformtheme", "theme", false, "The platform theme."},
+    {"plugin", "plugin", false, "An additional plugin to load."},
+    {"qwindowgeometry", "geometry", false, "The main window's geometry, as 100x100+50+50."},
+    {"qwindowicon", "icon", false, "The default window icon."},
+    {"qwindowtitle", "title", false, "The first window's title."},
+    {"reverse", nullptr, false, "Lays out right to left."},
+    {"session", "session", false, "Restores an earlier session."},
+    {"style", "style", true, "The widget style (fusion, ...)."},
+    {"stylesheet", "file", true, "A style sheet for every widget."},
+    {"widgetcount", nullptr, false, "Reports the widgets left at the end."},
+    {"testability", nullptr, false, "Loads the testability library."},
+    {"qmljsdebugger", "value", true, "Starts the QML debugger."},
+    // The X11 platform's.
+    {"display", "display", false, "The X display, instead of $DISPLAY."},
+    {"name", "name", false, "The instance name of the windows."},
+    {"visual", "id", false, "The X visual to use."},
+    {"nograb", nullptr, false, "Never grabs the mouse."},
+    {"dograb", nullptr, false, "Grabs the mouse even under a debugger."},
+    {"geometry", "geometry", false, "Same as -qwindowgeometry."},
+    {"icon", "icon", false, "Same as -qwindowicon."},
+    {"title", "title", false, "Same as -qwindowtitle."},
+};
+
+QString toolkitHelp()
+{
+    QStringList names;
+    for (const ToolkitOption &o : kToolkitOptions)
+        names.append(
+            QLatin1StringView("  -") + QLatin1StringView(o.name) +
+            (o.value ? QLatin1StringView(" <") + QLatin1StringView(o.value) + u'>' : QString()));
+    qsizetype width = 0;
+    for (const QString &n : names)
+        width = std::max(width, n.size());
+    QString text = QStringLiteral("Qt's options, for the window only:\n");
+    for (size_t i = 0; i < std::size(kToolkitOptions); ++i)
+        text += names.at(qsizetype(i)).leftJustified(width + 2) +
+                QLatin1StringView(kToolkitOptions[i].description) + u'\n';
+    return text;
+}
 
 struct BatchOptions
 {
@@ -141,6 +198,38 @@ int runBatch(int argc, char *argv[], const BatchOptions &options)
 
 } // namespace
 
+CommandLine::SplitArguments CommandLine::splitToolkitArguments(const QStringList &arguments)
+{
+    SplitArguments split;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (i == 0 || !argument.startsWith(u'-')) {
+            split.own.append(argument);
+            continue;
+        }
+        const QStringView word = QStringView(argument).sliced(argument.startsWith(u"--") ? 2 : 1);
+        const auto taken = [&] {
+            for (const ToolkitOption &o : kToolkitOptions) {
+                const QLatin1StringView name(o.name);
+                if (word == name)
+                    return o.value ? 2 : 1;
+                if (o.valueAfterEquals && word.startsWith(name) && word.size() > name.size() &&
+                    word[name.size()] == u'=')
+                    return 1;
+            }
+            return 0;
+        }();
+        if (taken == 0) {
+            split.own.append(argument);
+            continue;
+        }
+        split.toolkit.append(argument);
+        if (taken == 2 && i + 1 < arguments.size())
+            split.toolkit.append(arguments.at(++i));
+    }
+    return split;
+}
+
 QString CommandLine::defaultFavoritesFolder()
 {
     return QDir::homePath() + QStringLiteral("/Favorites");
@@ -154,6 +243,8 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    // The window's application object takes Qt's options out of argv itself.
+    const SplitArguments split = splitToolkitArguments(arguments);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -166,9 +257,13 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
     const QCommandLineOption output(QStringLiteral("output"),
                                     QStringLiteral("Save the page to FILE (- for standard output)."),
                                     QStringLiteral("FILE"));
-    const QCommandLineOption depth(QStringLiteral("depth"),
-                                   QStringLiteral("Folder levels below each subfolder."),
-                                   QStringLiteral("N"));
+    const QCommandLineOption depth(
+        QStringLiteral("depth"),
+        QStringLiteral("Folder levels below each subfolder. N is read as the window's depth field "
+                       "reads it: the number it starts with (2.5, 1e2 and &H10 are numbers; "
+                       "\"3 levels\" is 3), rounded half to even (2.5 gives 2, 3.5 gives 4), "
+                       "from -32768 to 32767."),
+        QStringLiteral("N"));
     const QCommandLineOption tickAll(QStringLiteral("tick-all"),
                                      QStringLiteral("Tick every shortcut of FOLDER itself."));
     const QCommandLineOption table(QStringLiteral("table"), QStringLiteral("Write links as table rows."));
@@ -194,13 +289,18 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
                                  QStringLiteral("[FOLDER]"));
 
     const QString appName = QStringLiteral("orvanta");
-    if (!parser.parse(arguments)) {
+    if (!parser.parse(split.own)) {
         printLine(stderr, appName + QStringLiteral(": ") + parser.errorText());
         return 2;
     }
-    if (parser.isSet(help)) {
-        QCoreApplication::setApplicationName(appName);
-        printLine(stdout, parser.helpText().trimmed());
+    const bool helpAll = parser.isSet(QStringLiteral("help-all"));
+    if (parser.isSet(help) || helpAll) {
+        // Without an application object the parser has no name for the program.
+        QString text = parser.helpText().trimmed();
+        text.replace(QStringLiteral("<executable_name>"), appName);
+        if (helpAll)
+            text += QStringLiteral("\n\n") + toolkitHelp().trimmed();
+        printLine(stdout, text);
         return 0;
     }
     if (parser.isSet(version)) {
@@ -215,6 +315,12 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
     if (BookmarkCommandLine::isSet(parser, bookmarkOptions)) {
         if (parser.isSet(batchOption))
             return fail(QStringLiteral("--batch does not go with the bookmark commands"));
+        for (const QCommandLineOption *o :
+             {&depth, &tickAll, &table, &rule, &mark, &subMark, &bothSides, &image, &target})
+            if (parser.isSet(*o))
+                return fail(QStringLiteral("--%1 goes with --batch").arg(o->names().constFirst()));
+        if (!split.toolkit.isEmpty())
+            return fail(QStringLiteral("%1 is an option of the window only").arg(split.toolkit.constFirst()));
         return BookmarkCommandLine::run(argc, argv, parser, bookmarkOptions, output);
     }
     if (!parser.isSet(batchOption)) {
@@ -227,6 +333,10 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
         return startWindow(argc, argv, parser.positionalArguments().value(0));
     }
 
+    if (!split.toolkit.isEmpty())
+        return fail(
+            QStringLiteral("%1 is an option of the window only").arg(split.toolkit.constFirst()));
+
     BatchOptions options;
     options.folder = parser.value(batchOption);
     if (!parser.positionalArguments().isEmpty())
@@ -235,11 +345,12 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
         return fail(QStringLiteral("--batch needs --output FILE"));
     options.output = parser.value(output);
     if (parser.isSet(depth)) {
-        bool ok = false;
-        const int n = parser.value(depth).toInt(&ok);
-        if (!ok || n < -32768 || n > 32767)
-            return fail(QStringLiteral("--depth takes a whole number from -32768 to 32767"));
-        options.depth = qint16(n);
+        // What the depth field would store for a text without a number, or one beyond the
+        // range, is hardly what a script meant: those are refused.
+        const DepthText read = depthFromText(parser.value(depth));
+        if (!read.hasNumber || !read.inRange)
+            return fail(QStringLiteral("--depth takes a number from -32768 to 32767"));
+        options.depth = read.depth;
     }
     options.tickAll = parser.isSet(tickAll);
     options.table = parser.isSet(table);

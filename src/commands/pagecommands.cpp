@@ -83,6 +83,8 @@ bool PageCommands::Cmd_Click(int index)
 {
     Workspace &w = m_workspace;
     CommandHost &host = m_services.host;
+    if (index == StartOver && !mayReplacePage())
+        return true;
     DisableCommands();
     w.page.putHeaderBack();
     switch (index) {
@@ -164,9 +166,24 @@ bool PageCommands::filesave_Click()
     return !m_dialogFileName.isEmpty() && saveTo(m_dialogFileName);
 }
 
+bool PageCommands::mayReplacePage()
+{
+    if (!hasUnsavedSections())
+        return true;
+    switch (m_services.dialogs.askYesNoCancel(unsavedQuestion())) {
+    case Dialogs::Answer::Yes:
+        return filesave_Click();
+    case Dialogs::Answer::No:
+        return true;
+    case Dialogs::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
 void PageCommands::mnuOpenFile_Click()
 {
-    if (m_workspace.batchMode)
+    if (m_workspace.batchMode || !mayReplacePage())
         return;
     m_dialogFileName = m_services.dialogs.openFileName(openFilter(), m_dialogFileName);
     if (!m_dialogFileName.isEmpty())

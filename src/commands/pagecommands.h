@@ -47,6 +47,10 @@ public:
     bool filesave_Click();
     void mnuOpenFile_Click();
 
+    // Before the page is replaced: when it holds unsaved sections, asks whether to save it
+    // first. False when the command must not go on (cancelled, or the save did not happen).
+    bool mayReplacePage();
+
     void DisableCommands();
     void EnableCommands();
     // Writes the page to the preview file; reports a failure. False on failure.
@@ -63,6 +67,10 @@ public:
     SectionWriter &writer() { return m_writer; }
     Services &services() { return m_services; }
 
+    static QString unsavedQuestion()
+    {
+        return QStringLiteral("リンク集が保存されていません。保存しますか？");
+    }
     static QString browserFailedMessage(const QString &target)
     {
         return QStringLiteral("外部ブラウザで「%1」を開けませんでした。").arg(target);

@@ -90,6 +90,16 @@ Found findValues(QStringView text, QStringView section, QStringView key)
     return found;
 }
 
+// UTF-7 can spell a NUL, CR or LF, which no line of the file holds: the decoded address ends
+// at the first of them, as a plain value ends with its line.
+QString beforeLineEnd(QStringView s)
+{
+    qsizetype end = 0;
+    while (end < s.size() && s[end] != QChar(0) && s[end] != u'\r' && s[end] != u'\n')
+        ++end;
+    return s.first(end).toString();
+}
+
 int base64Value(char16_t c)
 {
     if (c >= u'A' && c <= u'Z')
@@ -155,7 +165,7 @@ QString ShortcutReader::profileValue(const QByteArray &bytes, const QString &sec
     // The ".W" section holds the address in UTF-7 where it is not plain ASCII; the plain
     // section has "?" in place of what it could not store.
     if (found.wide) {
-        const QString decoded = FolderScan::TrimAtNul(decodeUtf7(*found.wide));
+        const QString decoded = beforeLineEnd(decodeUtf7(*found.wide));
         if (!decoded.isEmpty())
             return decoded;
     }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace orvanta {
 namespace {
@@ -83,6 +84,16 @@ public:
             if (!readsAs.contains(c))
                 candidates.append(QChar(c)).append(u'\n');
             readsAs[c].append(value);
+        }
+        // Windows reads these single bytes, which the converter leaves out, as U+0080 and four
+        // private-use characters, and writes those back as the same bytes: a page keeps them.
+        for (const auto &[code, c] : {std::pair<quint8, char16_t>{0x80, u'\u0080'},
+                                      {0xA0, u'\uF8F0'},
+                                      {0xFD, u'\uF8F1'},
+                                      {0xFE, u'\uF8F2'},
+                                      {0xFF, u'\uF8F3'}}) {
+            m_single[code] = c;
+            m_encode[c] = code;
         }
         // The encoder's own choice is the canonical code where several read as one character.
         QStringEncoder encoder(kIcuName);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAction>
 #include <QColor>
+#include <QKeySequence>
 #include <QPalette>
 #include <QRect>
 #include <QWidget>
@@ -38,6 +40,12 @@ inline void setUpOptionDialog(QWidget *w, const QString &caption, int clientWidt
     w->setWindowTitle(caption);
     paintBack(w);
     w->resize(clientWidth, clientHeight);
+    // Esc closes the dialog as its frame's close box does.
+    auto *escape = new QAction(w);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QAction::triggered, w, &QWidget::close);
+    w->addAction(escape);
 }
 
 } // namespace orvanta

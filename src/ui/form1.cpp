@@ -6,6 +6,7 @@
 #include "form3.h"
 #include "frmabout.h"
 #include "frmkaisou.h"
+#include "helpwindow.h"
 #include "twips.h"
 #include "wrappingbutton.h"
 
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,16 +44,27 @@ Form1::Form1(Services services, QWidget *parent)
     buildWidgets();
     buildMenus();
     resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
+    for (QWidget *w : {m_browser->widget(), static_cast<QWidget *>(m_dir1),
+                       static_cast<QWidget *>(m_list1), static_cast<QWidget *>(m_frame1),
+                       static_cast<QWidget *>(m_cmd[1]), static_cast<QWidget *>(m_cmd[2]),
+                       static_cast<QWidget *>(m_pbar), static_cast<QWidget *>(m_waitLab)})
+        m_baseGeometry.insert(w, w->geometry());
+    centralWidget()->installEventFilter(this);
     connect(&m_workspace.folderView, &FolderView::pathChanged, this, [this] { Dir1_Change(); });
+    m_services.shell.onLaterFailure([this](const QString &target) {
+        m_services.dialogs.message(PageCommands::browserFailedMessage(target));
+    });
 }
 
 Form1::~Form1()
 {
+    m_services.shell.onLaterFailure({});
     // The dialogs have no owner but write into this window's settings.
     delete m_form2.data();
     delete m_frmKaisou.data();
     delete m_form3.data();
     delete m_frmAbout.data();
+    delete m_help.data();
 }
 
 QString Form1::caption()
@@ -84,15 +97,20 @@ void Form1::buildWidgets()
     m_dir1->setItemDelegate(new FolderDelegate(m_dir1));
     m_dir1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_dir1->installEventFilter(this);
-    // A single click (or moving with the arrow keys) selects an entry without opening it.
+    m_dir1->viewport()->installEventFilter(this);
+    // A single click (or moving with the arrow keys) opens the entry, so the list always
+    // belongs to the folder a section is titled with. The opening waits for the click to end:
+    // it replaces every row of the view.
     connect(m_dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &index) {
-                if (index.isValid())
-                    m_workspace.folderView.setListIndex(
-                        m_workspace.folderView.entryForRow(index.row()));
+                if (!index.isValid())
+                    return;
+                FolderView &view = m_workspace.folderView;
+                view.setListIndex(view.entryForRow(index.row()));
+                const QString target = view.list(view.listIndex());
+                QMetaObject::invokeMethod(
+                    this, [this, target] { openFolder(target); }, Qt::QueuedConnection);
             });
-    connect(m_dir1, &QListView::doubleClicked, this,
-            [this](const QModelIndex &index) { openFolderEntry(index.row()); });
     connect(&m_workspace.folderView, &QAbstractItemModel::modelReset, this,
             [this] { selectCurrentFolderRow(); });
 
@@ -101,6 +119,7 @@ void Form1::buildWidgets()
     m_list1->setUniformItemSizes(true);
     m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list1->viewport()->installEventFilter(this);
+    m_list1->installEventFilter(this);
 
     m_frame1 = makeControl<QGroupBox>(client, u"Frame1"_s, twipsRect(5040, 2760, 1695, 2655),
                                       u"作成コマンド"_s);
@@ -193,6 +212,10 @@ void Form1::buildMenus()
          QStringLiteral("階層の指定(全てリンク集に追加の時有効）"), {}, handler(&Form1::kaisoushitei_Click));
     item(option, QStringLiteral("mnuTarget"), QStringLiteral("Targetの指定"), {},
          handler(&Form1::mnuTarget_Click));
+    m_fitWindow =
+        item(option, QStringLiteral("mnuFitWindow"), QStringLiteral("ウィンドウに合わせて広げる"),
+             {}, handler(&Form1::mnuFitWindow_Click));
+    m_fitWindow->setCheckable(true);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&HELP"));
     help->setObjectName(QStringLiteral("HELPMENU"));
@@ -243,8 +266,13 @@ void Form1::selectCurrentFolderRow()
 void Form1::openFolderEntry(int row)
 {
     FolderView &view = m_workspace.folderView;
-    const QString target = view.list(view.entryForRow(row));
-    if (!target.isEmpty() && target != view.path())
+    openFolder(view.list(view.entryForRow(row)));
+}
+
+void Form1::openFolder(const QString &target)
+{
+    FolderView &view = m_workspace.folderView;
+    if (!target.isEmpty() && target != view.path() && !m_workspace.batchMode && !m_closed)
         view.setPath(target);
 }
 
@@ -320,9 +348,47 @@ void Form1::gotomyhp_Click()
 
 void Form1::openhelp_Click()
 {
-    if (!m_services.shell.openFile(m_services.helpFile))
+    // Shown by the program itself: help needs no system browser.
+    if (!QFileInfo(m_services.helpFile).isFile()) {
         m_services.dialogs.message(
             QStringLiteral("ヘルプ「%1」を開けませんでした。").arg(m_services.helpFile));
+        return;
+    }
+    showSingle(m_help, m_services.makeBrowser, m_services.shell, m_services.dialogs,
+               m_services.helpFile);
+}
+
+void Form1::mnuFitWindow_Click()
+{
+    layOutControls();
+}
+
+void Form1::layOutControls()
+{
+    // At the window's own size, or with the item off, every control is where it was built;
+    // a larger window widens the preview and the folder view and shares its extra height
+    // between the preview above and the folder view and list below.
+    const QSize own(twips(6885), twips(5640));
+    const QSize client = centralWidget()->size();
+    const bool fit = m_fitWindow->isChecked();
+    const int dw = fit ? std::max(0, client.width() - own.width()) : 0;
+    const int dh = fit ? std::max(0, client.height() - own.height()) : 0;
+    const int above = dh / 2;
+    const int below = dh - above;
+    const auto place = [this](QWidget *w, int dx, int dy, int dWidth, int dHeight) {
+        const QRect base = m_baseGeometry.value(w);
+        w->setGeometry(base.x() + dx, base.y() + dy, base.width() + dWidth,
+                       base.height() + dHeight);
+    };
+    place(m_browser->widget(), 0, 0, dw, above);
+    place(m_dir1, 0, above, dw, below);
+    place(m_list1, dw, above, 0, below);
+    place(m_frame1, dw, above, 0, 0);
+    place(m_cmd[1], dw, above, 0, 0);
+    place(m_cmd[2], dw, above, 0, 0);
+    // The waiting label and the progress bar cover the folder view and the list.
+    place(m_waitLab, 0, above, dw, below);
+    place(m_pbar, 0, dh, dw, 0);
 }
 
 bool Form1::yield()
@@ -396,24 +462,15 @@ void Form1::showPreview(const QString &path)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    if (!m_closed && m_commands.hasUnsavedSections()) {
-        switch (m_services.dialogs.askYesNoCancel(unsavedQuestion())) {
-        case Dialogs::Answer::Cancel:
-            event->ignore();
-            return;
-        case Dialogs::Answer::Yes:
-            // Only a page that was really saved lets the window go.
-            if (!m_commands.filesave_Click()) {
-                event->ignore();
-                return;
-            }
-            break;
-        case Dialogs::Answer::No:
-            break;
-        }
+    // The question every page-replacing command asks; only a page that was really saved, or
+    // one the user lets go, lets the window go.
+    if (!m_closed && !m_commands.mayReplacePage()) {
+        event->ignore();
+        return;
     }
     m_closed = true;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_form2, m_frmKaisou, m_form3, m_frmAbout})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_form2, m_frmKaisou, m_form3, m_frmAbout, m_help})
         if (w)
             w->close();
     event->accept();
@@ -421,9 +478,26 @@ void Form1::closeEvent(QCloseEvent *event)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        layOutControls();
     if (watched == m_list1->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         List1_MouseDown(mouse->button(), mouse->globalPosition().toPoint());
+    } else if (watched == m_list1 && event->type() == QEvent::KeyPress) {
+        // The keyboard's way to the pop-up menu: the Menu key and Shift+F10.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Menu ||
+            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            const QModelIndex current = m_list1->currentIndex();
+            const QPoint at =
+                current.isValid() ? m_list1->visualRect(current).bottomLeft() : QPoint();
+            m_listMenu->popup(m_list1->viewport()->mapToGlobal(at));
+            return true;
+        }
+    } else if (watched == m_dir1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // The first click has opened the folder; the second would open whatever entry the new
+        // listing shows under the pointer.
+        return true;
     } else if (watched == m_dir1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_dir1->currentIndex().isValid()) {

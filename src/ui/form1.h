@@ -7,6 +7,7 @@
 #include "commands/workspace.h"
 #include "platform/ui/browserview.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -27,6 +28,7 @@ class Dialogs;
 class Form2;
 class Form3;
 class Shell;
+class HelpWindow;
 class frmAbout;
 class frmKaisou;
 
@@ -56,7 +58,7 @@ public:
     PageCommands &commands() { return m_commands; }
     BookmarkCommands &bookmarkCommands() { return m_bookmarks; }
     static QString caption();
-    static QString unsavedQuestion() { return QStringLiteral("リンク集が保存されていません。保存しますか？"); }
+    static QString unsavedQuestion() { return PageCommands::unsavedQuestion(); }
 
     // Handlers, named after their controls.
     void Cmd_Click(int index);
@@ -72,6 +74,7 @@ public:
     void versioncheck_Click();
     void gotomyhp_Click();
     void openhelp_Click();
+    void mnuFitWindow_Click();
 
     // CommandHost
     bool yield() override;
@@ -95,7 +98,9 @@ private:
     void buildWidgets();
     void buildMenus();
     void openFolderEntry(int row);
+    void openFolder(const QString &target);
     void selectCurrentFolderRow();
+    void layOutControls();
     template <typename Dialog, typename... Args>
     void showSingle(QPointer<Dialog> &dialog, Args &...args);
 
@@ -119,11 +124,14 @@ private:
     QAction *m_newFile = nullptr;
     QAction *m_tableUse = nullptr;
     QAction *m_hrLine = nullptr;
+    QAction *m_fitWindow = nullptr;
+    QHash<QWidget *, QRect> m_baseGeometry; // every control where the window's own size puts it
 
     QPointer<Form2> m_form2;
     QPointer<frmKaisou> m_frmKaisou;
     QPointer<Form3> m_form3;
     QPointer<frmAbout> m_frmAbout;
+    QPointer<HelpWindow> m_help;
 };
 
 } // namespace orvanta

@@ -17,10 +17,6 @@ public:
     explicit frmKaisou(PageSettings &settings);
     void Command1_Click();
 
-    // The number at the start of the text (0 when there is none), rounded half to even and
-    // kept within the 16-bit range.
-    static qint16 depthFromText(const QString &text);
-
 private:
     PageSettings &m_settings;
     QLineEdit *m_text1 = nullptr;

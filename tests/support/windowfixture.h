@@ -21,14 +21,17 @@ struct WindowFixture
     FakeShell shell;
     QStringList navigations;
     QString preview = tree.path(QStringLiteral("program/temp.html"));
+    QList<std::function<void(const QUrl &)>> linkHandlers; // of each browser made, in order
     std::unique_ptr<Form1> window;
 
-    WindowFixture()
+    // otherShell: a real shell instead of the fake one.
+    explicit WindowFixture(Shell *otherShell = nullptr)
     {
         tree.folder(QStringLiteral("program"));
         window = std::make_unique<Form1>(Form1::Services{
-            dialogs, shell,
-            [this](QWidget *parent, std::function<void(const QUrl &)>) {
+            dialogs, otherShell ? *otherShell : shell,
+            [this](QWidget *parent, std::function<void(const QUrl &)> onLinkClicked) {
+                linkHandlers.append(std::move(onLinkClicked));
                 return std::make_unique<FakeBrowser>(parent, &navigations);
             },
             preview, tree.path(QStringLiteral("program/help/index.html"))});

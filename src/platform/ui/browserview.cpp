@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QPluginLoader>
+#include <QStringConverter>
 #include <QTextBrowser>
 
 namespace orvanta {
@@ -35,7 +36,13 @@ public:
     void navigate(const QString &filePath) override
     {
         const ReadResult r = FileSystem::readRegularFile(filePath, qint64(1) << 28);
-        m_view->setHtml(r.ok ? Cp932Codec::decode(r.data) : QString());
+        if (!r.ok)
+            m_view->setHtml(QString());
+        // The pages are Shift_JIS; the help page says it is UTF-8.
+        else if (QStringConverter::encodingForHtml(r.data) == QStringConverter::Utf8)
+            m_view->setHtml(QString::fromUtf8(r.data));
+        else
+            m_view->setHtml(Cp932Codec::decode(r.data));
     }
 
 private:

@@ -2,9 +2,17 @@
 
 #include "platform/buildinfo.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+
+#ifdef Q_OS_LINUX
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 namespace orvanta {
 
@@ -45,12 +53,90 @@ std::optional<QString> QtDialogs::inputText(const QString &prompt, const QString
 
 QString QtDialogs::openFileName(const QString &filter, const QString &currentName)
 {
-    return QFileDialog::getOpenFileName(m_parent, QString(), currentName, qtFilter(filter));
+    return fileName(QFileDialog::AcceptOpen, filter, currentName);
 }
 
 QString QtDialogs::saveFileName(const QString &filter, const QString &currentName)
 {
-    return QFileDialog::getSaveFileName(m_parent, QString(), currentName, qtFilter(filter));
+    return fileName(QFileDialog::AcceptSave, filter, currentName);
+}
+
+QString QtDialogs::fileName(int mode, const QString &filter, const QString &currentName)
+{
+    // The dialog of our own, never the platform's: that one may look into files to choose
+    // their icons, and a file of a pseudo file system can block its reader for good.
+    NamesOnlyIconProvider icons;
+    QFileDialog dialog(m_parent, QString(), startingPath(currentName), qtFilter(filter));
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(&icons);
+    const bool save = mode == QFileDialog::AcceptSave;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+QIcon NamesOnlyIconProvider::icon(const QFileInfo &info) const
+{
+    return QFileIconProvider::icon(info.isDir() ? Folder : File);
+}
+
+QString NamesOnlyIconProvider::type(const QFileInfo &info) const
+{
+    if (info.isDir())
+        return QStringLiteral("フォルダー");
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? QStringLiteral("ファイル")
+                            : suffix.toUpper() + QStringLiteral(" ファイル");
+}
+
+bool QtDialogs::isPseudoFileSystem(const QString &folder)
+{
+    const QString path = QFileInfo(folder).canonicalFilePath();
+    for (const char *root : {"/proc", "/sys", "/dev"}) {
+        const QString r = QString::fromLatin1(root);
+        if (path == r || path.startsWith(r + u'/'))
+            return true;
+    }
+#ifdef Q_OS_LINUX
+    struct statfs fs;
+    if (path.isEmpty() || ::statfs(QFile::encodeName(path).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case SELINUX_MAGIC:
+        return true;
+    default:
+        break;
+    }
+#endif
+    return false;
+}
+
+QString QtDialogs::startingPath(const QString &currentName)
+{
+    const QFileInfo current(currentName);
+    const bool named = !currentName.isEmpty() && !current.isDir();
+    const QString folder = currentName.isEmpty() ? QDir::currentPath()
+                           : current.isDir()     ? current.absoluteFilePath()
+                                                 : current.absolutePath();
+    if (QFileInfo(folder).isDir() && !isPseudoFileSystem(folder))
+        return currentName.isEmpty() ? folder : currentName;
+    // A folder that has gone or cannot be listed safely: the home folder, keeping the name.
+    return named ? QDir::home().filePath(current.fileName()) : QDir::homePath();
 }
 
 std::optional<int> QtDialogs::chooseItem(const QString &prompt, const QStringList &items)

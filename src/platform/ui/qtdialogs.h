@@ -2,10 +2,20 @@
 
 #include "platform/dialogs.h"
 
+#include <QFileIconProvider>
 #include <QPointer>
 #include <QWidget>
 
 namespace orvanta {
+
+// Icons and type names from a file's name and kind alone: it never opens a file.
+class NamesOnlyIconProvider : public QFileIconProvider
+{
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo &info) const override;
+    QString type(const QFileInfo &info) const override;
+};
 
 class QtDialogs : public Dialogs
 {
@@ -25,7 +35,14 @@ public:
     // "desc|*.a;*.b|desc2|*.c" -> "desc (*.a *.b);;desc2 (*.c)"
     static QString qtFilter(const QString &filter);
 
+    // Where a file dialog given currentName starts: there, unless its folder has gone or lies
+    // on a pseudo file system (/proc, /sys, /dev and the like); then in the home folder.
+    static QString startingPath(const QString &currentName);
+    static bool isPseudoFileSystem(const QString &folder);
+
 private:
+    QString fileName(int mode, const QString &filter, const QString &currentName);
+
     QPointer<QWidget> m_parent;
 };
 

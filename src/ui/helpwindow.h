@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/ui/browserview.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace orvanta {
+
+class Dialogs;
+class Shell;
+
+// The bundled help page in a window of the program's own browser; links that leave the
+// help go to the system browser.
+class HelpWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using BrowserMaker = std::function<std::unique_ptr<BrowserView>(
+        QWidget *parent, std::function<void(const QUrl &)> onLinkClicked)>;
+
+    HelpWindow(const BrowserMaker &makeBrowser, Shell &shell, Dialogs &dialogs,
+               const QString &helpFile);
+    ~HelpWindow() override;
+
+private:
+    void linkClicked(const QUrl &url);
+
+    Shell &m_shell;
+    Dialogs &m_dialogs;
+    std::unique_ptr<BrowserView> m_browser;
+};
+
+} // namespace orvanta
