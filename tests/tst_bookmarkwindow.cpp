@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -149,6 +150,32 @@ private slots:
         QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  busy ? QStringList{u"Fav"_s} : QStringList());
         QVERIFY(f.commandsEnabled());
+    }
+
+    void closingMidImportStopsItAndLeavesNothing()
+    {
+        WindowFixture f;
+        const QString home = f.tree.folder(u"home"_s);
+        FakeHome fake(home);
+        QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><p>";
+        for (int i = 0; i < 500; ++i)
+            html += "<DT><A HREF=\"https://example.com/" + QByteArray::number(i) + "\">" +
+                    QByteArray::number(i) + "</A>";
+        const QString file = f.tree.file(u"big.html"_s, html);
+        const QString start = f.tree.folder(u"start"_s);
+        f.start(start);
+        f.dialogs.choices.enqueue(0);
+        f.dialogs.fileNames.enqueue(file);
+        f.dialogs.inputs.enqueue(home + u"/Fav"_s);
+        // The close arrives at the import's first yield.
+        QTimer::singleShot(0, f.window.get(), [&] { f.window->close(); });
+        f.action("importBookmarks")->trigger();
+        QVERIFY(!f.window->isVisible());
+        QCOMPARE(f.dialogs.messages, QStringList());
+        QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(f.ws().folderView.path(), start);
+        QVERIFY(!f.ws().batchMode);
     }
 
     void exportsTheCurrentFolder()
