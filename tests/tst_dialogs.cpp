@@ -228,7 +228,7 @@ private slots:
         auto *browse = child<QPushButton>(dialog, "Command1");
         f.dialogs.fileNames.enqueue(png);
         QTest::mouseClick(browse, Qt::LeftButton);
-        QCOMPARE(f.dialogs.filters.last(), QStringLiteral("イメージ画像"));
+        QVERIFY(f.dialogs.filters.last().startsWith(u"イメージ画像|"));
         QCOMPARE(f.ws().settings.titleImagePath, png);
         QCOMPARE(image1->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
 

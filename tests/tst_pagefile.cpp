@@ -5,6 +5,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,6 +16,34 @@
 #include <unistd.h>
 
 using namespace orvanta;
+
+namespace {
+
+// Runs work in a child process and returns the text it gave back.
+QString inChild(const std::function<QString()> &work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const QByteArray text = work().toUtf8();
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], text.constData(), size_t(text.size()));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(text);
+}
+
+} // namespace
 
 class PageFileTest : public QObject
 {
@@ -158,6 +190,70 @@ private slots:
         QVERIFY(PageFile::write(link, QStringLiteral("new")).ok);
         QCOMPARE(test::readAll(target), QByteArray("new\r\n"));
         QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    // A failure's reason comes in Japanese, whatever the locale. Each case runs in a child
+    // process, which may lower its own limits or drop its privileges.
+    void failureReasonsAreJapanese_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such file, read") << QStringLiteral("read missing")
+                                            << QStringLiteral("ファイルまたはフォルダーがありません");
+        QTest::newRow("no such folder, write") << QStringLiteral("write missing folder")
+                                               << QStringLiteral("ファイルまたはフォルダーがありません");
+        QTest::newRow("file too large") << QStringLiteral("file size limit")
+                                        << QStringLiteral("ファイルが大きすぎます");
+        QTest::newRow("permission denied") << QStringLiteral("unprivileged")
+                                           << QStringLiteral("アクセスが拒否されました");
+        QTest::newRow("disk full") << QStringLiteral("full tmpfs")
+                                   << QStringLiteral("ディスクの空き領域が足りません");
+        QTest::newRow("read-only file system") << QStringLiteral("read-only tmpfs")
+                                               << QStringLiteral("読み取り専用のファイルシステムです");
+    }
+    void failureReasonsAreJapanese()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
+        test::TreeBuilder tree;
+        const QString mnt = tree.folder(QStringLiteral("mnt"));
+        bool mounted = false;
+        if (cause.endsWith(u"tmpfs")) {
+            if (::geteuid() != 0)
+                QSKIP("mounting a small file system needs root");
+            const bool readOnly = cause.startsWith(u"read-only");
+            mounted = ::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs",
+                              readOnly ? MS_RDONLY : 0, "size=16k") == 0;
+            if (!mounted)
+                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") +
+                                 QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if (cause == u"unprivileged") {
+            if (::geteuid() != 0)
+                QSKIP("dropping to another user needs root");
+            QVERIFY(::chmod(QFile::encodeName(tree.root()).constData(), 0755) == 0);
+        }
+        const QString target = cause.endsWith(u"tmpfs") ? mnt + QStringLiteral("/p.html")
+                               : cause == u"write missing folder"
+                                   ? tree.path(QStringLiteral("missing/p.html"))
+                                   : tree.path(QStringLiteral("p.html"));
+        const QString error = inChild([&] {
+            ::setenv("LC_ALL", "C", 1);
+            if (cause == u"read missing")
+                return PageFile::read(target).error;
+            if (cause == u"file size limit") {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{4096, 4096};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            } else if (cause == u"unprivileged") {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    return QStringLiteral("cannot drop privileges");
+            }
+            return PageFile::write(target, QString(100000, u'x')).error;
+        });
+        if (mounted)
+            ::umount(QFile::encodeName(mnt).constData());
+        QCOMPARE(error, reason);
     }
 
     void fullDiskKeepsTheEarlierFile()

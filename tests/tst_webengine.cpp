@@ -1,10 +1,16 @@
 #include "page/pagefile.h"
 #include "page/pagetext.h"
+#include "platform/buildinfo.h"
 #include "platform/ui/browserview.h"
 #include "support/treebuilder.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
 #include <QPluginLoader>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -14,6 +20,74 @@
 
 using namespace orvanta;
 
+namespace {
+
+BrowserViewFactory *factory()
+{
+    static QPluginLoader loader(QStringLiteral(ORVANTA_WEBVIEW_PLUGIN));
+    return qobject_cast<BrowserViewFactory *>(loader.instance());
+}
+
+QVariant evaluate(QWebEngineView *web, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    web->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 20000))
+        qWarning("no answer from the page to %s", qPrintable(script));
+    return result;
+}
+
+// A preview of a page with two sections' links, shown in a window of its own.
+struct Preview
+{
+    test::TreeBuilder tree;
+    QWidget host;
+    QList<QUrl> handedOn; // links given to the system browser
+    std::unique_ptr<BrowserView> view;
+    QWebEngineView *web = nullptr;
+
+    bool load()
+    {
+        PageText page;
+        page.startOver();
+        page.append(QStringLiteral("■ニュース<BR><BR>\r\n\r\n<a href='http://news.example/a'\u3000target=''>\r\n"
+                                   "毎日ニュース\r\n</a>\r\n<BR><BR>\r\n"
+                                   "<a href='http://weather.example/'\u3000target=''>\r\n天気\r\n</a>\r\n<BR><BR>\r\n"
+                                   "<a href='javascript:void(0)'\u3000target=''>\r\nスクリプト\r\n</a>\r\n<BR><BR>\r\n"
+                                   "<a href='x-other-program:run?x=1'\u3000target=''>\r\n別のプログラム\r\n</a>\r\n<BR><BR>\r\n"));
+        const QString preview = tree.path(QStringLiteral("temp.html"));
+        if (!PageFile::write(preview, page.footed()).ok || !factory())
+            return false;
+        view = factory()->create(&host, [this](const QUrl &url) { handedOn.append(url); });
+        web = qobject_cast<QWebEngineView *>(view->widget());
+        host.resize(600, 580);
+        web->resize(600, 580);
+        host.show();
+        QSignalSpy loaded(web, &QWebEngineView::loadFinished);
+        view->navigate(preview);
+        return loaded.wait(60000) && loaded.first().first().toBool() && web->focusProxy();
+    }
+
+    // Where the n-th link of the page sits in the view.
+    QPoint linkCentre(int n)
+    {
+        const QJsonArray box = QJsonDocument::fromJson(
+            evaluate(web, QStringLiteral("(function(){var r=document.links[%1].getClientRects()[0];"
+                                         "return JSON.stringify([r.left+r.width/2,r.top+r.height/2]);})()")
+                              .arg(n))
+                .toString()
+                .toUtf8()).array();
+        const qreal zoom = web->zoomFactor();
+        return QPoint(int(box.at(0).toDouble() * zoom), int(box.at(1).toDouble() * zoom));
+    }
+};
+
+} // namespace
+
 // The real preview: the plugin's web view shows a code page 932 page, with links that go
 // to the system browser instead of replacing the preview.
 class WebEngineTest : public QObject
@@ -21,11 +95,108 @@ class WebEngineTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The page's links sit inside its editable part, where a click places the caret; a
+    // Ctrl+click, or the context menu's item, opens them in the system browser instead.
+    void linksInThePageOpenInTheSystemBrowser_data()
+    {
+        QTest::addColumn<int>("link"); // 0 to 3: the sections' links, 4: the footer's
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("handedOn"); // empty: nothing
+        QTest::newRow("ctrl+click") << 0 << QStringLiteral("ctrl+click")
+                                    << QStringLiteral("http://news.example/a");
+        QTest::newRow("ctrl+click, second link") << 1 << QStringLiteral("ctrl+click")
+                                                 << QStringLiteral("http://weather.example/");
+        QTest::newRow("a plain click edits") << 0 << QStringLiteral("click") << QString();
+        QTest::newRow("a plain click on the footer's link") << 4 << QStringLiteral("click")
+                                                            << buildinfo::homePage();
+        QTest::newRow("context menu") << 1 << QStringLiteral("menu")
+                                      << QStringLiteral("http://weather.example/");
+        QTest::newRow("context menu off the links") << -1 << QStringLiteral("menu") << QString();
+        QTest::newRow("robustness: a script address is not handed on")
+            << 2 << QStringLiteral("ctrl+click") << QString();
+        QTest::newRow("robustness: another program's scheme is not handed on")
+            << 3 << QStringLiteral("ctrl+click") << QString();
+        QTest::newRow("robustness: nor from the menu") << 3 << QStringLiteral("menu") << QString();
+    }
+    void linksInThePageOpenInTheSystemBrowser()
+    {
+        QFETCH(int, link);
+        QFETCH(QString, how);
+        QFETCH(QString, handedOn);
+        Preview p;
+        QVERIFY(p.load());
+        const QUrl shown = p.web->url();
+        QWidget *proxy = p.web->focusProxy();
+        const QPoint at = link >= 0 ? p.linkCentre(link) : QPoint(500, 200);
+        QVERIFY(p.web->rect().contains(at));
+        QTest::mouseMove(proxy, at);
+        if (how == u"menu") {
+            QTest::mouseClick(proxy, Qt::RightButton, {}, at);
+            QMenu *menu = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 20000);
+            QAction *open = nullptr;
+            for (QAction *a : menu->actions())
+                if (a->text() == u"リンクを外部ブラウザで開く")
+                    open = a;
+            // Nothing in the menu replaces the preview or saves from it.
+            for (const QWebEnginePage::WebAction action :
+                 {QWebEnginePage::OpenLinkInThisWindow, QWebEnginePage::OpenLinkInNewWindow,
+                  QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::DownloadLinkToDisk,
+                  QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::SavePage})
+                QVERIFY2(!menu->actions().contains(p.web->pageAction(action)),
+                         qPrintable(p.web->pageAction(action)->text()));
+            QCOMPARE(open != nullptr, !handedOn.isEmpty());
+            for (QAction *a : menu->actions()) // in Japanese, like the rest of the program
+                QVERIFY2(a->isSeparator() || a->text().contains(QRegularExpression(QStringLiteral("[^\\x{0}-\\x{7f}]"))),
+                         qPrintable(a->text()));
+            if (open)
+                open->trigger();
+            menu->close();
+        } else {
+            QTest::mouseClick(proxy, Qt::LeftButton,
+                              how == u"ctrl+click" ? Qt::ControlModifier : Qt::NoModifier, at);
+        }
+        if (handedOn.isEmpty()) {
+            QTest::qWait(1500);
+            QCOMPARE(p.handedOn, QList<QUrl>());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(p.handedOn, QList<QUrl>{QUrl(handedOn)}, 20000);
+        }
+        QCOMPARE(p.web->url(), shown); // the preview stays
+    }
+
+    // Before the first command of a first run there is no preview file yet.
+    void missingPreviewShowsAnEmptyPage()
+    {
+        QVERIFY(factory());
+        test::TreeBuilder tree;
+        QWidget host;
+        auto view = factory()->create(&host, {});
+        auto *web = qobject_cast<QWebEngineView *>(view->widget());
+        host.resize(600, 400);
+        web->resize(600, 400);
+        host.show();
+        QSignalSpy loaded(web, &QWebEngineView::loadFinished);
+        view->navigate(tree.path(QStringLiteral("temp.html")));
+        QVERIFY(loaded.wait(60000));
+        QVERIFY(loaded.first().first().toBool()); // not the engine's error page
+        QCOMPARE(evaluate(web, QStringLiteral("document.body ? document.body.innerText : ''")).toString(),
+                 QString());
+        QCOMPARE(evaluate(web, QStringLiteral("document.querySelectorAll('*').length")).toInt(), 3);
+
+        // Once written, the file is shown.
+        QVERIFY(PageFile::write(tree.path(QStringLiteral("temp.html")), u"最初の頁").ok);
+        loaded.clear();
+        view->navigate(tree.path(QStringLiteral("temp.html")));
+        QVERIFY(loaded.wait(60000));
+        QCOMPARE(evaluate(web, QStringLiteral("document.body.innerText")).toString().trimmed(),
+                 QStringLiteral("最初の頁"));
+    }
+
     void previewShowsThePageAndHandsLinksOn()
     {
-        QPluginLoader loader(QStringLiteral(ORVANTA_WEBVIEW_PLUGIN));
-        auto *factory = qobject_cast<BrowserViewFactory *>(loader.instance());
-        QVERIFY2(factory, qPrintable(loader.errorString()));
+        auto *factory = ::factory();
+        QVERIFY(factory);
 
         test::TreeBuilder tree;
         PageText page;
@@ -67,12 +238,11 @@ private slots:
         QCOMPARE(links.toInt(), 3); // two links and the footer's
 
         // A link followed from the page does not replace the preview.
-        web->page()->runJavaScript(QStringLiteral("document.links[0].click()"),
+        web->page()->runJavaScript(QStringLiteral("document.links[2].click()"),
                                    QWebEngineScript::ApplicationWorld);
-        QTest::qWait(1000);
+        QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 1, 20000);
+        QCOMPARE(clicked.first(), QUrl(buildinfo::homePage()));
         QCOMPARE(web->url(), QUrl::fromLocalFile(preview));
-        for (const QUrl &url : clicked)
-            QCOMPARE(url, QUrl(QStringLiteral("http://news.example/a")));
 
         // Written again under the same name, the preview shows the new page.
         page.startOver();

@@ -1,7 +1,10 @@
 #include "filesystem.h"
 
+#include "systemerror.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -18,7 +21,7 @@ namespace {
 
 QString errnoText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemErrorText(error);
 }
 
 EntryKind kindOf(mode_t mode)
@@ -30,13 +33,25 @@ EntryKind kindOf(mode_t mode)
     return EntryKind::Other;
 }
 
-// Qt words some failures only as "Unknown error"; the system's own reason says more.
+// The system's reason, in Japanese, where the failing call left one (errno is cleared
+// before each call); Qt's words otherwise, which are also "Unknown error" at times.
 QString failureReason(const QFileDevice &file, int error)
 {
-    const QString qt = file.errorString();
-    if (error != 0 && (qt.isEmpty() || qt == u"Unknown error"))
+    if (error != 0)
         return errnoText(error);
-    return qt;
+    return file.errorString();
+}
+
+// An existing file that may be written, in a folder where no file may be made.
+bool writableInLockedFolder(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath(); // through links, as QSaveFile
+    if (target.isEmpty())
+        return false;
+    const auto writable = [](const QString &p) {
+        return ::faccessat(AT_FDCWD, QFile::encodeName(p).constData(), W_OK, AT_EACCESS) == 0;
+    };
+    return writable(target) && !writable(QFileInfo(target).path());
 }
 
 } // namespace
@@ -204,8 +219,14 @@ IoResult FileSystem::writeFileAtomically(const QString &path, const PieceSource 
         return result;
     }
     QSaveFile file(path);
+    // The atomic write makes a new file beside the target and renames it over the target.
+    // In a folder where no new file may be made, a page that exists and may be written is
+    // written in place instead: a write that fails midway then leaves it incomplete, but
+    // the alternative is not saving it at all. Everywhere else the write stays atomic.
+    file.setDirectWriteFallback(writableInLockedFolder(path));
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        result.error = file.errorString();
+        result.error = failureReason(file, errno);
         return result;
     }
     // commit() alone has been seen to report success after a buffered write failed, so

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "captionframe.h"
 #include "dialogframe.h"
 #include "folderdelegate.h"
 #include "form2.h"
@@ -8,6 +9,7 @@
 #include "frmkaisou.h"
 #include "helpwindow.h"
 #include "twips.h"
+#include "waitlabel.h"
 #include "wrappingbutton.h"
 
 #include "platform/buildinfo.h"
@@ -121,8 +123,8 @@ void Form1::buildWidgets()
     m_list1->viewport()->installEventFilter(this);
     m_list1->installEventFilter(this);
 
-    m_frame1 = makeControl<QGroupBox>(client, u"Frame1"_s, twipsRect(5040, 2760, 1695, 2655),
-                                      u"作成コマンド"_s);
+    m_frame1 = makeControl<CaptionFrame>(client, u"Frame1"_s, twipsRect(5040, 2760, 1695, 2655),
+                                         u"作成コマンド"_s);
     paintBack(m_frame1);
     QPalette red = m_frame1->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -154,15 +156,14 @@ void Form1::buildWidgets()
     m_pbar->setTextVisible(false);
     m_pbar->hide();
 
-    m_waitLab = makeControl<QLabel>(client, u"WaitLab"_s, twipsRect(120, 2760, 4815, 2055),
-                                    u"少々お待ち下さい"_s);
+    m_waitLab = makeControl<WaitLabel>(client, u"WaitLab"_s, twipsRect(120, 2760, 4815, 2055),
+                                       u"少々お待ち下さい"_s);
     paintBack(m_waitLab);
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"), 48);
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
                       QStringLiteral("Noto Sans CJK JP")});
     font.setItalic(true);
     m_waitLab->setFont(font);
-    m_waitLab->setWordWrap(true);
     m_waitLab->hide();
 }
 

@@ -1,5 +1,6 @@
 #include "form2.h"
 
+#include "captionframe.h"
 #include "dialogframe.h"
 #include "twips.h"
 
@@ -23,8 +24,8 @@ Form2::Form2(PageSettings &settings, Dialogs &dialogs) : m_settings(settings), m
     setObjectName(QStringLiteral("Form2"));
     setUpOptionDialog(this, QStringLiteral("タイトルの飾り付け"), twips(4680), twips(1905));
 
-    auto *frame = makeControl<QGroupBox>(this, u"Frame1"_s, twipsRect(240, 120, 2415, 1695),
-                                         u"上位ディレクトリの設定"_s);
+    auto *frame = makeControl<CaptionFrame>(this, u"Frame1"_s, twipsRect(240, 120, 2415, 1695),
+                                            u"上位ディレクトリの設定"_s);
     m_optText =
         makeControl<QRadioButton>(frame, u"optText"_s, twipsRect(120, 600, 735, 255), u"文字"_s);
     m_optImage =

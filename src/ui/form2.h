@@ -26,7 +26,12 @@ public:
     void Command1_Click();
     void Command2_Click();
 
-    static QString imageFilter() { return QStringLiteral("イメージ画像"); }
+    // The picture formats the preview shows; names are matched case-sensitively here.
+    static QString imageFilter()
+    {
+        return QStringLiteral("イメージ画像|*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.svg;*.webp;"
+                              "*.PNG;*.JPG;*.JPEG;*.GIF;*.BMP;*.SVG;*.WEBP");
+    }
 
 private:
     PageSettings &m_settings;

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <unistd.h>
 
@@ -25,14 +27,8 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
     // The web view comes from a plugin loaded after the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("orvanta"));
-    QApplication::setApplicationDisplayName(buildinfo::appTitle());
-    QApplication::setApplicationVersion(buildinfo::version());
-    QFont font = QApplication::font();
-    font.setPointSize(9);
-    QApplication::setFont(font);
-    const QIcon icon(QStringLiteral(":/orvanta/orvanta.svg"));
-    QApplication::setWindowIcon(icon);
+    setUpApplication(app);
+    const QIcon icon = QApplication::windowIcon();
 
     QtDialogs dialogs;
     QtShell shell;
@@ -43,6 +39,25 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
     window.Form_Load(folder.isEmpty() ? CommandLine::defaultFavoritesFolder() : folder);
     window.show();
     return app.exec();
+}
+
+void WindowApp::setUpApplication(QApplication &app)
+{
+    // The whole interface is Japanese, so Qt's own texts (buttons, file dialogs and their
+    // questions) are too, whatever the system's locale.
+    auto *qtTexts = new QTranslator(&app);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (qtTexts->load(QStringLiteral("qtbase_ja"), folder))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        qWarning("orvanta: Qt's Japanese texts (qtbase_ja.qm) are not in %s", qPrintable(folder));
+    QApplication::setApplicationName(QStringLiteral("orvanta"));
+    // No display name: Qt would add it to every title bar, and the captions are exact.
+    QApplication::setApplicationVersion(buildinfo::version());
+    QFont font = QApplication::font();
+    font.setPointSize(9);
+    QApplication::setFont(font);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvanta/orvanta.svg")));
 }
 
 } // namespace orvanta

@@ -1,7 +1,11 @@
 #include "wrappingbutton.h"
 
+#include "compacttext.h"
+
 #include <QStyleOptionButton>
 #include <QStylePainter>
+
+#include <algorithm>
 
 namespace orvanta {
 
@@ -12,10 +16,12 @@ void WrappingButton::paintEvent(QPaintEvent *)
     initStyleOption(&option);
     option.text.clear();
     painter.drawControl(QStyle::CE_PushButton, option);
-    const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::ButtonText));
-    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text());
+    // The caption keeps clear of the bevel: a few pixels on every side.
+    const int inset = std::max(3, fontMetrics().height() / 6);
+    const QRect area = rect().adjusted(inset, inset, -inset, -inset);
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    drawCompactText(painter, area, text(), Qt::AlignCenter);
 }
 
 } // namespace orvanta

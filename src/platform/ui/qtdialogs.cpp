@@ -2,6 +2,8 @@
 
 #include "platform/buildinfo.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -9,28 +11,54 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include <algorithm>
+
 #ifdef Q_OS_LINUX
 #include <linux/magic.h>
 #include <sys/vfs.h>
 #endif
 
 namespace orvanta {
+namespace {
+
+// Plain message boxes: the application title, and no icon in the box or on its buttons.
+QMessageBox::StandardButton plainBox(QWidget *parent, const QString &text,
+                                     QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(QMessageBox::NoIcon, buildinfo::appTitle(), text, buttons, parent);
+    for (QAbstractButton *button : box.buttons())
+        button->setIcon(QIcon());
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+// A file dialog belongs to the window that asked for it, so that this window, not the main
+// one, comes back on top when it closes.
+QWidget *askingWindow(QWidget *fallback)
+{
+    QWidget *active = QApplication::activeWindow();
+    return active ? active : fallback;
+}
+
+// Qt's own dialog, showing each filter's description as given: the patterns are often part
+// of the description already.
+constexpr QFileDialog::Options kFileDialogOptions =
+    QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails;
+
+} // namespace
 
 void QtDialogs::message(const QString &text)
 {
-    QMessageBox::information(m_parent, buildinfo::appTitle(), text, QMessageBox::Ok);
+    plainBox(m_parent, text, QMessageBox::Ok);
 }
 
 bool QtDialogs::askYesNo(const QString &text)
 {
-    return QMessageBox::question(m_parent, buildinfo::appTitle(), text,
-                                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
+    return plainBox(m_parent, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }
 
 Dialogs::Answer QtDialogs::askYesNoCancel(const QString &text)
 {
-    switch (QMessageBox::question(m_parent, buildinfo::appTitle(), text,
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    switch (plainBox(m_parent, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -43,12 +71,19 @@ Dialogs::Answer QtDialogs::askYesNoCancel(const QString &text)
 std::optional<QString> QtDialogs::inputText(const QString &prompt, const QString &title,
                                             const QString &defaultText)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, defaultText, &ok);
-    if (!ok)
+    QInputDialog box(m_parent);
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setTextValue(defaultText);
+    // Wide enough for its caption beside the frame's icon and buttons, and for a path.
+    QFont captionFont = box.font();
+    captionFont.setBold(true);
+    const int captionWidth = QFontMetrics(captionFont).horizontalAdvance(title);
+    box.resize(std::max({box.sizeHint().width(), captionWidth + 8 * box.fontMetrics().height(), 420}),
+               box.sizeHint().height());
+    if (box.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return box.textValue();
 }
 
 QString QtDialogs::openFileName(const QString &filter, const QString &currentName)
@@ -66,8 +101,8 @@ QString QtDialogs::fileName(int mode, const QString &filter, const QString &curr
     // The dialog of our own, never the platform's: that one may look into files to choose
     // their icons, and a file of a pseudo file system can block its reader for good.
     NamesOnlyIconProvider icons;
-    QFileDialog dialog(m_parent, QString(), startingPath(currentName), qtFilter(filter));
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontUseCustomDirectoryIcons);
+    QFileDialog dialog(askingWindow(m_parent), QString(), startingPath(currentName), qtFilter(filter));
+    dialog.setOptions(kFileDialogOptions | QFileDialog::DontUseCustomDirectoryIcons);
     dialog.setIconProvider(&icons);
     const bool save = mode == QFileDialog::AcceptSave;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
