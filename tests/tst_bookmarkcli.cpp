@@ -223,7 +223,8 @@ void TestBookmarkCli::listsProfiles()
     QCOMPARE(runOrvanta({u"--export-bookmarks"_s, home.root()}, home.root()).status, 2);
     QCOMPARE(runOrvanta({u"--list-bookmarks"_s, u"--batch"_s, home.root()}, home.root()).status, 2);
     QCOMPARE(runOrvanta({u"--list-bookmarks"_s, u"--depth"_s, u"2"_s}, home.root()).status, 2);
-    QCOMPARE(runOrvanta({u"--list-bookmarks"_s, u"-platform"_s, u"offscreen"_s}, home.root()).status, 2);
+    QCOMPARE(
+        runOrvanta({u"--list-bookmarks"_s, u"-platform"_s, u"offscreen"_s}, home.root()).status, 2);
 }
 
 QTEST_GUILESS_MAIN(TestBookmarkCli)

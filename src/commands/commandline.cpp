@@ -320,7 +320,8 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
             if (parser.isSet(*o))
                 return fail(QStringLiteral("--%1 goes with --batch").arg(o->names().constFirst()));
         if (!split.toolkit.isEmpty())
-            return fail(QStringLiteral("%1 is an option of the window only").arg(split.toolkit.constFirst()));
+            return fail(QStringLiteral("%1 is an option of the window only")
+                            .arg(split.toolkit.constFirst()));
         return BookmarkCommandLine::run(argc, argv, parser, bookmarkOptions, output);
     }
     if (!parser.isSet(batchOption)) {

@@ -31,7 +31,10 @@ public:
     virtual QString openFileName(const QString &filter, const QString &currentName) = 0;
     virtual QString saveFileName(const QString &filter, const QString &currentName) = 0;
     // One of the items, by index; std::nullopt when cancelled (and where nothing can be asked).
-    virtual std::optional<int> chooseItem(const QString &, const QStringList &) { return std::nullopt; }
+    virtual std::optional<int> chooseItem(const QString &, const QStringList &)
+    {
+        return std::nullopt;
+    }
 };
 
 } // namespace orvanta

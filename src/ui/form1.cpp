@@ -193,8 +193,8 @@ void Form1::buildMenus()
     file->addSeparator()->setObjectName(QStringLiteral("nomeaning"));
     item(file, QStringLiteral("importBookmarks"), QStringLiteral("ブックマークを取り込む..."), {},
          [this] { m_bookmarks.importBookmarks(); });
-    item(file, QStringLiteral("exportBookmarks"), QStringLiteral("ブックマークとして書き出す..."), {},
-         [this] { m_bookmarks.exportBookmarks(); });
+    item(file, QStringLiteral("exportBookmarks"), QStringLiteral("ブックマークとして書き出す..."),
+         {}, [this] { m_bookmarks.exportBookmarks(); });
     file->addSeparator();
     item(file, QStringLiteral("closeform"), QStringLiteral("閉じる"), QKeySequence(Qt::CTRL | Qt::Key_X),
          [this] { close(); });

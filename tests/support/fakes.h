@@ -23,8 +23,8 @@ public:
     QQueue<std::optional<QString>> inputs; // empty: cancelled
     QQueue<QString> fileNames;        // empty: cancelled
     QStringList filters;
-    QQueue<int> choices;              // empty: cancelled
-    QList<QStringList> choiceLists;   // the items each choice offered
+    QQueue<int> choices;            // empty: cancelled
+    QList<QStringList> choiceLists; // the items each choice offered
     std::function<void()> onMessage;
 
     void message(const QString &text) override
