@@ -279,6 +279,69 @@ private slots:
         QVERIFY(f.window->findChild<QWidget *>(u"List1"_s)->isVisible());
     }
 
+    // After an add the preview is asked for its newest section (with the links it got);
+    // start-up and the other commands show the page from its top, as before.
+    void previewOpensAtTheNewestSectionAfterAnAdd()
+    {
+        test::WindowFixture f;
+        makeFavorites(f.tree);
+        f.start(f.tree.path(QStringLiteral("Fav")));
+        f.ws().shortcuts.flipAllTicks();
+        f.window->Cmd_Click(0); // two links
+        f.window->tableuse_Click();
+        f.ws().shortcuts.setTicked(0, false);
+        f.window->Cmd_Click(0); // one link, as a table
+        f.ws().folderView.setPath(f.tree.path(QStringLiteral("Fav/Empty")));
+        f.window->Cmd_Click(0); // a title alone
+        f.dialogs.yesNo.enqueue(false);
+        f.window->Cmd_Click(1);
+        f.dialogs.yesNoCancel.enqueue(Dialogs::Answer::No); // the unsaved page goes
+        f.window->Cmd_Click(2);
+        QCOMPARE(f.scrolls, (QList<int>{-1, 2, 1, 0, -1, -1}));
+        QCOMPARE(f.navigations, QStringList(6, f.preview));
+    }
+
+    // The window shows its first frame with a blank stand-in for the browser; the real one
+    // is made right after that frame and shows what was last asked of the stand-in.
+    void theBrowserArrivesAfterTheFirstFrame_data()
+    {
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("the last run's preview asked for") << true;
+        QTest::newRow("nothing asked (the folder was not found)") << false;
+    }
+    void theBrowserArrivesAfterTheFirstFrame()
+    {
+        QFETCH(bool, asked);
+        QWidget window;
+        window.resize(300, 200);
+        int made = 0;
+        QStringList shown;
+        QList<int> scrolls;
+        auto view = makeLateBrowserView(
+            &window, {}, [&](QWidget *parent, std::function<void(const QUrl &)>) {
+                ++made;
+                return std::make_unique<test::FakeBrowser>(parent, &shown, &scrolls);
+            });
+        view->widget()->setGeometry(10, 10, 200, 100);
+        if (asked) {
+            view->navigate(QStringLiteral("old.html"));
+            view->navigateToLastSection(QStringLiteral("temp.html"), 3);
+        }
+        QCOMPARE(made, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(made, 1);
+        QCOMPARE(shown, asked ? QStringList{QStringLiteral("temp.html")} : QStringList());
+        QCOMPARE(scrolls, asked ? QList<int>{3} : QList<int>());
+        auto *real = view->widget()->findChild<QLabel *>();
+        QVERIFY(real && real->isVisible());
+        QTRY_COMPARE(real->geometry(), QRect(0, 0, 200, 100));
+        view->navigate(QStringLiteral("temp.html"));
+        QCOMPARE(shown.last(), QStringLiteral("temp.html"));
+        QCOMPARE(scrolls.last(), -1);
+        QCOMPARE(made, 1);
+    }
+
     void addAfterSelectingASubfolderTakesItsNameAndTheCurrentListing()
     {
         test::FavoritesWindow f;

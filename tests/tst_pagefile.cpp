@@ -1,5 +1,6 @@
 #include "page/pagefile.h"
 #include "page/pagetext.h"
+#include "platform/cp932codec.h"
 #include "support/treebuilder.h"
 
 #include <QTest>
@@ -73,6 +74,65 @@ private slots:
         QCOMPARE(page.text(), PageText::header());
         QCOMPARE(page.footed(), PageText::header() + PageText::footer());
         QCOMPARE(page.text(), PageText::header());
+    }
+
+    // The page keeps its own encoding as it grows; it must always be what encoding the
+    // whole text gives, wherever the appends fell.
+    void encodingKeptAsThePageGrows_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<bool>("askBetween");
+        const auto t = [](const char16_t *text) { return QString::fromUtf16(text); };
+        QTest::newRow("sections, asked after each")
+            << QStringList{t(u"■ニュース<BR><BR>\r\n"), t(u"<a href='x'>"), t(u"天気")} << true;
+        QTest::newRow("asked once at the end") << QStringList{t(u"日本"), t(u"語")} << false;
+        QTest::newRow("a pair split across two appends") << QStringList{t(u"a\xD83D"), t(u"\xDE00"
+                                                                                         u"b")}
+                                                         << true;
+        QTest::newRow("robustness: a lone high half at the end")
+            << QStringList{t(u"x\xD83D")} << true;
+        QTest::newRow("robustness: a lone low half") << QStringList{t(u"\xDE00"), t(u"y")} << true;
+        QTest::newRow("characters code page 932 lacks")
+            << QStringList{t(u"\u00E9\u20AC"), t(u"\U0001F600")} << true;
+    }
+    void encodingKeptAsThePageGrows()
+    {
+        QFETCH(QStringList, pieces);
+        QFETCH(bool, askBetween);
+        PageText page;
+        page.startOver();
+        for (const QString &piece : pieces) {
+            page.append(piece);
+            if (askBetween)
+                QCOMPARE(page.encoded() + page.encodedRest(), Cp932Codec::encode(page.text()));
+        }
+        QCOMPARE(page.encoded() + page.encodedRest(), Cp932Codec::encode(page.text()));
+        QCOMPARE(page.encoded() + page.encodedRest() + "\r\n", PageFile::bytes(page.text()));
+    }
+
+    // Appending keeps the encoding's history; anything that replaces the text starts a new one.
+    void generationChangesOnlyWhenTheTextIsReplaced()
+    {
+        PageText page;
+        page.startOver();
+        const QByteArray header = page.encoded();
+        quint64 generation = page.generation();
+        page.append(u"続き");
+        QCOMPARE(page.generation(), generation);
+        QVERIFY(page.encoded().startsWith(header));
+
+        const auto replaces = [&](const std::function<void()> &change, const QString &expected) {
+            change();
+            QVERIFY(page.generation() != generation);
+            generation = page.generation();
+            QCOMPARE(page.encoded(), Cp932Codec::encode(expected));
+        };
+        replaces([&] { page.setText(QStringLiteral("別のページ")); }, QStringLiteral("別のページ"));
+        replaces([&] { page.startOver(); }, PageText::header());
+        replaces([&] { page.clear(); }, QString());
+        replaces([&] { page.putHeaderBack(); }, PageText::header());
+        page.putHeaderBack(); // not empty: left alone
+        QCOMPARE(page.generation(), generation);
     }
 
     void writeEncodesAndEndsWithOneLineEnd()

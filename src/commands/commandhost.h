@@ -24,6 +24,12 @@ public:
     virtual void setProgressValue(int value) = 0;
     virtual int progressValue() const = 0;
     virtual void showPreview(const QString &path) = 0;
+    // Shows the preview at its newest section, which holds links links.
+    virtual void showPreviewOfNewestSection(const QString &path, int links)
+    {
+        Q_UNUSED(links);
+        showPreview(path);
+    }
 };
 
 } // namespace orvanta

@@ -5,6 +5,7 @@
 
 #include "favorites/foldernames.h"
 #include "page/pagefile.h"
+#include "platform/cp932codec.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 
@@ -15,7 +16,8 @@ namespace orvanta {
 PageCommands::PageCommands(Workspace &workspace, Services services)
     : m_workspace(workspace), m_services(std::move(services)),
       m_writer(workspace.page, workspace.settings, workspace.folderView, workspace.shortcuts,
-               m_services.reader, m_services.host)
+               m_services.reader, m_services.host),
+      m_preview(m_services.previewFile)
 {
 }
 
@@ -66,7 +68,17 @@ bool PageCommands::writePreview(const QString &text, const QString &tail)
 {
     if (m_services.previewFile.isEmpty())
         return true;
-    const IoResult r = PageFile::write(m_services.previewFile, text, tail);
+    const PageText &page = m_workspace.page;
+    IoResult r;
+    if (&text == &page.text()) {
+        QByteArray rest = page.encodedRest();
+        Cp932Codec::encodeAppend(tail, rest);
+        rest.append("\r\n", 2);
+        r = m_preview.write(page.encoded(), rest, page.generation());
+    } else {
+        // Never the page's lineage: the next page preview is written whole.
+        r = m_preview.write(PageFile::bytes(text, tail), {}, ~m_otherTexts++);
+    }
     if (!r.ok)
         m_services.dialogs.message(
             QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2").arg(m_services.previewFile, r.error));
@@ -98,8 +110,11 @@ bool PageCommands::Cmd_Click(int index)
         host.setBusyPointer(false);
         if (!w.batchMode)
             host.setShortcutListVisible(true);
-        writePreview(w.page.text());
-        showPreview();
+        // The preview opens where the new section is, not at the top of the page.
+        if (writePreview(w.page.text()) && !m_services.previewFile.isEmpty())
+            host.showPreviewOfNewestSection(m_services.previewFile, m_writer.lastSectionLinks());
+        else
+            showPreview();
         EnableCommands();
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "favorites/shortcutreader.h"
 #include "page/sectionwriter.h"
+#include "platform/growingfile.h"
 
 #include <QString>
 
@@ -53,7 +54,9 @@ public:
 
     void DisableCommands();
     void EnableCommands();
-    // Writes the page to the preview file; reports a failure. False on failure.
+    // Writes the text to the preview file; reports a failure. False on failure. The page's
+    // own text goes in as it was encoded while it grew, and only what the file lacks is
+    // written.
     bool writePreview(const QString &text, const QString &tail = {});
     void showPreview();
 
@@ -82,6 +85,8 @@ private:
     Workspace &m_workspace;
     Services m_services;
     SectionWriter m_writer;
+    GrowingFile m_preview;
+    quint64 m_otherTexts = 0; // previews of a text other than the page's
     QString m_dialogFileName; // shared by open and save, as one file dialog is
     QString m_savedText;      // the page as last saved or opened
 };

@@ -1,6 +1,7 @@
 #include "pagetext.h"
 
 #include "platform/buildinfo.h"
+#include "platform/cp932codec.h"
 
 namespace orvanta {
 
@@ -18,16 +19,55 @@ QString PageText::footer()
            QStringLiteral("<BR><BR><body></html>");
 }
 
+void PageText::setText(const QString &text)
+{
+    m_text = text;
+    replaced();
+}
+
+void PageText::clear()
+{
+    m_text.clear();
+    replaced();
+}
+
 void PageText::putHeaderBack()
 {
     if (m_text.isEmpty())
-        m_text = header();
+        setText(header());
 }
 
 void PageText::startOver()
 {
     m_text.clear();
     m_text.append(header());
+    replaced();
+}
+
+void PageText::replaced()
+{
+    ++m_generation;
+    m_encoded = QByteArray();
+    m_encodedChars = 0;
+}
+
+const QByteArray &PageText::encoded() const
+{
+    qsizetype end = m_text.size();
+    if (end > m_encodedChars && m_text.at(end - 1).isHighSurrogate())
+        --end;
+    if (end > m_encodedChars) {
+        Cp932Codec::encodeAppend(QStringView(m_text).sliced(m_encodedChars, end - m_encodedChars),
+                                 m_encoded);
+        m_encodedChars = end;
+    }
+    return m_encoded;
+}
+
+QByteArray PageText::encodedRest() const
+{
+    encoded();
+    return Cp932Codec::encode(QStringView(m_text).sliced(m_encodedChars));
 }
 
 } // namespace orvanta

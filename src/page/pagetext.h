@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace orvanta {
@@ -15,15 +16,29 @@ public:
     const QString &text() const { return m_text; }
     bool isEmpty() const { return m_text.isEmpty(); }
     void append(QStringView more) { m_text.append(more); }
-    void setText(const QString &text) { m_text = text; }
-    void clear() { m_text.clear(); }
+    void setText(const QString &text);
+    void clear();
 
     void putHeaderBack();
     void startOver();
     QString footed() const { return m_text + footer(); }
 
+    // The text in code page 932, kept up to date as the page grows: each piece is encoded
+    // once, when it is first asked for. A trailing half of a surrogate pair waits for its
+    // other half; encodedRest() gives it (empty almost always).
+    const QByteArray &encoded() const;
+    QByteArray encodedRest() const;
+    // Changes whenever the text is replaced rather than appended to: while it stays the
+    // same, encoded() only ever grows at its end.
+    quint64 generation() const { return m_generation; }
+
 private:
+    void replaced();
+
     QString m_text;
+    quint64 m_generation = 0;
+    mutable QByteArray m_encoded;
+    mutable qsizetype m_encodedChars = 0;
 };
 
 } // namespace orvanta

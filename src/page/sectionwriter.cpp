@@ -21,6 +21,7 @@ SectionWriter::SectionWriter(PageText &page, const PageSettings &settings,
 
 bool SectionWriter::URLLISTMAKE(const QString &title)
 {
+    m_lastSectionLinks = 0;
     TitleLine(title);
     m_page.append(u"<BR><BR>\r\n\r\n");
     if (!FileExt())
@@ -84,6 +85,7 @@ bool SectionWriter::FileExt()
         m_scratch.append(m_settings.useTable ? QStringView(u"</td><td></td></tr>\r\n")
                                              : QStringView(u"<BR><BR>\r\n"));
         m_page.append(m_scratch);
+        ++m_lastSectionLinks;
     }
     if (m_settings.useTable)
         m_page.append(u"</table>\r\n");

@@ -31,6 +31,9 @@ public:
     // Appends a link for each ticked shortcut, yielding once per link; false when stopped.
     bool FileExt();
 
+    // The links the last section got.
+    int lastSectionLinks() const { return m_lastSectionLinks; }
+
 private:
     PageText &m_page;
     const PageSettings &m_settings;
@@ -39,6 +42,7 @@ private:
     AddressReader m_reader;
     Yielder &m_yielder;
     QString m_scratch;
+    int m_lastSectionLinks = 0;
 };
 
 } // namespace orvanta

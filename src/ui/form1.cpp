@@ -461,6 +461,12 @@ void Form1::showPreview(const QString &path)
         m_browser->navigate(path);
 }
 
+void Form1::showPreviewOfNewestSection(const QString &path, int links)
+{
+    if (!m_closed)
+        m_browser->navigateToLastSection(path, links);
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
     // The question every page-replacing command asks; only a page that was really saved, or

@@ -89,6 +89,7 @@ public:
     void setProgressValue(int value) override;
     int progressValue() const override;
     void showPreview(const QString &path) override;
+    void showPreviewOfNewestSection(const QString &path, int links) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -24,15 +24,17 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
     // switched off; every other user keeps it.
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // The web view comes from a plugin loaded after the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web view comes from a plugin, loaded once the window has shown its first frame.
     QApplication app(argc, argv);
     setUpApplication(app);
     const QIcon icon = QApplication::windowIcon();
 
     QtDialogs dialogs;
     QtShell shell;
-    Form1 window({dialogs, shell, &makeBrowserView, ProgramFolders::previewFile(),
+    const auto browser = [](QWidget *parent, std::function<void(const QUrl &)> onLinkClicked) {
+        return makeLateBrowserView(parent, std::move(onLinkClicked));
+    };
+    Form1 window({dialogs, shell, browser, ProgramFolders::previewFile(),
                   ProgramFolders::dataFile(QStringLiteral("help/index.html"))});
     window.setWindowIcon(icon);
     dialogs.setParent(&window);

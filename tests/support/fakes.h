@@ -86,16 +86,33 @@ public:
     }
 };
 
+// Records each file shown and, in scrolls, where: -1 for the top, else the link count of
+// the last section it was asked to scroll to.
 class FakeBrowser : public BrowserView
 {
 public:
-    explicit FakeBrowser(QWidget *parent, QStringList *log) : m_widget(new QLabel(parent)), m_log(log) {}
+    explicit FakeBrowser(QWidget *parent, QStringList *log, QList<int> *scrolls = nullptr)
+        : m_widget(new QLabel(parent)), m_log(log), m_scrolls(scrolls)
+    {
+    }
     QWidget *widget() override { return m_widget; }
-    void navigate(const QString &filePath) override { m_log->append(filePath); }
+    void navigate(const QString &filePath) override { show(filePath, -1); }
+    void navigateToLastSection(const QString &filePath, int links) override
+    {
+        show(filePath, links);
+    }
 
 private:
+    void show(const QString &filePath, int scroll)
+    {
+        m_log->append(filePath);
+        if (m_scrolls)
+            m_scrolls->append(scroll);
+    }
+
     QLabel *m_widget;
     QStringList *m_log;
+    QList<int> *m_scrolls;
 };
 
 } // namespace orvanta::test

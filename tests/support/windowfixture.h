@@ -20,6 +20,7 @@ struct WindowFixture
     FakeDialogs dialogs;
     FakeShell shell;
     QStringList navigations;
+    QList<int> scrolls; // for each navigation: -1 the top, else the newest section's links
     QString preview = tree.path(QStringLiteral("program/temp.html"));
     QList<std::function<void(const QUrl &)>> linkHandlers; // of each browser made, in order
     std::unique_ptr<Form1> window;
@@ -32,7 +33,7 @@ struct WindowFixture
             dialogs, otherShell ? *otherShell : shell,
             [this](QWidget *parent, std::function<void(const QUrl &)> onLinkClicked) {
                 linkHandlers.append(std::move(onLinkClicked));
-                return std::make_unique<FakeBrowser>(parent, &navigations);
+                return std::make_unique<FakeBrowser>(parent, &navigations, &scrolls);
             },
             preview, tree.path(QStringLiteral("program/help/index.html"))});
     }

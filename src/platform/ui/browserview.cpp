@@ -7,10 +7,26 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <QPluginLoader>
+#include <QScrollBar>
 #include <QStringConverter>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <optional>
+#include <utility>
+
+// The web engine draws through an OpenGL context shared with the window system. Set up
+// before the application object, it costs every start-up the loading of the OpenGL driver
+// before the first frame; it is set up here instead, as the engine itself does when it is
+// started late, just before the engine is loaded.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 namespace orvanta {
 namespace {
@@ -18,6 +34,39 @@ namespace {
 // Why the web view was not used. Quiet unless asked for:
 // QT_LOGGING_RULES="orvanta.ui.info=true".
 Q_LOGGING_CATEGORY(lcUi, "orvanta.ui", QtWarningMsg)
+
+QOpenGLContext *g_shareContext = nullptr;
+
+void deleteShareContext()
+{
+    if (QOpenGLContext::globalShareContext() == g_shareContext)
+        qt_gl_set_global_share_context(nullptr);
+    delete g_shareContext;
+    g_shareContext = nullptr;
+}
+
+void shareOpenGLContexts()
+{
+    if (QOpenGLContext::globalShareContext() || g_shareContext)
+        return;
+    // Set even when it cannot be made (no OpenGL, as offscreen): the engine then sees an
+    // invalid context and draws without OpenGL, where with none at all it fails.
+    g_shareContext = new QOpenGLContext;
+    g_shareContext->setFormat(QSurfaceFormat::defaultFormat());
+    g_shareContext->create();
+    qAddPostRoutine(deleteShareContext);
+    qt_gl_set_global_share_context(g_shareContext);
+    // Windows that show the engine's pictures share with it only when this is set. Qt
+    // warns of any late change of it, though a late start of the engine does the same.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (previous && !text.contains(u"must be set before QCoreApplication is created"))
+                previous(type, context, text);
+        });
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(previous);
+}
 
 class TextBrowserView : public BrowserView
 {
@@ -44,9 +93,99 @@ public:
         else
             m_view->setHtml(Cp932Codec::decode(r.data));
     }
+    void navigateToLastSection(const QString &filePath, int) override
+    {
+        navigate(filePath);
+        m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
+    }
 
 private:
     QTextBrowser *m_view;
+};
+
+// Tells once when the widget it watches is first painted.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget *watched, std::function<void()> then) : m_then(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_then) {
+            watched->removeEventFilter(this);
+            // Queued: the frame being painted reaches the screen first.
+            QTimer::singleShot(0, this, std::exchange(m_then, {}));
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+class LateBrowserView : public BrowserView
+{
+public:
+    using Maker =
+        std::function<std::unique_ptr<BrowserView>(QWidget *, std::function<void(const QUrl &)>)>;
+
+    LateBrowserView(QWidget *parent, std::function<void(const QUrl &)> onLinkClicked, Maker make)
+        : m_box(new QWidget(parent)), m_onLinkClicked(std::move(onLinkClicked)),
+          m_make(std::move(make))
+    {
+        m_box->setBackgroundRole(QPalette::Base);
+        m_box->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(m_box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_watch.emplace(m_box, [this] { arrive(); });
+    }
+    QWidget *widget() override { return m_box; }
+    void navigate(const QString &filePath) override
+    {
+        if (m_real)
+            m_real->navigate(filePath);
+        else
+            m_asked = Asked{filePath, -1};
+    }
+    void navigateToLastSection(const QString &filePath, int links) override
+    {
+        if (m_real)
+            m_real->navigateToLastSection(filePath, links);
+        else
+            m_asked = Asked{filePath, links};
+    }
+
+private:
+    struct Asked
+    {
+        QString filePath;
+        int links; // below 0: from the top
+    };
+
+    void arrive()
+    {
+        m_real = m_make(m_box, std::move(m_onLinkClicked));
+        m_box->layout()->addWidget(m_real->widget());
+        m_real->widget()->show();
+        if (m_asked) {
+            if (m_asked->links < 0)
+                m_real->navigate(m_asked->filePath);
+            else
+                m_real->navigateToLastSection(m_asked->filePath, m_asked->links);
+            m_asked.reset();
+        }
+    }
+
+    QWidget *m_box;
+    std::function<void(const QUrl &)> m_onLinkClicked;
+    Maker m_make;
+    std::unique_ptr<BrowserView> m_real;
+    std::optional<Asked> m_asked;
+    std::optional<FirstPaint> m_watch; // last: its timer must not outlive the rest
 };
 
 } // namespace
@@ -71,7 +210,8 @@ std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolder
     for (const QString &dir : pluginFolders) {
         QPluginLoader loader(QDir(dir).filePath(QStringLiteral("orvanta_webview")));
         if (loader.fileName().isEmpty())
-            continue; // not in this folder
+            continue;          // not in this folder
+        shareOpenGLContexts(); // before the engine's library is loaded: it looks at once
         if (auto *factory = qobject_cast<BrowserViewFactory *>(loader.instance()))
             return factory->create(parent, std::move(onLinkClicked));
         if (failure.isEmpty())
@@ -91,6 +231,13 @@ std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolder
             << failure;
     }
     return makeFallbackBrowserView(parent, std::move(onLinkClicked));
+}
+
+std::unique_ptr<BrowserView> makeLateBrowserView(
+    QWidget *parent, std::function<void(const QUrl &)> onLinkClicked,
+    std::function<std::unique_ptr<BrowserView>(QWidget *, std::function<void(const QUrl &)>)> make)
+{
+    return std::make_unique<LateBrowserView>(parent, std::move(onLinkClicked), std::move(make));
 }
 
 } // namespace orvanta

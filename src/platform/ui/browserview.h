@@ -18,7 +18,15 @@ class BrowserView
 public:
     virtual ~BrowserView() = default;
     virtual QWidget *widget() = 0;
+    // Shows the file from its top.
     virtual void navigate(const QString &filePath) = 0;
+    // Shows the file scrolled to its last section, the one just added, which holds links
+    // links: its title at the top of the view, or as near as the end of the page allows.
+    virtual void navigateToLastSection(const QString &filePath, int links)
+    {
+        Q_UNUSED(links);
+        navigate(filePath);
+    }
 };
 
 class BrowserViewFactory
@@ -41,6 +49,14 @@ std::unique_ptr<BrowserView> makeBrowserView(QWidget *parent,
 // plugin cannot be loaded, standard error says why: the preview still works, in plain text.
 std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolders, QWidget *parent,
                                                  std::function<void(const QUrl &)> onLinkClicked);
+
+// A blank stand-in that lets the window show its first frame at once; right after that
+// frame it is replaced by the view that make gives (loading the web engine takes longer
+// than the rest of the start-up), which then shows what was asked of the stand-in.
+std::unique_ptr<BrowserView> makeLateBrowserView(
+    QWidget *parent, std::function<void(const QUrl &)> onLinkClicked,
+    std::function<std::unique_ptr<BrowserView>(QWidget *, std::function<void(const QUrl &)>)> make =
+        &makeBrowserView);
 
 } // namespace orvanta
 

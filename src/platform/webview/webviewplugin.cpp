@@ -13,6 +13,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <utility>
 
 namespace orvanta {
@@ -48,6 +49,46 @@ protected:
 private:
     std::function<void(const QUrl &)> m_onLinkClicked;
 };
+
+// Scrolls to the last section of the page: its title is the last text or picture before
+// the section's first link (or, with no link, the last one on the page). Counted from the
+// end, so whatever an opened page held before does not matter. Runs in the program's own
+// script world: the page's scripts stay off.
+const char kScrollToLastSection[] = R"(
+(function (links) {
+    history.scrollRestoration = 'manual';
+    var start = null;
+    if (links > 0 && document.links.length >= links) {
+        start = document.links[document.links.length - links];
+    } else {
+        start = document.body;
+        while (start && start.lastChild)
+            start = start.lastChild;
+    }
+    if (!start || !document.body)
+        return;
+    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+    walker.currentNode = start;
+    var seen = links > 0 ? walker.previousNode() : start;
+    var title = null;
+    for (; seen; seen = walker.previousNode()) {
+        if (seen.nodeType === Node.TEXT_NODE ? /\S/.test(seen.data) : seen.nodeName === 'IMG') {
+            title = seen;
+            break;
+        }
+    }
+    var target = title || start;
+    var box;
+    if (target.nodeType === Node.TEXT_NODE) {
+        var range = document.createRange();
+        range.selectNodeContents(target);
+        box = range.getBoundingClientRect();
+    } else {
+        box = target.getBoundingClientRect();
+    }
+    window.scrollTo(0, window.scrollY + box.top);
+})(%1)
+)";
 
 // The page's links sit inside its editable part, where a click places the caret. A
 // Ctrl+click on a link, or the context menu's item, hands the link to the system browser.
@@ -180,9 +221,29 @@ public:
         };
         for (const auto &[action, text] : japanese)
             page->action(action)->setText(QString::fromUtf16(text));
+        QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [this](bool ok) {
+            if (!ok || m_scrollLinks < 0)
+                return;
+            m_view->page()->runJavaScript(
+                QString::fromLatin1(kScrollToLastSection).arg(m_scrollLinks),
+                QWebEngineScript::ApplicationWorld);
+            m_scrollLinks = -1;
+        });
     }
     QWidget *widget() override { return m_view; }
     void navigate(const QString &filePath) override
+    {
+        m_scrollLinks = -1;
+        load(filePath);
+    }
+    void navigateToLastSection(const QString &filePath, int links) override
+    {
+        m_scrollLinks = std::max(links, 0);
+        load(filePath);
+    }
+
+private:
+    void load(const QString &filePath)
     {
         // The file changes under the same name; reload it rather than reuse a cached copy.
         // Before the first page write of a first run there is no file: an empty page
@@ -198,8 +259,8 @@ public:
             m_view->setUrl(url);
     }
 
-private:
     QWebEngineView *m_view;
+    int m_scrollLinks = -1; // the links of the section to scroll to once loaded; below 0: none
 };
 
 } // namespace
