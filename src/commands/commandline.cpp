@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "addallbatch.h"
+#include "bookmarkcommandline.h"
 #include "commandhost.h"
 #include "consoleservices.h"
 #include "pagecommands.h"
@@ -290,6 +291,7 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
                                     QStringLiteral("TEXT"));
     parser.addOptions({batchOption, output, depth, tickAll, table, rule, mark, subMark, bothSides,
                        image, target});
+    const BookmarkCommandLine::Options bookmarkOptions = BookmarkCommandLine::addOptions(parser);
     parser.addPositionalArgument(QStringLiteral("folder"),
                                  QStringLiteral("The folder to open in the window."),
                                  QStringLiteral("[FOLDER]"));
@@ -318,6 +320,18 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
         printLine(stderr, appName + QStringLiteral(": ") + text);
         return 2;
     };
+    if (BookmarkCommandLine::isSet(parser, bookmarkOptions)) {
+        if (parser.isSet(batchOption))
+            return fail(QStringLiteral("--batch does not go with the bookmark commands"));
+        for (const QCommandLineOption *o :
+             {&depth, &tickAll, &table, &rule, &mark, &subMark, &bothSides, &image, &target})
+            if (parser.isSet(*o))
+                return fail(QStringLiteral("--%1 goes with --batch").arg(o->names().constFirst()));
+        if (!split.toolkit.isEmpty())
+            return fail(QStringLiteral("%1 is an option of the window only")
+                            .arg(split.toolkit.constFirst()));
+        return BookmarkCommandLine::run(argc, argv, parser, bookmarkOptions, output);
+    }
     if (!parser.isSet(batchOption)) {
         for (const QCommandLineOption *o : {&output, &depth, &tickAll, &table, &rule, &mark,
                                             &subMark, &bothSides, &image, &target})

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,6 +30,11 @@ public:
     // filter in the "description|pattern;pattern" form; returns an empty name on cancel.
     virtual QString openFileName(const QString &filter, const QString &currentName) = 0;
     virtual QString saveFileName(const QString &filter, const QString &currentName) = 0;
+    // One of the items, by index; std::nullopt when cancelled (and where nothing can be asked).
+    virtual std::optional<int> chooseItem(const QString &, const QStringList &)
+    {
+        return std::nullopt;
+    }
 };
 
 } // namespace orvanta

@@ -43,7 +43,8 @@ Form1::Form1(Services services, QWidget *parent)
     : QMainWindow(parent), m_services(std::move(services)),
       m_commands(m_workspace, {*this, m_services.dialogs, m_services.shell, m_services.previewFile,
                                [this](const QString &path) { return m_batch.readAddress(path); }}),
-      m_batch(m_workspace, m_commands)
+      m_batch(m_workspace, m_commands),
+      m_bookmarks(m_workspace, {*this, m_services.dialogs, QString()})
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption());
@@ -195,6 +196,11 @@ void Form1::buildMenus()
     item(file, QStringLiteral("filesave"), QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S),
          [this] { m_commands.filesave_Click(); });
     file->addSeparator()->setObjectName(QStringLiteral("nomeaning"));
+    item(file, QStringLiteral("importBookmarks"), QStringLiteral("ブックマークを取り込む..."), {},
+         [this] { m_bookmarks.importBookmarks(); });
+    item(file, QStringLiteral("exportBookmarks"), QStringLiteral("ブックマークとして書き出す..."),
+         {}, [this] { m_bookmarks.exportBookmarks(); });
+    file->addSeparator();
     item(file, QStringLiteral("closeform"), QStringLiteral("閉じる"), QKeySequence(Qt::CTRL | Qt::Key_X),
          [this] { close(); });
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/addallbatch.h"
+#include "commands/bookmarkcommands.h"
 #include "commands/commandhost.h"
 #include "commands/pagecommands.h"
 #include "commands/workspace.h"
@@ -57,6 +58,7 @@ public:
 
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
+    BookmarkCommands &bookmarkCommands() { return m_bookmarks; }
     static QString caption();
     static QString unsavedQuestion() { return PageCommands::unsavedQuestion(); }
 
@@ -112,6 +114,7 @@ private:
     Workspace m_workspace;
     PageCommands m_commands;
     AddAllBatch m_batch;
+    BookmarkCommands m_bookmarks;
     bool m_closed = false;
     bool m_waitingAside = false;
     QElapsedTimer m_lastTurn;

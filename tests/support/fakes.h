@@ -23,6 +23,8 @@ public:
     QQueue<std::optional<QString>> inputs; // empty: cancelled
     QQueue<QString> fileNames;        // empty: cancelled
     QStringList filters;
+    QQueue<int> choices;            // empty: cancelled
+    QList<QStringList> choiceLists; // the items each choice offered
     std::function<void()> onMessage;
 
     void message(const QString &text) override
@@ -56,6 +58,14 @@ public:
     {
         filters.append(filter);
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
+    std::optional<int> chooseItem(const QString &prompt, const QStringList &items) override
+    {
+        questions.append(prompt);
+        choiceLists.append(items);
+        if (choices.isEmpty())
+            return std::nullopt;
+        return choices.dequeue();
     }
 };
 

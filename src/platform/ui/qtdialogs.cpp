@@ -174,6 +174,16 @@ QString QtDialogs::startingPath(const QString &currentName)
     return named ? QDir::home().filePath(current.fileName()) : QDir::homePath();
 }
 
+std::optional<int> QtDialogs::chooseItem(const QString &prompt, const QStringList &items)
+{
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(m_parent, buildinfo::appTitle(), prompt, items, 0, false, &ok);
+    if (!ok)
+        return std::nullopt;
+    return int(items.indexOf(chosen));
+}
+
 QString QtDialogs::qtFilter(const QString &filter)
 {
     const QStringList parts = filter.split(u'|');

@@ -1,0 +1,141 @@
+#include "bookmarkcommandline.h"
+
+#include "consoleservices.h"
+
+#include "favorites/bookmarks/bookmarkfile.h"
+#include "favorites/bookmarks/bookmarksource.h"
+#include "favorites/bookmarks/favoriteswriter.h"
+#include "favorites/bookmarks/profilefinder.h"
+#include "platform/filesystem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace orvanta {
+namespace {
+
+const QString kName = QStringLiteral("orvanta");
+
+int failed(int status, const QString &text)
+{
+    printLine(stderr, kName + QStringLiteral(": ") + text);
+    return status;
+}
+
+int listBookmarks()
+{
+    for (const ProfileFinder::Source &s : ProfileFinder::find(QDir::homePath()))
+        printLine(stdout, s.browser + u'\t' + s.profile + u'\t' + s.path);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int importBookmarks(const QString &spec, const QString &folder)
+{
+    const QString source = BookmarkSource::resolve(spec, QDir::homePath());
+    if (source.isEmpty())
+        return failed(
+            1,
+            QStringLiteral("no such file or bookmark source: %1 (see --list-bookmarks)").arg(spec));
+    const BookmarkReadResult read = BookmarkSource::read(source);
+    if (!read.ok)
+        return failed(1, read.error);
+#ifdef Q_OS_UNIX
+    const bool terminal = ::isatty(2) == 1;
+#else
+    const bool terminal = false;
+#endif
+    const IoResult written = FavoritesWriter::write(read.tree, folder, [&](int done, int total) {
+        if (terminal && (done % 1000 == 0 || done == total))
+            std::fprintf(stderr, "\r%d/%d", done, total);
+        return true;
+    });
+    if (terminal && read.tree.size() > 1)
+        std::fputc('\n', stderr);
+    if (!written.ok)
+        return failed(1, written.error);
+    return 0;
+}
+
+int exportBookmarks(const QString &folder, const QString &file)
+{
+    const QString path = FileSystem::absoluteNormalised(folder);
+    if (!FileSystem::isFolder(path))
+        return failed(1, QStringLiteral("no such folder: %1").arg(folder));
+    if (file == u"-") {
+        const QByteArray bytes = BookmarkFile::exportBytes(path);
+        const bool ok = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
+                            size_t(bytes.size()) &&
+                        std::fflush(stdout) == 0;
+        return ok ? 0 : failed(1, QStringLiteral("cannot write to standard output"));
+    }
+    const IoResult written = BookmarkFile::exportFolder(path, file);
+    return written.ok ? 0 : failed(1, QStringLiteral("%1: %2").arg(file, written.error));
+}
+
+} // namespace
+
+BookmarkCommandLine::Options BookmarkCommandLine::addOptions(QCommandLineParser &parser)
+{
+    Options o{
+        QCommandLineOption(QStringLiteral("list-bookmarks"),
+                           QStringLiteral("List the bookmark sources of this user's browsers as "
+                                          "BROWSER<TAB>PROFILE<TAB>PATH.")),
+        QCommandLineOption(
+            QStringLiteral("import"),
+            QStringLiteral("Write the bookmarks of SOURCE (a bookmark file, a Bookmarks "
+                           "file, a places.sqlite, or BROWSER[:PROFILE] from "
+                           "--list-bookmarks) as a Favorites tree; needs --to. The "
+                           "browser's order is lost: listings are sorted by name."),
+            QStringLiteral("SOURCE")),
+        QCommandLineOption(
+            QStringLiteral("to"),
+            QStringLiteral("The folder --import makes (it must not exist, or be empty)."),
+            QStringLiteral("FOLDER")),
+        QCommandLineOption(
+            QStringLiteral("export-bookmarks"),
+            QStringLiteral("Write FOLDER's tree as a bookmark file to --output FILE."),
+            QStringLiteral("FOLDER")),
+    };
+    parser.addOptions({o.list, o.import, o.to, o.exportFolder});
+    return o;
+}
+
+bool BookmarkCommandLine::isSet(const QCommandLineParser &parser, const Options &options)
+{
+    return parser.isSet(options.list) || parser.isSet(options.import) || parser.isSet(options.to) ||
+           parser.isSet(options.exportFolder);
+}
+
+int BookmarkCommandLine::run(int argc, char *argv[], const QCommandLineParser &parser,
+                             const Options &options, const QCommandLineOption &output)
+{
+    const int asked = int(parser.isSet(options.list)) + int(parser.isSet(options.import)) +
+                      int(parser.isSet(options.exportFolder));
+    if (asked != 1)
+        return failed(
+            2, QStringLiteral("give one of --list-bookmarks, --import and --export-bookmarks"));
+    if (!parser.positionalArguments().isEmpty())
+        return failed(2, QStringLiteral("unexpected argument: %1")
+                             .arg(parser.positionalArguments().constFirst()));
+    if (parser.isSet(options.to) != parser.isSet(options.import))
+        return failed(2, QStringLiteral("--import and --to go together"));
+    if (parser.isSet(output) != parser.isSet(options.exportFolder))
+        return failed(2, parser.isSet(output)
+                             ? QStringLiteral("--output goes with --batch or --export-bookmarks")
+                             : QStringLiteral("--export-bookmarks needs --output FILE"));
+    // Qt SQL needs the application object for its drivers.
+    QCoreApplication app(argc, argv);
+    if (parser.isSet(options.list))
+        return listBookmarks();
+    if (parser.isSet(options.import))
+        return importBookmarks(parser.value(options.import), parser.value(options.to));
+    return exportBookmarks(parser.value(options.exportFolder), parser.value(output));
+}
+
+} // namespace orvanta

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <optional>
+
+namespace orvanta {
+
+// The bookmark commands of the command line: --list-bookmarks, --import SOURCE --to FOLDER
+// and --export-bookmarks FOLDER --output FILE.
+namespace BookmarkCommandLine {
+
+struct Options
+{
+    QCommandLineOption list;
+    QCommandLineOption import;
+    QCommandLineOption to;
+    QCommandLineOption exportFolder;
+};
+Options addOptions(QCommandLineParser &parser);
+// Whether one of them is asked for.
+bool isSet(const QCommandLineParser &parser, const Options &options);
+// Runs the one asked for; output is the shared --output option. The exit status.
+int run(int argc, char *argv[], const QCommandLineParser &parser, const Options &options,
+        const QCommandLineOption &output);
+
+} // namespace BookmarkCommandLine
+
+} // namespace orvanta

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "commandhost.h"
+#include "workspace.h"
+
+#include "platform/dialogs.h"
+
+#include <QString>
+
+namespace orvanta {
+
+// The window's bookmark commands: import a browser's bookmarks as a Favorites tree and open
+// it in the folder view, export the folder view's folder as a bookmark file.
+class BookmarkCommands
+{
+public:
+    struct Services
+    {
+        CommandHost &host;
+        Dialogs &dialogs;
+        QString home; // where browsers keep their profiles and new trees go; empty: the user's
+    };
+
+    BookmarkCommands(Workspace &workspace, Services services);
+
+    void importBookmarks();
+    void exportBookmarks();
+    // Imports the source into a new folder with the progress bar, then opens that folder.
+    // Failures are told in a message; false then, and nothing is written.
+    bool importFrom(const QString &source, const QString &folder);
+
+    // ~/Favorites when there is none (or it is empty); otherwise a new folder in home named after
+    // the source.
+    static QString defaultFolder(const QString &home, const QString &sourceName);
+    static QString chooseQuestion()
+    {
+        return QStringLiteral("取り込むブックマークを選んでください");
+    }
+    static QString fromFileItem() { return QStringLiteral("ファイルから..."); }
+    static QString sourceFilter()
+    {
+        return QStringLiteral(
+            "ブックマーク|*.html;*.htm;*.json;Bookmarks;places.sqlite|すべてのファイル|*");
+    }
+    static QString importTitle() { return QStringLiteral("ブックマークを取り込む"); }
+    static QString folderQuestion()
+    {
+        return QStringLiteral("作るフォルダー (まだないフォルダーか、空のフォルダー)");
+    }
+    static QString exportFilter() { return QStringLiteral("ブックマーク (HTML)|*.html;*.htm"); }
+
+private:
+    QString home() const;
+
+    Workspace &m_workspace;
+    Services m_services;
+    bool m_running = false;
+};
+
+} // namespace orvanta

@@ -1,0 +1,463 @@
+#include "bookmarkfile.h"
+
+#include "favorites/foldernames.h"
+#include "favorites/folderscan.h"
+#include "favorites/shortcutreader.h"
+#include "platform/cp932codec.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parserInternals.h>
+
+#include <cstring>
+
+namespace orvanta {
+namespace {
+
+QByteArray lowerAscii(QByteArrayView bytes)
+{
+    QByteArray out(bytes.data(), bytes.size());
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+// The charset label a <meta> near the start declares, lower case; empty when there is none.
+QByteArray declaredCharset(const QByteArray &bytes)
+{
+    const QByteArray head =
+        lowerAscii(QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 4096)));
+    qsizetype at = 0;
+    while ((at = head.indexOf("charset", at)) >= 0) {
+        qsizetype i = at + 7;
+        at = i;
+        while (i < head.size() && (head[i] == ' ' || head[i] == '\t'))
+            ++i;
+        if (i >= head.size() || head[i] != '=')
+            continue;
+        ++i;
+        while (i < head.size() &&
+               (head[i] == ' ' || head[i] == '\t' || head[i] == '"' || head[i] == '\''))
+            ++i;
+        const qsizetype from = i;
+        while (i < head.size() && (std::isalnum(uchar(head[i])) || head[i] == '-' ||
+                                   head[i] == '_' || head[i] == '.' || head[i] == ':'))
+            ++i;
+        if (i > from)
+            return head.mid(from, i - from);
+    }
+    return {};
+}
+
+bool isShiftJisLabel(const QByteArray &label)
+{
+    static const char *const labels[] = {"shift_jis", "shift-jis",  "sjis",        "x-sjis",
+                                         "ms_kanji",  "csshiftjis", "windows-31j", "cp932",
+                                         "ms932",     "x-ms-cp932"};
+    for (const char *l : labels)
+        if (label == l)
+            return true;
+    return false;
+}
+
+bool isValidUtf8WithoutNul(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const uchar c = *p;
+        if (c >= 0x01 && c < 0x80) {
+            ++p;
+            continue;
+        }
+        if (c == 0)
+            return false;
+        int extra = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+// The file as UTF-8 without NULs: what the parser is given, whatever the file's charset.
+QByteArray asUtf8(QByteArray bytes)
+{
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes.remove(0, 3);
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        text = Cp932Codec::decodeWithBom(bytes);
+    } else {
+        const QByteArray label = declaredCharset(bytes);
+        if (isShiftJisLabel(label)) {
+            text = Cp932Codec::decode(bytes);
+        } else if (!label.isEmpty() && label != "utf-8" && label != "utf8") {
+            QStringDecoder decoder(label.constData());
+            if (decoder.isValid())
+                text = decoder.decode(bytes);
+        }
+    }
+    if (text.isNull()) {
+        if (isValidUtf8WithoutNul(bytes))
+            return bytes;
+        text = QString::fromUtf8(bytes);
+    }
+    bytes.clear();
+    text.replace(QChar(0), QChar::ReplacementCharacter);
+    return text.toUtf8();
+}
+
+std::optional<qint64> parseDate(QByteArrayView text)
+{
+    bool ok = false;
+    qint64 value = QByteArray(text.data(), text.size()).trimmed().toLongLong(&ok);
+    if (!ok || value <= 0)
+        return std::nullopt;
+    // Some exports count milliseconds or microseconds.
+    if (value > 100'000'000'000'000LL)
+        value /= 1'000'000;
+    else if (value > 100'000'000'000LL)
+        value /= 1000;
+    return value;
+}
+
+// Builds the tree from the parser's events, so no document is kept in memory and no depth
+// of nesting costs stack.
+class HtmlReader
+{
+public:
+    BookmarkTree tree;
+    bool sawList = false;
+
+    static void start(void *ctx, const xmlChar *name, const xmlChar **atts)
+    {
+        static_cast<HtmlReader *>(ctx)->onStart(reinterpret_cast<const char *>(name), atts);
+    }
+    static void end(void *ctx, const xmlChar *name)
+    {
+        static_cast<HtmlReader *>(ctx)->onEnd(reinterpret_cast<const char *>(name));
+    }
+    static void characters(void *ctx, const xmlChar *ch, int len)
+    {
+        auto *self = static_cast<HtmlReader *>(ctx);
+        if (self->m_collecting != Collecting::Nothing)
+            self->m_text.append(reinterpret_cast<const char *>(ch), len);
+    }
+
+private:
+    enum class Collecting
+    {
+        Nothing,
+        FolderTitle,
+        LinkTitle
+    };
+
+    int current() const { return m_lists.empty() ? -1 : m_lists.back(); }
+
+    void finish()
+    {
+        const Collecting was = m_collecting;
+        m_collecting = Collecting::Nothing;
+        if (was == Collecting::Nothing || current() < 0)
+            return;
+        const QString title = QString::fromUtf8(m_text).simplified();
+        if (was == Collecting::FolderTitle)
+            m_pending = tree.addFolder(current(), title, m_added);
+        else
+            tree.addBookmark(current(), title, m_href, m_added);
+        m_text.clear();
+    }
+
+    void onStart(const char *name, const xmlChar **atts)
+    {
+        if (std::strcmp(name, "dl") == 0) {
+            finish();
+            const int into =
+                m_pending >= 0 ? m_pending : (m_lists.empty() ? BookmarkTree::kRoot : current());
+            m_pending = -1;
+            m_lists.push_back(into);
+            sawList = true;
+            return;
+        }
+        const bool isLink = std::strcmp(name, "a") == 0;
+        const bool isFolder = std::strcmp(name, "h3") == 0;
+        if (!isLink && !isFolder) {
+            if (std::strcmp(name, "dt") == 0) {
+                finish();
+                m_pending = -1;
+            }
+            return;
+        }
+        finish();
+        m_pending = -1;
+        m_text.clear();
+        m_href.clear();
+        m_added.reset();
+        for (const xmlChar **a = atts; a && a[0]; a += 2) {
+            const char *key = reinterpret_cast<const char *>(a[0]);
+            const char *value = a[1] ? reinterpret_cast<const char *>(a[1]) : "";
+            if (isLink && std::strcmp(key, "href") == 0)
+                m_href = QString::fromUtf8(value);
+            else if (std::strcmp(key, "add_date") == 0)
+                m_added = parseDate(value);
+        }
+        m_collecting = isLink ? Collecting::LinkTitle : Collecting::FolderTitle;
+    }
+
+    void onEnd(const char *name)
+    {
+        if (std::strcmp(name, "dl") == 0) {
+            finish();
+            m_pending = -1;
+            if (!m_lists.empty())
+                m_lists.pop_back();
+        } else if ((std::strcmp(name, "a") == 0 && m_collecting == Collecting::LinkTitle) ||
+                   (std::strcmp(name, "h3") == 0 && m_collecting == Collecting::FolderTitle)) {
+            finish();
+        }
+    }
+
+    std::vector<int> m_lists; // the folder each open <DL> fills, innermost last
+    int m_pending = -1;       // the folder an <H3> just made, waiting for its <DL>
+    Collecting m_collecting = Collecting::Nothing;
+    QByteArray m_text;
+    QString m_href;
+    std::optional<qint64> m_added;
+};
+
+void ignoreMessage(void *, const char *, ...) {}
+
+QByteArray escaped(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out.append(u"&amp;");
+            break;
+        case u'<':
+            out.append(u"&lt;");
+            break;
+        case u'>':
+            out.append(u"&gt;");
+            break;
+        case u'"':
+            out.append(u"&quot;");
+            break;
+        case u'\'':
+            out.append(u"&#39;");
+            break;
+        default:
+            out.append(c);
+        }
+    }
+    return out.toUtf8();
+}
+
+const char kHead[] = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                     "<!-- This is an automatically generated file.\n"
+                     "     It will be read and overwritten.\n"
+                     "     DO NOT EDIT! -->\n"
+                     "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+                     "<TITLE>Bookmarks</TITLE>\n"
+                     "<H1>Bookmarks</H1>\n"
+                     "<DL><p>\n";
+
+void indent(QByteArray &out, int level)
+{
+    out.append(qsizetype(4 * level), ' ');
+}
+
+void appendFolderStart(QByteArray &out, int level, QStringView title, std::optional<qint64> added)
+{
+    indent(out, level);
+    out.append("<DT><H3");
+    if (added)
+        out.append(" ADD_DATE=\"").append(QByteArray::number(*added)).append('"');
+    out.append('>').append(escaped(title)).append("</H3>\n");
+    indent(out, level);
+    out.append("<DL><p>\n");
+}
+
+void appendFolderEnd(QByteArray &out, int level)
+{
+    indent(out, level);
+    out.append("</DL><p>\n");
+}
+
+void appendLink(QByteArray &out, int level, QStringView title, QStringView address,
+                std::optional<qint64> added)
+{
+    indent(out, level);
+    out.append("<DT><A HREF=\"").append(escaped(address)).append('"');
+    if (added)
+        out.append(" ADD_DATE=\"").append(QByteArray::number(*added)).append('"');
+    out.append('>').append(escaped(title)).append("</A>\n");
+}
+
+} // namespace
+
+bool BookmarkFile::looksLike(const QByteArray &bytes)
+{
+    const QByteArray head =
+        lowerAscii(QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 4096)));
+    if (head.contains("<!doctype netscape-bookmark-file"))
+        return true;
+    const QByteArray start = head.trimmed();
+    return (start.startsWith('<') || start.startsWith("\xef\xbb\xbf<")) &&
+           lowerAscii(bytes).contains("<dl");
+}
+
+BookmarkReadResult BookmarkFile::read(QByteArray bytes)
+{
+    BookmarkReadResult result;
+    QByteArray utf8 = asUtf8(std::move(bytes));
+    if (utf8.size() > std::numeric_limits<int>::max() / 2) {
+        result.error = QStringLiteral("ファイルが大きすぎます");
+        return result;
+    }
+    xmlInitParser();
+    htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
+    if (!ctxt) {
+        result.error = QStringLiteral("メモリーが足りません");
+        return result;
+    }
+    utf8 = QByteArray(); // the parser holds its own copy
+    HtmlReader reader;
+    xmlSAXHandler *sax = ctxt->sax;
+    std::memset(sax, 0, sizeof(*sax));
+    sax->startElement = &HtmlReader::start;
+    sax->endElement = &HtmlReader::end;
+    sax->characters = &HtmlReader::characters;
+    sax->ignorableWhitespace = &HtmlReader::characters;
+    sax->warning = &ignoreMessage;
+    sax->error = &ignoreMessage;
+    sax->fatalError = &ignoreMessage;
+    ctxt->userData = &reader;
+    htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                 HTML_PARSE_NOWARNING | HTML_PARSE_NODEFDTD |
+                                 HTML_PARSE_IGNORE_ENC);
+    xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
+    htmlParseDocument(ctxt);
+    const bool outOfMemory = ctxt->errNo == XML_ERR_NO_MEMORY;
+    htmlFreeParserCtxt(ctxt);
+    if (outOfMemory) {
+        result.error = QStringLiteral("メモリーが足りません");
+        return result;
+    }
+    if (!reader.sawList) {
+        result.error = QStringLiteral("ブックマークの一覧 (<DL>) がありません");
+        return result;
+    }
+    result.ok = true;
+    result.tree = std::move(reader.tree);
+    return result;
+}
+
+QByteArray BookmarkFile::bytesOf(const BookmarkTree &tree)
+{
+    QByteArray out(kHead);
+    struct Open
+    {
+        int folder;
+        size_t next;
+    };
+    std::vector<Open> stack{{BookmarkTree::kRoot, 0}};
+    while (!stack.empty()) {
+        Open &top = stack.back();
+        const BookmarkTree::Item &folder = tree.item(top.folder);
+        const int level = int(stack.size());
+        if (top.next == folder.children.size()) {
+            stack.pop_back();
+            appendFolderEnd(out, level - 1);
+            continue;
+        }
+        const int child = folder.children[top.next++];
+        const BookmarkTree::Item &item = tree.item(child);
+        if (item.isFolder) {
+            appendFolderStart(out, level, item.title, item.added);
+            stack.push_back({child, 0});
+        } else {
+            appendLink(out, level, item.title, item.address, item.added);
+        }
+    }
+    return out;
+}
+
+IoResult BookmarkFile::exportFolder(const QString &folder, const QString &file)
+{
+    if (!FileSystem::isFolder(folder))
+        return {false, QStringLiteral("フォルダーがありません: %1").arg(folder)};
+    return FileSystem::writeFileAtomically(file, exportBytes(folder));
+}
+
+QByteArray BookmarkFile::exportBytes(const QString &folder)
+{
+    // The scan lists every folder below, in the folder view's order, each before the
+    // folders inside it; a folder's depth is its separators below the top.
+    FolderScan scan;
+    const int last = scan.ScanFolderTree(folder);
+    QByteArray out(kHead);
+    const qint16 topLevel = FolderNames::PathLevel(scan.FolderList().value(0));
+    int open = 0; // folders open below the top
+    const auto addShortcuts = [&](const QString &path, int level) {
+        for (const QString &name : FolderNames::shortcutFiles(path)) {
+            const QString file = path + kPathSeparator + name;
+            const QString address = ShortcutReader::readAddress(file);
+            if (address.isEmpty())
+                continue; // nothing a browser could open
+            const QDateTime modified = QFileInfo(file).lastModified();
+            appendLink(out, level, QStringView(name).chopped(4), address,
+                       modified.isValid() ? std::optional<qint64>(modified.toSecsSinceEpoch())
+                                          : std::nullopt);
+        }
+    };
+    for (int i = 0; i <= last; ++i) {
+        const QString &path = scan.FolderList().at(i);
+        const int depth = i == 0 ? 0 : FolderNames::PathLevel(path) - topLevel;
+        while (open >= depth && open > 0)
+            appendFolderEnd(out, open--);
+        if (i > 0) {
+            const QDateTime modified = QFileInfo(path).lastModified();
+            appendFolderStart(out, depth, FolderNames::GetDirTitle(path),
+                              modified.isValid()
+                                  ? std::optional<qint64>(modified.toSecsSinceEpoch())
+                                  : std::nullopt);
+            open = depth;
+        }
+        addShortcuts(path, depth + 1);
+    }
+    while (open > 0)
+        appendFolderEnd(out, open--);
+    out.append("</DL><p>\n");
+    return out;
+}
+
+} // namespace orvanta

@@ -1,0 +1,59 @@
+#include "bookmarksource.h"
+
+#include "bookmarkfile.h"
+#include "chromiumbookmarks.h"
+#include "firefoxplaces.h"
+#include "profilefinder.h"
+
+#include "platform/filesystem.h"
+
+#include <QFileInfo>
+
+namespace orvanta {
+
+BookmarkReadResult BookmarkSource::readBytes(QByteArray bytes)
+{
+    if (ChromiumBookmarks::looksLike(bytes))
+        return ChromiumBookmarks::read(std::move(bytes));
+    if (BookmarkFile::looksLike(bytes))
+        return BookmarkFile::read(std::move(bytes));
+    BookmarkReadResult result;
+    result.error = QStringLiteral("ブックマークのファイルではありません");
+    return result;
+}
+
+BookmarkReadResult BookmarkSource::read(const QString &path)
+{
+    BookmarkReadResult result;
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > kSizeLimit) {
+        result.error = QStringLiteral("ファイルが大きすぎます: %1").arg(path);
+        return result;
+    }
+    ReadResult read = FileSystem::readRegularFile(path, kSizeLimit + 1);
+    if (!read.ok) {
+        result.error = QStringLiteral("読めません: %1 (%2)").arg(path, read.error);
+        return result;
+    }
+    if (read.data.size() > kSizeLimit) {
+        result.error = QStringLiteral("ファイルが大きすぎます: %1").arg(path);
+        return result;
+    }
+    if (FirefoxPlaces::looksLike(read.data))
+        return FirefoxPlaces::read(path);
+    result = readBytes(std::move(read.data));
+    if (!result.ok)
+        result.error += QStringLiteral(": ") + path;
+    return result;
+}
+
+QString BookmarkSource::resolve(const QString &spec, const QString &home)
+{
+    if (FileSystem::exists(spec))
+        return spec;
+    const auto sources = ProfileFinder::find(home);
+    const ProfileFinder::Source *found = ProfileFinder::match(sources, spec);
+    return found ? found->path : QString();
+}
+
+} // namespace orvanta

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "bookmarktree.h"
+
+#include <QString>
+
+namespace orvanta {
+
+// A bookmark source, recognised by its content: a bookmark file, a Chromium-family
+// "Bookmarks" file or Firefox's "places.sqlite".
+namespace BookmarkSource {
+
+// Larger files are refused rather than read.
+inline constexpr qint64 kSizeLimit = qint64(512) << 20;
+
+BookmarkReadResult read(const QString &path);
+// Bytes that are a bookmark file or a Bookmarks file (not a database).
+BookmarkReadResult readBytes(QByteArray bytes);
+
+// A file path, or "BROWSER" / "BROWSER:PROFILE" of the sources found in home. Empty when
+// it names neither.
+QString resolve(const QString &spec, const QString &home);
+
+} // namespace BookmarkSource
+
+} // namespace orvanta

@@ -1,0 +1,94 @@
+#include "chromiumbookmarks.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace orvanta {
+
+bool ChromiumBookmarks::looksLike(const QByteArray &bytes)
+{
+    qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < bytes.size() &&
+           (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    return i < bytes.size() && bytes[i] == '{';
+}
+
+std::optional<qint64> ChromiumBookmarks::dateOf(const QString &microsecondsSince1601)
+{
+    bool ok = false;
+    const qint64 us = microsecondsSince1601.toLongLong(&ok);
+    constexpr qint64 kSecondsFrom1601To1970 = 11'644'473'600LL;
+    if (!ok || us <= kSecondsFrom1601To1970 * 1'000'000)
+        return std::nullopt;
+    return us / 1'000'000 - kSecondsFrom1601To1970;
+}
+
+BookmarkReadResult ChromiumBookmarks::read(QByteArray bytes)
+{
+    BookmarkReadResult result;
+    QJsonParseError error;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    bytes = QByteArray();
+    if (doc.isNull()) {
+        result.error = QStringLiteral("JSON として読めません (%1 バイト目: %2)")
+                           .arg(error.offset)
+                           .arg(error.errorString());
+        return result;
+    }
+    const QJsonValue roots = doc.object().value(u"roots");
+    if (!roots.isObject()) {
+        result.error =
+            QStringLiteral("ブックマークのファイルではありません (\"roots\" がありません)");
+        return result;
+    }
+    static const struct
+    {
+        const char16_t *key;
+        const char16_t *name;
+    } kRoots[] = {{u"bookmark_bar", u"ブックマーク バー"},
+                  {u"other", u"その他のブックマーク"},
+                  {u"synced", u"モバイルのブックマーク"}};
+    BookmarkTree &tree = result.tree;
+    for (const auto &root : kRoots) {
+        const QJsonObject top = roots.toObject().value(QStringView(root.key)).toObject();
+        if (top.isEmpty())
+            continue;
+        const int folder = tree.addFolder(BookmarkTree::kRoot, QString::fromUtf16(root.name),
+                                          dateOf(top.value(u"date_added").toString()));
+        // Each open folder with the position of the next child to read.
+        struct Open
+        {
+            int folder;
+            QJsonArray children;
+            qsizetype next;
+        };
+        std::vector<Open> stack{{folder, top.value(u"children").toArray(), 0}};
+        while (!stack.empty()) {
+            Open &open = stack.back();
+            if (open.next >= open.children.size()) {
+                stack.pop_back();
+                continue;
+            }
+            const QJsonObject node = open.children.at(open.next++).toObject();
+            const QString type = node.value(u"type").toString();
+            const QString name = node.value(u"name").toString();
+            const auto added = dateOf(node.value(u"date_added").toString());
+            const int parent = open.folder;
+            if (type == u"url") {
+                tree.addBookmark(parent, name, node.value(u"url").toString(), added);
+            } else if (type == u"folder") {
+                const int child = tree.addFolder(parent, name, added);
+                stack.push_back({child, node.value(u"children").toArray(), 0}); // open is stale now
+            }
+        }
+        tree.dropIfEmpty(folder);
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace orvanta

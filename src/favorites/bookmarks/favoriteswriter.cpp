@@ -1,0 +1,326 @@
+#include "favoriteswriter.h"
+
+#include "platform/cp932codec.h"
+#include "platform/newfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+
+namespace orvanta {
+namespace {
+
+constexpr qsizetype kMaxNameBytes = 255;
+
+bool isPlainAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80)
+            n += 1;
+        else if (c < 0x800)
+            n += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                 QChar::isLowSurrogate(text[i + 1].unicode())) {
+            n += 4;
+            ++i;
+        } else
+            n += 3;
+    }
+    return n;
+}
+
+char16_t fullWidth(char16_t c)
+{
+    switch (c) {
+    case u'\\':
+        return u'\uFF3C';
+    case u'/':
+        return u'\uFF0F';
+    case u':':
+        return u'\uFF1A';
+    case u'*':
+        return u'\uFF0A';
+    case u'?':
+        return u'\uFF1F';
+    case u'"':
+        return u'\uFF02';
+    case u'<':
+        return u'\uFF1C';
+    case u'>':
+        return u'\uFF1E';
+    case u'|':
+        return u'\uFF5C';
+    default:
+        return 0;
+    }
+}
+
+// No trailing blanks, trailing dots in full width, no leading dot.
+void fixEnds(QString &name)
+{
+    while (!name.isEmpty() && (name.back() == u' ' || name.back() == u'\u3000'))
+        name.chop(1);
+    for (qsizetype i = name.size(); i > 0 && name[i - 1] == u'.'; --i)
+        name[i - 1] = u'\uFF0E';
+    if (!name.isEmpty() && name.front() == u'.')
+        name[0] = u'\uFF0E';
+}
+
+// Cut at the last grapheme boundary that keeps it within maxBytes.
+void cutToBytes(QString &name, qsizetype maxBytes)
+{
+    if (utf8Size(name) <= maxBytes)
+        return;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+    qsizetype keep = 0;
+    qsizetype bytes = 0;
+    qsizetype at = 0;
+    while ((at = finder.toNextBoundary()) > 0) {
+        const qsizetype add = utf8Size(QStringView(name).sliced(keep, at - keep));
+        if (bytes + add > maxBytes)
+            break;
+        bytes += add;
+        keep = at;
+    }
+    name.truncate(keep);
+}
+
+bool isReservedDeviceName(QStringView base)
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> s{QStringLiteral("con"), QStringLiteral("prn"),    QStringLiteral("aux"),
+                        QStringLiteral("nul"), QStringLiteral("conin$"), QStringLiteral("conout$")};
+        for (const QString &stem : {QStringLiteral("com"), QStringLiteral("lpt")}) {
+            for (char16_t d = u'0'; d <= u'9'; ++d)
+                s.insert(stem + QChar(d));
+            for (const char16_t d : {u'\u00B9', u'\u00B2', u'\u00B3'})
+                s.insert(stem + QChar(d));
+        }
+        return s;
+    }();
+    return names.contains(base.toString().toLower());
+}
+
+void fitWithin(QString &name, qsizetype maxBytes)
+{
+    cutToBytes(name, maxBytes);
+    fixEnds(name);
+    // Fixing the ends can make the name longer again (a dot becomes three bytes).
+    while (utf8Size(name) > maxBytes) {
+        cutToBytes(name, utf8Size(name) - 1);
+        fixEnds(name);
+    }
+}
+
+} // namespace
+
+QString FavoritesWriter::encodeUtf7(QStringView text)
+{
+    static const char kBase64[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QString out;
+    out.reserve(text.size() * 2);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c <= 0x7E) {
+            out.append(c == u'+' ? QStringLiteral("+-") : QString(QChar(c)));
+            ++i;
+            continue;
+        }
+        // A run of what is not plain ASCII, as base64 of UTF-16 big-endian, ended by '-'.
+        out.append(u'+');
+        quint32 bits = 0;
+        int count = 0;
+        while (i < text.size() && (text[i].unicode() < 0x20 || text[i].unicode() > 0x7E)) {
+            bits = (bits << 16) | text[i].unicode();
+            count += 16;
+            while (count >= 6) {
+                count -= 6;
+                out.append(QLatin1Char(kBase64[(bits >> count) & 0x3F]));
+            }
+            ++i;
+        }
+        if (count > 0)
+            out.append(QLatin1Char(kBase64[(bits << (6 - count)) & 0x3F]));
+        out.append(u'-');
+    }
+    return out;
+}
+
+QByteArray FavoritesWriter::shortcutBytes(QStringView address)
+{
+    QByteArray out("[InternetShortcut]\r\nURL=");
+    if (isPlainAscii(address)) {
+        out.append(address.toLatin1());
+        out.append("\r\n");
+        return out;
+    }
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const bool pair = address[i].isHighSurrogate() && i + 1 < address.size() &&
+                          address[i + 1].isLowSurrogate();
+        const QStringView one = address.sliced(i, pair ? 2 : 1);
+        if (pair)
+            ++i;
+        const char16_t c = one.front().unicode();
+        if (c >= 0x20 && c <= 0x7E)
+            out.append(char(c));
+        else if (!pair && Cp932Codec::canHold(one))
+            Cp932Codec::encodeAppend(one, out);
+        else
+            out.append('?');
+    }
+    out.append("\r\n[InternetShortcut.W]\r\nURL=");
+    out.append(encodeUtf7(address).toLatin1());
+    out.append("\r\n");
+    return out;
+}
+
+QString FavoritesWriter::safeName(QStringView title, QStringView address, QStringView suffix)
+{
+    QString source = title.trimmed().toString();
+    if (source.isEmpty())
+        source = QUrl(address.toString()).host();
+    if (source.isEmpty())
+        source = address.toString();
+    QString name;
+    name.reserve(source.size());
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const char16_t c = source[i].unicode();
+        if (const char16_t wide = fullWidth(c))
+            name.append(QChar(wide));
+        else if (c < 0x20 || c == 0x7F)
+            name.append(u' ');
+        else if (QChar::isHighSurrogate(c) && i + 1 < source.size() &&
+                 source[i + 1].isLowSurrogate()) {
+            name.append(source[i]).append(source[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(c))
+            name.append(QChar::ReplacementCharacter); // no file name can hold half a pair
+        else
+            name.append(QChar(c));
+    }
+    fitWithin(name, kMaxNameBytes - utf8Size(suffix));
+    if (name.isEmpty())
+        name = QStringLiteral("無題");
+    // "CON", "nul.txt", "COM1 " and the like name devices on Windows.
+    qsizetype baseEnd = name.indexOf(u'.');
+    if (baseEnd < 0)
+        baseEnd = name.size();
+    QStringView base = QStringView(name).first(baseEnd);
+    while (base.endsWith(u' '))
+        base.chop(1);
+    if (isReservedDeviceName(base)) {
+        name.insert(base.size(), u'_');
+        fitWithin(name, kMaxNameBytes - utf8Size(suffix));
+    }
+    return name;
+}
+
+QString FavoritesWriter::uniqueName(const QString &safe, QStringView suffix, QSet<QString> &used)
+{
+    QString name = safe + suffix.toString();
+    for (int n = 2; used.contains(name.toCaseFolded()); ++n) {
+        const QString tag = QStringLiteral(" (%1)").arg(n);
+        QString stem = safe;
+        fitWithin(stem, kMaxNameBytes - utf8Size(suffix) - utf8Size(tag));
+        name = stem + tag + suffix.toString();
+    }
+    used.insert(name.toCaseFolded());
+    return name;
+}
+
+IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
+                                const Progress &progress)
+{
+    const QString target = FileSystem::absoluteNormalised(folder);
+    if (FileSystem::exists(target)) {
+        if (!FileSystem::isFolder(target))
+            return {false, QStringLiteral("フォルダーではありません: %1").arg(target)};
+        const auto entries = FileSystem::listDirectory(target);
+        if (!entries)
+            return {false, QStringLiteral("フォルダーを読めません: %1").arg(target)};
+        if (!entries->empty())
+            return {false, QStringLiteral("フォルダーが空ではありません: %1").arg(target)};
+    }
+    const qsizetype cut = target.lastIndexOf(kPathSeparator);
+    const QString parent = cut <= 0 ? target.left(cut + 1) : target.left(cut);
+    if (!FileSystem::isFolder(parent))
+        return {false, QStringLiteral("フォルダーがありません: %1").arg(parent)};
+    QTemporaryDir temp(parent + kPathSeparator + QStringLiteral(".orvanta-import-XXXXXX"));
+    if (!temp.isValid())
+        return {false, QStringLiteral("一時フォルダーを作れません: %1").arg(temp.errorString())};
+    const QString tempRoot = QDir::toNativeSeparators(temp.path());
+    const qsizetype rootBytes =
+        std::max(QFile::encodeName(tempRoot).size(), QFile::encodeName(target).size());
+
+    // A failure names the file as it would have been, not the temporary folder's name.
+    const auto told = [&](IoResult result) {
+        result.error.replace(tempRoot, target);
+        return result;
+    };
+    struct Open
+    {
+        int folder;
+        QString path;
+        qsizetype pathBytes; // below the root
+        size_t next = 0;
+        QSet<QString> used;
+    };
+    std::vector<Open> stack;
+    stack.push_back({BookmarkTree::kRoot, tempRoot, 0, 0, {}});
+    const int total = tree.size() - 1;
+    int done = 0;
+    while (!stack.empty()) {
+        Open &open = stack.back();
+        const BookmarkTree::Item &parentItem = tree.item(open.folder);
+        if (open.next == parentItem.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const int index = parentItem.children[open.next++];
+        const BookmarkTree::Item &item = tree.item(index);
+        const QStringView suffix = item.isFolder ? QStringView() : QStringView(u".url");
+        const QString name =
+            uniqueName(safeName(item.title, item.address, suffix), suffix, open.used);
+        const QString path = open.path + kPathSeparator + name;
+        const qsizetype pathBytes = open.pathBytes + 1 + utf8Size(name);
+        if (rootBytes + pathBytes > NewFiles::maxPathBytes())
+            return {false,
+                    QStringLiteral("フォルダーの入れ子が深すぎて、パスが長すぎます: %1").arg(name)};
+        if (item.isFolder) {
+            const IoResult made = NewFiles::makeFolder(path);
+            if (!made.ok)
+                return told(made);
+            stack.push_back({index, path, pathBytes, 0, {}}); // open is stale from here
+        } else {
+            const IoResult written =
+                NewFiles::writeFile(path, shortcutBytes(item.address), item.added);
+            if (!written.ok)
+                return told(written);
+        }
+        ++done;
+        if (progress && !progress(done, total))
+            return {false, QStringLiteral("中止しました")};
+    }
+    const IoResult moved = NewFiles::moveFolder(tempRoot, target);
+    if (!moved.ok)
+        return moved;
+    temp.setAutoRemove(false);
+    return {true, {}};
+}
+
+} // namespace orvanta

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace orvanta {
+
+// The bookmark stores of this user's browsers, found where each browser keeps its profiles
+// (its own packages, snap and flatpak).
+namespace ProfileFinder {
+
+struct Source
+{
+    QString browser; // "firefox", "chromium", "brave-snap", ...
+    QString profile; // as the browser names it
+    QString path;    // places.sqlite or Bookmarks
+};
+
+// Each browser's default profile first.
+std::vector<Source> find(const QString &home);
+// "BROWSER" (its default profile) or "BROWSER:PROFILE" (by name or folder); nullptr when
+// nothing matches.
+const Source *match(const std::vector<Source> &sources, const QString &spec);
+
+} // namespace ProfileFinder
+
+} // namespace orvanta

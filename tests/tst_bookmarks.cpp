@@ -1,0 +1,526 @@
+#include "support/bookmarkfixtures.h"
+#include "support/treebuilder.h"
+
+#include "favorites/bookmarks/bookmarkfile.h"
+#include "favorites/bookmarks/bookmarksource.h"
+#include "favorites/bookmarks/favoriteswriter.h"
+#include "favorites/bookmarks/profilefinder.h"
+#include "favorites/foldernames.h"
+#include "favorites/shortcutreader.h"
+#include "platform/cp932codec.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList L(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *i : items)
+        out.append(QString::fromUtf8(i));
+    return out;
+}
+
+// Every file and folder below root, relative, sorted; folders end in "/".
+QStringList listTree(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.append(QDir(root).relativeFilePath(path) +
+                   (it.fileInfo().isDir() ? QStringLiteral("/") : QString()));
+    }
+    out.sort();
+    return out;
+}
+
+QByteArray nested(int depth)
+{
+    QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    for (int i = 0; i < depth; ++i)
+        html += "<DT><H3>f</H3>\n<DL><p>\n";
+    html += "<DT><A HREF=\"https://deep.example/\">deep</A>\n";
+    for (int i = 0; i < depth; ++i)
+        html += "</DL><p>\n";
+    return html + "</DL>\n";
+}
+
+} // namespace
+
+class TestBookmarks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsEachSource_data();
+    void readsEachSource();
+    void refusesBadInput_data();
+    void refusesBadInput();
+    void deepAndLargeFiles();
+
+    void safeNames_data();
+    void safeNames();
+    void shortcutsReadBack_data();
+    void shortcutsReadBack();
+    void writesTree();
+    void writeRefusesFolderInUse_data();
+    void writeRefusesFolderInUse();
+    void exportImportsBack();
+
+    void findsProfiles();
+};
+
+void TestBookmarks::readsEachSource_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("bookmark file as Firefox writes it")
+        << u"bytes"_s << firefoxBookmarkFile()
+        << L({"Bookmarks Toolbar/ @1700000000",
+              "Bookmarks Toolbar | ニュース & 天気 = https://example.com/?a=1&b=2 @1700000100",
+              "日本語のページ = https://例え.jp/パス?q=値 @1700000200", "空/ @1700000300"});
+    QTest::newRow("bookmark file as Chromium writes it")
+        << u"bytes"_s << chromiumBookmarkFile()
+        << L({"Bookmarks bar/ @1700000000", "Bookmarks bar | Same = https://a.example/ @1700000100",
+              "Bookmarks bar | same = https://b.example/ @1700000101",
+              "a/b = https://c.example/x @1700000300", ".hidden = https://d.example/ @1700000400",
+              " = https://empty.example/path @1700000500"});
+    QTest::newRow("lower-case tags, unclosed elements, entities, no charset")
+        << u"bytes"_s
+        << QByteArray(
+               "<!doctype netscape-bookmark-file-1>\n<dl><p><dt><h3>F&ouml;lder &lt;1&gt;</h3>"
+               "<dl><p><dt><a href='https://x.example/?a=1&amp;b=&#x3042;' add_date=1>x "
+               "&#12354;</a>"
+               "<dt><a href=\"\">no address</a></dl><dt><a href=https://y.example/>y")
+        << L({"Földer <1>/", "Földer <1> | x あ = https://x.example/?a=1&b=あ @1",
+              "y = https://y.example/"});
+    QTest::newRow("old export in Shift_JIS")
+        << u"bytes"_s
+        << (QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                       "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                       "charset=Shift_JIS\">\n<DL><p>\n"
+                       "<DT><H3>") +
+            Cp932Codec::encode(u"お気に入り①") +
+            "</H3>\n<DL><p>\n<DT><A HREF=\"https://a.example/" + Cp932Codec::encode(u"～") + "\">" +
+            Cp932Codec::encode(u"表示") + "</A>\n</DL><p>\n</DL><p>\n")
+        << L({"お気に入り①/", "お気に入り① | 表示 = https://a.example/～"});
+    QTest::newRow("Bookmarks JSON")
+        << u"bytes"_s << chromiumBookmarksJson()
+        << L({"ブックマーク バー/ @1695526400",
+              "ブックマーク バー | ニュース = https://example.com/?a=1&b=2 @1695526400",
+              "ブックマーク バー | a/b/ @1695526400",
+              "ブックマーク バー | a/b | 日本語のページ = https://例え.jp/パス @1695526500",
+              "その他のブックマーク/ @1695526400",
+              "その他のブックマーク |  = https://host.example/page @1695526600"});
+    // Browsers drop blanks around an address and line breaks in it; what else could not stay
+    // on a shortcut's one line, or would lose its quotes there, is percent-encoded.
+    QTest::newRow("robustness: addresses a shortcut line cannot hold as they are")
+        << u"bytes"_s << QByteArray(R"({"roots":{"other":{"type":"folder","children":[
+               {"type":"url","name":"a","url":" https://a.example/\n?x=1\t "},
+               {"type":"url","name":"q","url":"\"https://q.example/\""},
+               {"type":"url","name":"n","url":"https://n.example/\u0000x\u007f"},
+               {"type":"url","name":"empty","url":" \r\n"},
+               {"type":"url","name":"none"}]}}})")
+        << L({"その他のブックマーク/", "その他のブックマーク | a = https://a.example/?x=1",
+              "その他のブックマーク | q = %22https://q.example/\"",
+              "その他のブックマーク | n = https://n.example/%00x%7F"});
+    QTest::newRow("places.sqlite")
+        << u"places"_s << QByteArray()
+        << L({"ブックマークメニュー/ @1700000000",
+              "ブックマークメニュー | first = https://a.example/ @1700000400",
+              "ブックマークメニュー | second = https://b.example/ @1700000300",
+              "ブックマークツールバー/ @1700000000",
+              "ブックマークツールバー | ニュース = https://example.com/?a=1&b=2 @1700000100",
+              "ブックマークツールバー | a/b/ @1700000000",
+              "ブックマークツールバー | a/b | 日本語のページ = https://例え.jp/パス @1700000200",
+              "他のブックマーク/ @1700000000",
+              "他のブックマーク |  = https://host.example/page @1700000500"});
+}
+
+void TestBookmarks::readsEachSource()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    TreeBuilder dir;
+    QString path;
+    std::optional<PlacesDatabase> places;
+    if (kind == u"places") {
+        path = dir.path(QStringLiteral("places.sqlite"));
+        places.emplace(path);
+        // The rows are only in the log, and the database is locked, as Firefox leaves it.
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+    } else {
+        path = dir.file(QStringLiteral("source"), bytes);
+    }
+    const BookmarkReadResult read = BookmarkSource::read(path);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(flatten(read.tree), expected);
+    for (int i = 1; i < read.tree.size(); ++i) {
+        const QString &address = read.tree.item(i).address;
+        if (!read.tree.item(i).isFolder)
+            QCOMPARE(ShortcutReader::profileValue(FavoritesWriter::shortcutBytes(address),
+                                                  u"InternetShortcut"_s, u"URL"_s, QString()),
+                     address);
+    }
+}
+
+void TestBookmarks::refusesBadInput_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("robustness: truncated JSON") << chromiumBookmarksJson().left(200) << u"JSON"_s;
+    QTest::newRow("robustness: JSON without roots") << QByteArray("{\"version\": 1}") << u"roots"_s;
+    QTest::newRow("robustness: JSON nested past the parser's limit")
+        << QByteArray("{\"roots\":") + QByteArray(5000, '[') << u"JSON"_s;
+    QTest::newRow("robustness: HTML page with no bookmark list")
+        << QByteArray(
+               "<!DOCTYPE NETSCAPE-Bookmark-file-1><html><body><a href='x'>x</a></body></html>")
+        << u"<DL>"_s;
+    QTest::newRow("robustness: plain text")
+        << QByteArray("just some words\n") << u"ブックマークのファイルではありません"_s;
+    QTest::newRow("robustness: not a database")
+        << QByteArray("SQLite format 3\0", 16) + QByteArray(4000, '\x5a') << u"データベース"_s;
+    QTest::newRow("robustness: database without the tables")
+        << QByteArray("tables") << u"Firefox"_s;
+    QTest::newRow("robustness: unreadable file") << QByteArray("missing") << u"読めません"_s;
+}
+
+void TestBookmarks::refusesBadInput()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    TreeBuilder dir;
+    QString path = dir.path(QStringLiteral("source"));
+    std::optional<PlacesDatabase> places;
+    if (bytes == "tables")
+        places.emplace(path, false);
+    else if (bytes != "missing")
+        dir.file(QStringLiteral("source"), bytes);
+    const BookmarkReadResult read = BookmarkSource::read(path);
+    QVERIFY(!read.ok);
+    QVERIFY2(read.error.contains(error), qPrintable(read.error));
+    QVERIFY(!read.error.contains(u'\n'));
+}
+
+void TestBookmarks::deepAndLargeFiles()
+{
+    // 10,000 folders deep: read whole, without recursion on the depth.
+    BookmarkReadResult deep = BookmarkFile::read(nested(10000));
+    QVERIFY(deep.ok);
+    QCOMPARE(deep.tree.folderCount(), 10000);
+    QCOMPARE(deep.tree.bookmarkCount(), 1);
+    const QStringList lines = flatten(deep.tree);
+    QCOMPARE(lines.size(), 10001);
+    QVERIFY(lines.last().endsWith(QStringLiteral("deep = https://deep.example/")));
+    // The same tree, written out and read again, keeps its depth.
+    QCOMPARE(flatten(BookmarkFile::read(BookmarkFile::bytesOf(deep.tree)).tree), lines);
+
+    // 50 MiB of bookmarks.
+    QByteArray big = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    const QByteArray one =
+        "<DT><A HREF=\"https://example.com/a/long/path/to/somewhere?q=1\" ADD_DATE=\"1700000000\">"
+        "a title of some length for the page</A>\n";
+    const int count = int((50 << 20) / one.size());
+    big.reserve(qsizetype(count) * one.size() + 100);
+    for (int i = 0; i < count; ++i)
+        big += one;
+    const BookmarkReadResult large = BookmarkFile::read(big + "</DL>\n");
+    QVERIFY(large.ok);
+    QCOMPARE(large.tree.bookmarkCount(), count);
+}
+
+void TestBookmarks::safeNames_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << u"ニュース"_s << u"https://a.example/"_s << u"ニュース"_s;
+    QTest::newRow("characters Windows refuses")
+        << u"a\\b/c:d*e?f\"g<h>i|j"_s << u""_s << u"a＼b／c：d＊e？f＂g＜h＞i｜j"_s;
+    QTest::newRow("control characters") << u"a\tb\u0001c"_s << u""_s << u"a b c"_s;
+    QTest::newRow("leading dot") << u".hidden"_s << u""_s << u"．hidden"_s;
+    QTest::newRow("trailing dots and blanks") << u"end. . "_s << u""_s << u"end. ．"_s;
+    QTest::newRow("reserved device name") << u"CON"_s << u""_s << u"CON_"_s;
+    QTest::newRow("reserved name with extension") << u"nul.txt"_s << u""_s << u"nul_.txt"_s;
+    QTest::newRow("reserved name in other case") << u"Com1"_s << u""_s << u"Com1_"_s;
+    QTest::newRow("not reserved") << u"CONSOLE"_s << u""_s << u"CONSOLE"_s;
+    QTest::newRow("empty title takes the host")
+        << u""_s << u"https://www.example.org/x"_s << u"www.example.org"_s;
+    QTest::newRow("blank title takes the host")
+        << u"   "_s << u"https://h.example/"_s << u"h.example"_s;
+    QTest::newRow("no host either") << u""_s << u"javascript:void(0)"_s << u"javascript：void(0)"_s;
+    // 255 bytes with ".url": 83 characters of 3 bytes fit (249 + 4), the 84th does not.
+    QTest::newRow("cut at a character boundary")
+        << QString(100, u'あ') << u""_s << QString(83, u'あ');
+    QTest::newRow("cut keeps a base and its combining mark together")
+        << QString(83, u'あ') + QStringLiteral("e\u0301\u0301") << u""_s << QString(83, u'あ');
+    QTest::newRow("robustness: half a surrogate pair")
+        << QString(QChar(0xD800)) + u'x' << u""_s << u"\uFFFDx"_s;
+}
+
+void TestBookmarks::safeNames()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+    const QString name = FavoritesWriter::safeName(title, address, u".url");
+    QCOMPARE(name, expected);
+    QVERIFY((name + QStringLiteral(".url")).toUtf8().size() <= 255);
+}
+
+void TestBookmarks::shortcutsReadBack_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("ASCII") << u"https://example.com/?a=1&b=2"_s << false;
+    QTest::newRow("plus and minus") << u"https://example.com/a+b-c+-d"_s << false;
+    QTest::newRow("Japanese") << u"https://例え.jp/パス?q=値"_s << true;
+    QTest::newRow("beyond code page 932") << u"https://example.com/😀/€/한국어"_s << true;
+    QTest::newRow("non-ASCII then minus") << u"https://example.com/é-x+é-"_s << true;
+    QTest::newRow("robustness: half a surrogate pair")
+        << u"https://x.example/"_s + QChar(0xDC00) << true;
+}
+
+void TestBookmarks::shortcutsReadBack()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, wide);
+    const QByteArray bytes = FavoritesWriter::shortcutBytes(address);
+    QVERIFY(bytes.startsWith("[InternetShortcut]\r\nURL="));
+    QCOMPARE(bytes.contains("[InternetShortcut.W]\r\nURL="), wide);
+    QVERIFY(!QByteArray(bytes).replace("\r\n", "").contains('\n'));
+    QCOMPARE(ShortcutReader::profileValue(FavoritesWriter::shortcutBytes(address),
+                                          QStringLiteral("InternetShortcut"), QStringLiteral("URL"),
+                                          QString()),
+             address);
+    // The plain section alone holds what code page 932 can hold, "?" for the rest.
+    const QByteArray plain =
+        FavoritesWriter::shortcutBytes(address).split('\n').value(1).chopped(1).mid(4);
+    if (Cp932Codec::canHold(address))
+        QCOMPARE(Cp932Codec::decode(plain), address);
+    else
+        QVERIFY(plain.contains('?'));
+}
+
+void TestBookmarks::writesTree()
+{
+    TreeBuilder dir;
+    const BookmarkReadResult read = BookmarkFile::read(chromiumBookmarkFile());
+    QVERIFY(read.ok);
+    const QString target = dir.path(QStringLiteral("Favorites"));
+    int calls = 0;
+    const IoResult written = FavoritesWriter::write(read.tree, target, [&](int done, int total) {
+        ++calls;
+        return done <= total;
+    });
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QCOMPARE(calls, read.tree.size() - 1);
+    QCOMPARE(listTree(target),
+             (L({"Bookmarks bar/", "Bookmarks bar/Same.url", "Bookmarks bar/same (2).url",
+                 "a／b.url", "empty.example.url", "．hidden.url"})));
+    // Nothing else is left beside it.
+    QCOMPARE(listTree(dir.root()).filter(QRegularExpression(QStringLiteral("^[^/]+/?$"))),
+             L({"Favorites/"}));
+    const struct
+    {
+        const char *file;
+        const char *address;
+        qint64 added;
+    } expected[] = {{"Bookmarks bar/Same.url", "https://a.example/", 1700000100},
+                    {"Bookmarks bar/same (2).url", "https://b.example/", 1700000101},
+                    {"a／b.url", "https://c.example/x", 1700000300},
+                    {"．hidden.url", "https://d.example/", 1700000400},
+                    {"empty.example.url", "https://empty.example/path", 1700000500}};
+    for (const auto &e : expected) {
+        const QString file = target + u'/' + QString::fromUtf8(e.file);
+        QCOMPARE(ShortcutReader::readAddress(file), QString::fromUtf8(e.address));
+        QCOMPARE(QFileInfo(file).lastModified().toSecsSinceEpoch(), e.added);
+        QCOMPARE(readAll(file), QByteArray("[InternetShortcut]\r\nURL=") + e.address + "\r\n");
+    }
+    // The folder view and listing show every shortcut (none is hidden by a leading dot).
+    QCOMPARE(FolderNames::shortcutFiles(target).size(), 3);
+}
+
+void TestBookmarks::writeRefusesFolderInUse_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("missing folder") << u""_s << true;
+    QTest::newRow("empty folder") << u"empty"_s << true;
+    QTest::newRow("folder with a file") << u"file"_s << false;
+    QTest::newRow("a file") << u"plain"_s << false;
+    QTest::newRow("no parent") << u"noparent"_s << false;
+    QTest::newRow("stopped midway") << u"stop"_s << false;
+}
+
+void TestBookmarks::writeRefusesFolderInUse()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, ok);
+    TreeBuilder dir;
+    QString target = dir.path(QStringLiteral("Favorites"));
+    if (setup == u"empty")
+        dir.folder(QStringLiteral("Favorites"));
+    else if (setup == u"file")
+        dir.file(QStringLiteral("Favorites/keep.txt"), "keep");
+    else if (setup == u"plain")
+        dir.file(QStringLiteral("Favorites"), "keep");
+    else if (setup == u"noparent")
+        target = dir.path(QStringLiteral("no/Favorites"));
+    const QStringList before = listTree(dir.root());
+    const BookmarkReadResult read = BookmarkFile::read(firefoxBookmarkFile());
+    const IoResult written = FavoritesWriter::write(
+        read.tree, target, [&](int done, int) { return setup != u"stop" || done < 2; });
+    QCOMPARE(written.ok, ok);
+    if (ok) {
+        QCOMPARE(listTree(target).size(), 4);
+    } else {
+        QVERIFY(!written.error.isEmpty());
+        QCOMPARE(listTree(dir.root()), before);
+    }
+}
+
+void TestBookmarks::exportImportsBack()
+{
+    TreeBuilder dir;
+    // A tree with what a bookmark file must escape, in names and addresses.
+    dir.shortcut(QStringLiteral("Fav/top.url"), "https://top.example/?a=1&b=<2>");
+    dir.file(QStringLiteral("Fav/日本語 \"引用\" & <札>.url"),
+             FavoritesWriter::shortcutBytes(u"https://例え.jp/パス"));
+    dir.shortcut(QStringLiteral("Fav/B folder/x.url"), "https://x.example/");
+    dir.shortcut(QStringLiteral("Fav/B folder/Deeper/y.url"), "https://y.example/'q'");
+    dir.shortcut(QStringLiteral("Fav/a folder/z.url"), "https://z.example/");
+    dir.folder(QStringLiteral("Fav/empty"));
+    const QString file = dir.path(QStringLiteral("out.html"));
+    const IoResult exported = BookmarkFile::exportFolder(dir.path(QStringLiteral("Fav")), file);
+    QVERIFY2(exported.ok, qPrintable(exported.error));
+    const QByteArray bytes = readAll(file);
+    QVERIFY(bytes.startsWith("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"));
+    QVERIFY(
+        bytes.contains("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">"));
+    QVERIFY(bytes.contains("<TITLE>Bookmarks</TITLE>") && bytes.contains("<H1>Bookmarks</H1>"));
+    QVERIFY(bytes.contains("HREF=\"https://top.example/?a=1&amp;b=&lt;2&gt;\""));
+    QVERIFY(bytes.contains(">日本語 &quot;引用&quot; &amp; &lt;札&gt;</A>"));
+    // Folders in the folder view's order: letter case ignored.
+    QVERIFY(bytes.indexOf("a folder") < bytes.indexOf("B folder"));
+
+    const BookmarkReadResult read = BookmarkFile::read(bytes);
+    QVERIFY(read.ok);
+    const QString back = dir.path(QStringLiteral("Back"));
+    QVERIFY(FavoritesWriter::write(read.tree, back).ok);
+    // The same names, but for the characters a Windows name cannot hold.
+    QStringList expected = listTree(dir.path(QStringLiteral("Fav")));
+    expected.replaceInStrings(u"\"引用\""_s, u"＂引用＂"_s)
+        .replaceInStrings(u"<札>"_s, u"＜札＞"_s);
+    expected.sort();
+    QCOMPARE(listTree(back), expected);
+    for (const QString &original : listTree(dir.path(QStringLiteral("Fav")))) {
+        if (!original.endsWith(u".url"))
+            continue;
+        QString mapped = original;
+        mapped.replace(u"\"引用\""_s, u"＂引用＂"_s).replace(u"<札>"_s, u"＜札＞"_s);
+        const QString address = ShortcutReader::readAddress(dir.path(u"Fav/"_s + original));
+        QVERIFY(!address.isEmpty());
+        QCOMPARE(ShortcutReader::readAddress(back + u'/' + mapped), address);
+    }
+}
+
+void TestBookmarks::findsProfiles()
+{
+    TreeBuilder home;
+    const QByteArray places = QByteArray("SQLite format 3\0", 16);
+    // Firefox: two profiles, the install's default second in the file; an ESR profile.
+    home.file(
+        QStringLiteral(".mozilla/firefox/profiles.ini"),
+        "[Install4F96D1932A9F858E]\nDefault=abcd.default-release\nLocked=1\n\n"
+        "[Profile1]\nName=default\nIsRelative=1\nPath=efgh.default\n\n"
+        "[Profile0]\nName=default-release\nIsRelative=1\nPath=abcd.default-release\nDefault=1\n\n"
+        "[Profile2]\nName=esr\nIsRelative=0\nPath=" +
+            home.path(QStringLiteral("elsewhere/esr")).toUtf8() +
+            "\n\n"
+            "[Profile3]\nName=gone\nIsRelative=1\nPath=missing\n\n[General]\nStartWithLastProfile="
+            "1\nVersion=2\n");
+    home.file(QStringLiteral(".mozilla/firefox/abcd.default-release/places.sqlite"), places);
+    home.file(QStringLiteral(".mozilla/firefox/efgh.default/places.sqlite"), places);
+    home.file(QStringLiteral("elsewhere/esr/places.sqlite"), places);
+    home.file(QStringLiteral("elsewhere/esr/compatibility.ini"),
+              "[Compatibility]\nLastVersion=115.6.0esr_20231211\n");
+    home.file(QStringLiteral("snap/firefox/common/.mozilla/firefox/profiles.ini"),
+              "[Profile0]\nName=snappy\nIsRelative=1\nPath=s.default\n");
+    home.file(QStringLiteral("snap/firefox/common/.mozilla/firefox/s.default/places.sqlite"),
+              places);
+    home.file(QStringLiteral(".var/app/org.mozilla.firefox/.mozilla/firefox/profiles.ini"),
+              "[Profile0]\nName=flat\nIsRelative=1\nPath=f.default\n");
+    home.file(
+        QStringLiteral(".var/app/org.mozilla.firefox/.mozilla/firefox/f.default/places.sqlite"),
+        places);
+    // Chromium: names from Local State; Chrome without one; Brave and Edge from snap / flatpak.
+    home.file(
+        QStringLiteral(".config/chromium/Local State"),
+        R"({"profile":{"last_used":"Profile 1","info_cache":{"Default":{"name":"ユーザー1"},"Profile 1":{"name":"仕事"},"Profile 2":{"name":"空"}}}})");
+    home.file(QStringLiteral(".config/chromium/Default/Bookmarks"), "{}");
+    home.file(QStringLiteral(".config/chromium/Profile 1/Bookmarks"), "{}");
+    home.folder(QStringLiteral(".config/chromium/Profile 2"));
+    home.file(QStringLiteral(".config/google-chrome/Default/Bookmarks"), "{}");
+    home.file(QStringLiteral("snap/chromium/common/chromium/Default/Bookmarks"), "{}");
+    home.file(
+        QStringLiteral("snap/brave/current/.config/BraveSoftware/Brave-Browser/Default/Bookmarks"),
+        "{}");
+    home.file(QStringLiteral(".config/BraveSoftware/Brave-Browser/Default/Bookmarks"), "{}");
+    home.file(QStringLiteral(".var/app/com.microsoft.Edge/config/microsoft-edge/Default/Bookmarks"),
+              "{}");
+    home.file(QStringLiteral(".config/vivaldi/Default/Bookmarks"), "{}");
+
+    QStringList lines;
+    const auto sources = ProfileFinder::find(home.root());
+    for (const auto &s : sources)
+        lines.append(s.browser + u'\t' + s.profile + u'\t' +
+                     QDir(home.root()).relativeFilePath(s.path));
+    QCOMPARE(
+        lines,
+        (L({
+            "firefox\tdefault-release\t.mozilla/firefox/abcd.default-release/places.sqlite",
+            "firefox\tdefault\t.mozilla/firefox/efgh.default/places.sqlite",
+            "firefox-esr\tesr\telsewhere/esr/places.sqlite",
+            "firefox-snap\tsnappy\tsnap/firefox/common/.mozilla/firefox/s.default/places.sqlite",
+            "firefox-flatpak\tflat\t.var/app/org.mozilla.firefox/.mozilla/firefox/f.default/"
+            "places.sqlite",
+            "chromium\t仕事\t.config/chromium/Profile 1/Bookmarks",
+            "chromium\tユーザー1\t.config/chromium/Default/Bookmarks",
+            "chromium-snap\tDefault\tsnap/chromium/common/chromium/Default/Bookmarks",
+            "google-chrome\tDefault\t.config/google-chrome/Default/Bookmarks",
+            "microsoft-edge-flatpak\tDefault\t.var/app/com.microsoft.Edge/config/microsoft-edge/"
+            "Default/Bookmarks",
+            "brave\tDefault\t.config/BraveSoftware/Brave-Browser/Default/Bookmarks",
+            "brave-snap\tDefault\tsnap/brave/current/.config/BraveSoftware/Brave-Browser/Default/"
+            "Bookmarks",
+            "vivaldi\tDefault\t.config/vivaldi/Default/Bookmarks",
+        })));
+    const auto matched = [&](const char *spec) {
+        const auto *s = ProfileFinder::match(sources, QString::fromUtf8(spec));
+        return s ? QDir(home.root()).relativeFilePath(s->path) : QString();
+    };
+    QCOMPARE(matched("chromium"), QStringLiteral(".config/chromium/Profile 1/Bookmarks"));
+    QCOMPARE(matched("chromium:ユーザー1"), QStringLiteral(".config/chromium/Default/Bookmarks"));
+    QCOMPARE(matched("chromium:Default"), QStringLiteral(".config/chromium/Default/Bookmarks"));
+    QCOMPARE(matched("firefox:default"),
+             QStringLiteral(".mozilla/firefox/efgh.default/places.sqlite"));
+    QCOMPARE(matched("chromium:nobody"), QString());
+    QCOMPARE(matched("opera"), QString());
+}
+
+QTEST_GUILESS_MAIN(TestBookmarks)
+#include "tst_bookmarks.moc"

@@ -1,0 +1,204 @@
+#include "support/bookmarkfixtures.h"
+#include "support/windowfixture.h"
+
+#include "commands/bookmarkcommands.h"
+#include "favorites/bookmarks/bookmarkfile.h"
+#include "favorites/shortcutreader.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+using namespace orvanta;
+using namespace orvanta::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Points the home folder at a place of the test's own while it lives.
+class FakeHome
+{
+public:
+    explicit FakeHome(const QString &path) : m_old(qgetenv("HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(path));
+    }
+    ~FakeHome() { qputenv("HOME", m_old); }
+    FakeHome(const FakeHome &) = delete;
+    FakeHome &operator=(const FakeHome &) = delete;
+
+private:
+    QByteArray m_old;
+};
+
+} // namespace
+
+class TestBookmarkWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileMenuItems()
+    {
+        WindowFixture f;
+        QStringList names;
+        QStringList captions;
+        for (QAction *a : f.window->findChild<QMenu *>(u"FILEMENU1"_s)->actions()) {
+            names.append(a->objectName());
+            captions.append(a->text());
+        }
+        QCOMPARE(names, (QStringList{u"mnuOpenFile"_s, u"NEWFILE"_s, u"filesave"_s, u"nomeaning"_s,
+                                     u"importBookmarks"_s, u"exportBookmarks"_s, QString(),
+                                     u"closeform"_s}));
+        QCOMPARE(captions.mid(4, 2),
+                 (QStringList{u"ブックマークを取り込む..."_s, u"ブックマークとして書き出す..."_s}));
+        QCOMPARE(f.action("closeform")->text(), u"閉じる"_s);
+        QCOMPARE(f.action("closeform")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    }
+
+    void importsABrowserAndBatchesLikeTheCommandLine()
+    {
+        WindowFixture f;
+        const QString home = f.tree.folder(u"home"_s);
+        FakeHome fake(home);
+        f.tree.file(u"home/.config/google-chrome/Local State"_s,
+                    R"({"profile":{"info_cache":{"Default":{"name":"個人"}}}})");
+        f.tree.file(u"home/.config/google-chrome/Default/Bookmarks"_s, chromiumBookmarksJson());
+        f.start(f.tree.folder(u"start"_s));
+        const QString target = home + u"/Favorites"_s;
+        QCOMPARE(BookmarkCommands::defaultFolder(home, u"google-chrome 個人"_s), target);
+        f.dialogs.choices.enqueue(0);
+        f.dialogs.inputs.enqueue(target);
+        f.action("importBookmarks")->trigger();
+        QCOMPARE(f.dialogs.choiceLists,
+                 (QList<QStringList>{{u"google-chrome — 個人"_s, u"ファイルから..."_s}}));
+        QCOMPARE(f.dialogs.messages, QStringList());
+        QCOMPARE(f.dialogs.questions.last(),
+                 BookmarkCommands::importTitle() + u'|' + BookmarkCommands::folderQuestion());
+        QCOMPARE(f.ws().folderView.path(), target);
+        QCOMPARE(f.ws().startFolder, target);
+        QVERIFY(f.commandsEnabled());
+        QCOMPARE(
+            ShortcutReader::readAddress(target + u"/ブックマーク バー/a／b/日本語のページ.url"_s),
+            u"https://例え.jp/パス"_s);
+
+        // The batch over the new tree gives the page the command line gives.
+        f.ws().settings.depth = 3;
+        f.window->Command1_Click();
+        const QByteArray page = f.saveAs(f.tree.path(u"window.html"_s));
+        QVERIFY(page.contains("https://example.com/?a=1&amp;b=2"));
+        QProcess cli;
+        cli.start(QStringLiteral(ORVANTA_BINARY),
+                  {u"--batch"_s, target, u"--depth"_s, u"3"_s, u"--output"_s, u"-"_s});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 0);
+        QCOMPARE(cli.readAllStandardOutput(), page);
+    }
+
+    void importsAFileBesideAnExistingTree()
+    {
+        WindowFixture f;
+        const QString home = f.tree.folder(u"home"_s);
+        FakeHome fake(home);
+        f.tree.folder(u"home/Favorites/mine"_s);
+        f.tree.folder(u"home/exported"_s);
+        const QString file = f.tree.file(u"exported.html"_s, firefoxBookmarkFile());
+        // A new folder named after the source, beside what is there.
+        QCOMPARE(BookmarkCommands::defaultFolder(home, u"exported"_s), home + u"/exported (2)"_s);
+        f.start(home + u"/Favorites"_s);
+        f.dialogs.choices.enqueue(0); // no browser here: the first item is the file
+        f.dialogs.fileNames.enqueue(file);
+        f.dialogs.inputs.enqueue(home + u"/exported (2)"_s);
+        f.action("importBookmarks")->trigger();
+        QCOMPARE(f.dialogs.choiceLists.value(0), QStringList{u"ファイルから..."_s});
+        QCOMPARE(f.dialogs.messages, QStringList());
+        QCOMPARE(f.ws().folderView.path(), home + u"/exported (2)"_s);
+        QCOMPARE(f.ws().shortcuts.count(), 1);
+        QCOMPARE(f.ws().shortcuts.fileName(0), u"日本語のページ.url"_s);
+    }
+
+    void badSourceGivesAMessageAndWritesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("robustness: truncated JSON") << QByteArray("{\"roots\": {") << false;
+        QTest::newRow("robustness: no bookmark list")
+            << QByteArray("<html><p>x</p></html>") << false;
+        QTest::newRow("robustness: folder in use") << firefoxBookmarkFile() << true;
+    }
+    void badSourceGivesAMessageAndWritesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, busy);
+        WindowFixture f;
+        const QString home = f.tree.folder(u"home"_s);
+        FakeHome fake(home);
+        const QString start = f.tree.folder(u"start"_s);
+        const QString file = f.tree.file(u"source"_s, bytes);
+        if (busy)
+            f.tree.file(u"home/Fav/keep.txt"_s, "keep");
+        f.start(start);
+        f.dialogs.choices.enqueue(0);
+        f.dialogs.fileNames.enqueue(file);
+        f.dialogs.inputs.enqueue(home + u"/Fav"_s);
+        f.action("importBookmarks")->trigger();
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY(f.dialogs.messages[0].startsWith(u"ブックマークを取り込めませんでした。"_s));
+        QCOMPARE(f.ws().folderView.path(), start);
+        QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 busy ? QStringList{u"Fav"_s} : QStringList());
+        QVERIFY(f.commandsEnabled());
+    }
+
+    void closingMidImportStopsItAndLeavesNothing()
+    {
+        WindowFixture f;
+        const QString home = f.tree.folder(u"home"_s);
+        FakeHome fake(home);
+        QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><p>";
+        for (int i = 0; i < 500; ++i)
+            html += "<DT><A HREF=\"https://example.com/" + QByteArray::number(i) + "\">" +
+                    QByteArray::number(i) + "</A>";
+        const QString file = f.tree.file(u"big.html"_s, html);
+        const QString start = f.tree.folder(u"start"_s);
+        f.start(start);
+        f.dialogs.choices.enqueue(0);
+        f.dialogs.fileNames.enqueue(file);
+        f.dialogs.inputs.enqueue(home + u"/Fav"_s);
+        // The close arrives at the import's first yield.
+        QTimer::singleShot(0, f.window.get(), [&] { f.window->close(); });
+        f.action("importBookmarks")->trigger();
+        QVERIFY(!f.window->isVisible());
+        QCOMPARE(f.dialogs.messages, QStringList());
+        QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(f.ws().folderView.path(), start);
+        QVERIFY(!f.ws().batchMode);
+    }
+
+    void exportsTheCurrentFolder()
+    {
+        WindowFixture f;
+        f.tree.shortcut(u"R/A/a.url"_s, "https://a.example/");
+        f.tree.shortcut(u"R/A/B/b.url"_s, "https://b.example/");
+        f.tree.shortcut(u"R/r.url"_s, "https://r.example/");
+        f.start(f.tree.path(u"R"_s));
+        QVERIFY(f.ws().folderView.setPath(f.tree.path(u"R/A"_s)));
+        const QString out = f.tree.path(u"out.html"_s);
+        f.dialogs.fileNames.enqueue(out);
+        f.action("exportBookmarks")->trigger();
+        QCOMPARE(f.dialogs.filters.last(), BookmarkCommands::exportFilter());
+        const QByteArray bytes = readAll(out);
+        QCOMPARE(bytes, BookmarkFile::exportBytes(f.tree.path(u"R/A"_s)));
+        QVERIFY(bytes.contains("https://b.example/") && !bytes.contains("https://r.example/"));
+        // A file that cannot be written is told, and nothing is left.
+        f.dialogs.fileNames.enqueue(f.tree.path(u"R"_s));
+        f.action("exportBookmarks")->trigger();
+        QCOMPARE(f.dialogs.messages.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestBookmarkWindow)
+#include "tst_bookmarkwindow.moc"
