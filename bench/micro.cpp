@@ -1,12 +1,12 @@
 // Micro-benchmarks of the hot paths of a page build.
 #include "favorites/folderview.h"
+#include "favorites/shortcutlist.h"
 #include "page/htmlescape.h"
 #include "page/pagesettings.h"
 #include "page/pagetext.h"
 #include "page/sectionwriter.h"
-#include "favorites/shortcutlist.h"
-#include "platform/yielder.h"
 #include "platform/cp932codec.h"
+#include "platform/yielder.h"
 
 #include <QDir>
 
@@ -35,8 +35,8 @@ void SectionWriterPerLink(benchmark::State &state)
         PageText page;
         ShortcutList list;
         list.assign(view.path(), names, true);
-        SectionWriter writer(page, settings, view, list, [](const QString &) { return kAddress; },
-                             yielder);
+        SectionWriter writer(
+            page, settings, view, list, [](const QString &) { return kAddress; }, yielder);
         state.ResumeTiming();
         writer.URLLISTMAKE(QStringLiteral("ニュース"));
         benchmark::DoNotOptimize(page.text().size());

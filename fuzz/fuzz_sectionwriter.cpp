@@ -1,13 +1,13 @@
 // Random names, addresses, marks and settings through the section writer. Parsing each link
 // back gives the address and the title that went in, and no "<" from a name, an address or
 // the target reaches the page raw.
-#include "support/htmltext.h"
 #include "favorites/folderview.h"
+#include "favorites/shortcutlist.h"
 #include "page/pagesettings.h"
 #include "page/pagetext.h"
 #include "page/sectionwriter.h"
-#include "favorites/shortcutlist.h"
 #include "platform/yielder.h"
+#include "support/htmltext.h"
 
 #include <QDir>
 
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const quint8 flags = data[0];
     // The rest is UTF-16 text split at U+0001 into: title, mark, image path, target, then
     // pairs of file name and address.
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(data + 1),
-                                            qsizetype((size - 1) / 2));
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t *>(data + 1), qsizetype((size - 1) / 2));
     const QStringList parts = text.split(QChar(1));
     static FolderView view;
     if (view.path().isEmpty())
@@ -61,18 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         list.append(name, true);
     }
     NoYield yielder;
-    SectionWriter writer(page, settings, view, list,
-                         [&](const QString &path) {
-                             return addresses.value(path.mid(view.path().size() + 1));
-                         },
-                         yielder);
+    SectionWriter writer(
+        page, settings, view, list,
+        [&](const QString &path) { return addresses.value(path.mid(view.path().size() + 1)); },
+        yielder);
     check(writer.URLLISTMAKE(title));
     const QString &out = page.text();
 
     // The title line: the mark (or image) as given, then the escaped title.
-    const QString head = settings.imageMode()
-                             ? QStringLiteral("<img src='") + settings.titleImagePath.toHtmlEscaped()
-                             : settings.titleMark;
+    const QString head = settings.imageMode() ? QStringLiteral("<img src='") +
+                                                    settings.titleImagePath.toHtmlEscaped()
+                                              : settings.titleMark;
     check(out.startsWith(settings.imageMode() ? QStringLiteral("<img src='") : head));
 
     qsizetype at = 0;
@@ -87,10 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(test::unescapeHtml(rawAddress) == addresses.value(name));
         const QString targetOpen = QStringLiteral("\u3000target='");
         check(out.mid(hrefEnd + 1, targetOpen.size()) == targetOpen);
-        const qsizetype targetEnd = out.indexOf(QStringLiteral("'>\r\n"), hrefEnd + 1 + targetOpen.size());
+        const qsizetype targetEnd =
+            out.indexOf(QStringLiteral("'>\r\n"), hrefEnd + 1 + targetOpen.size());
         check(targetEnd > 0);
-        const QString rawTarget = out.mid(hrefEnd + 1 + targetOpen.size(),
-                                          targetEnd - hrefEnd - 1 - targetOpen.size());
+        const QString rawTarget =
+            out.mid(hrefEnd + 1 + targetOpen.size(), targetEnd - hrefEnd - 1 - targetOpen.size());
         check(!rawTarget.contains(u'<') && test::unescapeHtml(rawTarget) == settings.linkTarget);
         const qsizetype titleStart = targetEnd + 4;
         const qsizetype titleEnd = out.indexOf(QStringLiteral("\r\n</a>\r\n"), titleStart);

@@ -10,10 +10,10 @@
 #include <chrono>
 #include <thread>
 
+#include <QTimer>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-#include <QTimer>
 
 using namespace orvanta;
 using namespace Qt::StringLiterals;
@@ -171,7 +171,8 @@ private slots:
                 return;
             ++checks;
             alwaysDisabled = alwaysDisabled && f.commandsDisabled() &&
-                             !f.action("mnuOpenFile")->isEnabled() && !f.action("NEWFILE")->isEnabled();
+                             !f.action("mnuOpenFile")->isEnabled() &&
+                             !f.action("NEWFILE")->isEnabled();
             waitingShown = waitingShown &&
                            f.window->findChild<QWidget *>(u"WaitLab"_s)->isVisible() &&
                            !f.window->findChild<QWidget *>(u"Dir1"_s)->isVisible();
@@ -370,7 +371,8 @@ private slots:
             {u"--batch"_s, tree.path(u"R"_s), u"--output"_s, out, u"--image"_s, u"a'.gif"_s});
         QCOMPARE(run.status, 0);
         const QByteArray page = test::readAll(out);
-        QVERIFY(page.contains("<img src='a&#39;.gif'>R<BR><BR>\r\n\r\n<img src='a&#39;.gif'>A<BR><BR>"));
+        QVERIFY(page.contains(
+            "<img src='a&#39;.gif'>R<BR><BR>\r\n\r\n<img src='a&#39;.gif'>A<BR><BR>"));
         QVERIFY(!page.contains("http://r/")); // nothing ticked without --tick-all
     }
 
@@ -540,8 +542,9 @@ private slots:
         const CliRun help = runCli({u"--help"_s});
         QCOMPARE(help.status, 0);
         QVERIFY2(help.out.startsWith("Usage: orvanta [options] [FOLDER]\n"), help.out.constData());
-        for (const char *option : {"--batch", "--output", "--depth", "--tick-all", "--table", "--rule",
-                                   "--mark", "--sub-mark", "--both-sides", "--image", "--target"})
+        for (const char *option :
+             {"--batch", "--output", "--depth", "--tick-all", "--table", "--rule", "--mark",
+              "--sub-mark", "--both-sides", "--image", "--target"})
             QVERIFY2(help.out.contains(option), option);
         QVERIFY(help.out.contains("half to even"));
         QVERIFY(!help.out.contains("-platform"));

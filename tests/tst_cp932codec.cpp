@@ -14,8 +14,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("ascii") << QStringLiteral("<a href='x'>") << QByteArray("<a href='x'>");
-        QTest::newRow("kana and kanji") << QStringLiteral("あ日本ｱ")
-                                        << QByteArray("\x82\xa0\x93\xfa\x96\x7b\xb1");
+        QTest::newRow("kana and kanji")
+            << QStringLiteral("あ日本ｱ") << QByteArray("\x82\xa0\x93\xfa\x96\x7b\xb1");
         QTest::newRow("ideographic space") << QStringLiteral("\u3000") << QByteArray("\x81\x40");
         QTest::newRow("fullwidth tilde is Microsoft's 0x8160")
             << QStringLiteral("\uFF5E") << QByteArray("\x81\x60");
@@ -23,19 +23,19 @@ private slots:
             << QStringLiteral("\u2252\u2460\u7E8A") << QByteArray("\x81\xe0\x87\x40\xfa\x5c");
         QTest::newRow("wave dash would read back as U+FF5E: reference")
             << QStringLiteral("\u301C") << QByteArray("&#x301C;");
-        QTest::newRow("no best fit for the yen sign") << QStringLiteral("\u00A5")
-                                                      << QByteArray("&#xA5;");
-        QTest::newRow("outside the plane") << QStringLiteral("a\U0001F600b")
-                                           << QByteArray("a&#x1F600;b");
+        QTest::newRow("no best fit for the yen sign")
+            << QStringLiteral("\u00A5") << QByteArray("&#xA5;");
+        QTest::newRow("outside the plane")
+            << QStringLiteral("a\U0001F600b") << QByteArray("a&#x1F600;b");
         QTest::newRow("hangul") << QStringLiteral("한") << QByteArray("&#xD55C;");
         QTest::newRow("U+0080 and four private-use characters are single bytes")
             << QStringLiteral("\u0080\uF8F0\uF8F1\uF8F2\uF8F3")
             << QByteArray("\x80\xa0\xfd\xfe\xff");
-        QTest::newRow("robustness: lone surrogate") << QString(QChar(0xD800))
-                                                    << QByteArray("&#xD800;");
+        QTest::newRow("robustness: lone surrogate")
+            << QString(QChar(0xD800)) << QByteArray("&#xD800;");
         QTest::newRow("robustness: nul") << QString(QChar(0)) << QByteArray(1, '\0');
-        QTest::newRow("control characters stay as they are") << QStringLiteral("\u001A\u001C\u007F")
-                                                             << QByteArray("\x1a\x1c\x7f");
+        QTest::newRow("control characters stay as they are")
+            << QStringLiteral("\u001A\u001C\u007F") << QByteArray("\x1a\x1c\x7f");
     }
     void encode()
     {
@@ -82,15 +82,16 @@ private slots:
         QTest::newRow("single bytes Windows reads as U+0080 and private-use characters")
             << QByteArray("\x80\xa0\xfd\xfe\xff")
             << QStringLiteral("\u0080\uF8F0\uF8F1\uF8F2\uF8F3");
-        QTest::newRow("control characters are ASCII") << QByteArray("\x1a\x1c\x7f")
-                                                      << QStringLiteral("\u001A\u001C\u007F");
+        QTest::newRow("control characters are ASCII")
+            << QByteArray("\x1a\x1c\x7f") << QStringLiteral("\u001A\u001C\u007F");
         QTest::newRow("robustness: unfinished code at the end leaves a mark")
             << QByteArray("a\x81") << QStringLiteral("a\uFFFD");
         QTest::newRow("robustness: lead byte before ASCII keeps the ASCII")
             << QByteArray("\x81 \x82") << QStringLiteral("\uFFFD \uFFFD");
-        QTest::newRow("robustness: unassigned code") << QByteArray("\x85\x40x") << QStringLiteral("\uFFFDx");
-        QTest::newRow("robustness: odd utf-16 length") << QByteArray("\xFF\xFE\x41\x00\x42", 5)
-                                                       << QStringLiteral("A\uFFFD");
+        QTest::newRow("robustness: unassigned code")
+            << QByteArray("\x85\x40x") << QStringLiteral("\uFFFDx");
+        QTest::newRow("robustness: odd utf-16 length")
+            << QByteArray("\xFF\xFE\x41\x00\x42", 5) << QStringLiteral("A\uFFFD");
     }
     void decodeWithBom()
     {

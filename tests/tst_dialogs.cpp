@@ -22,8 +22,7 @@ using namespace orvanta;
 
 namespace {
 
-template <typename T>
-T *child(QWidget *w, const char *name)
+template <typename T> T *child(QWidget *w, const char *name)
 {
     auto *c = w->findChild<T *>(QString::fromLatin1(name));
     if (!c)
@@ -31,8 +30,7 @@ T *child(QWidget *w, const char *name)
     return c;
 }
 
-template <typename Dialog>
-QList<Dialog *> openDialogs()
+template <typename Dialog> QList<Dialog *> openDialogs()
 {
     QList<Dialog *> found;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -42,8 +40,7 @@ QList<Dialog *> openDialogs()
 }
 
 // Opens a dialog through its menu item, as the user does.
-template <typename Dialog>
-Dialog *open(test::WindowFixture &f, const char *action)
+template <typename Dialog> Dialog *open(test::WindowFixture &f, const char *action)
 {
     f.action(action)->trigger();
     const auto dialogs = openDialogs<Dialog>();
@@ -133,7 +130,8 @@ private slots:
         QTest::addColumn<bool>("choose");
         QTest::addColumn<QString>("target");
         QTest::newRow("untouched") << QStringLiteral("_blank") << false << QStringLiteral("_blank");
-        QTest::newRow("typed text") << QStringLiteral("frame1") << false << QStringLiteral("frame1");
+        QTest::newRow("typed text")
+            << QStringLiteral("frame1") << false << QStringLiteral("frame1");
         QTest::newRow("list entry") << QString() << true << QStringLiteral("_top");
         QTest::newRow("empty text") << QString() << false << QString();
     }
@@ -235,7 +233,7 @@ private slots:
         f.dialogs.fileNames.enqueue(text);
         QTest::mouseClick(browse, Qt::LeftButton);
         QCOMPARE(f.ws().settings.titleImagePath, text); // taken all the same
-        QVERIFY(!image1->pixmap().isNull());           // the preview stays as it was
+        QVERIFY(!image1->pixmap().isNull());            // the preview stays as it was
 
         QTest::mouseClick(browse, Qt::LeftButton); // cancelled
         QCOMPARE(f.ws().settings.titleImagePath, QString());

@@ -130,9 +130,9 @@ private slots:
         tree.link(QStringLiteral("f/linked.url"), tree.path(QStringLiteral("f/b.url")));
         tree.link(QStringLiteral("f/dangling.url"), tree.path(QStringLiteral("gone")));
         QCOMPARE(FolderNames::shortcutFiles(folder),
-                 (QStringList{QStringLiteral("a.URL"), QStringLiteral("B.url"), QStringLiteral("b.url"),
-                              QStringLiteral("c.Url"), QStringLiteral("linked.url"),
-                              QStringLiteral("ニュース.url")}));
+                 (QStringList{QStringLiteral("a.URL"), QStringLiteral("B.url"),
+                              QStringLiteral("b.url"), QStringLiteral("c.Url"),
+                              QStringLiteral("linked.url"), QStringLiteral("ニュース.url")}));
 
         ShortcutList list;
         FolderNames::FillShortcutList(folder, true, list);
@@ -147,7 +147,8 @@ private slots:
     void flippingAllTicksTwiceRestoresThem()
     {
         ShortcutList list;
-        list.assign(QString(), {QStringLiteral("a.url"), QStringLiteral("b.url"), QStringLiteral("c.url")},
+        list.assign(QString(),
+                    {QStringLiteral("a.url"), QStringLiteral("b.url"), QStringLiteral("c.url")},
                     false);
         list.setTicked(1, true);
         list.flipAllTicks();
@@ -172,9 +173,10 @@ private slots:
         QCOMPARE(view.path(), fav);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(view.list(-1), fav);
-        QCOMPARE(relative({view.list(0), view.list(1), view.list(2), view.list(3), view.list(4)}, fav),
-                 (QStringList{QStringLiteral("/.hidden"), QStringLiteral("/A"), QStringLiteral("/b"),
-                              QStringLiteral("/linked"), QStringLiteral("/旅行")}));
+        QCOMPARE(
+            relative({view.list(0), view.list(1), view.list(2), view.list(3), view.list(4)}, fav),
+            (QStringList{QStringLiteral("/.hidden"), QStringLiteral("/A"), QStringLiteral("/b"),
+                         QStringLiteral("/linked"), QStringLiteral("/旅行")}));
         QCOMPARE(view.listCount(), 5);
         QCOMPARE(view.list(5), QString());
         QCOMPARE(view.list(-2), tree.root());
@@ -211,7 +213,8 @@ private slots:
         QCOMPARE(scan.ScanFolderTree(a), 3);
         QCOMPARE(scan.FolderCount(), 4);
         QCOMPARE(relative(scan.FolderList(), a),
-                 (QStringList{QString(), QStringLiteral("/B"), QStringLiteral("/B/C"), QStringLiteral("/D")}));
+                 (QStringList{QString(), QStringLiteral("/B"), QStringLiteral("/B/C"),
+                              QStringLiteral("/D")}));
         const int base = FolderNames::PathLevel(scan.FolderList().at(0));
         QCOMPARE(FolderNames::PathLevel(scan.FolderList().at(1)), base + 1);
         QCOMPARE(FolderNames::PathLevel(scan.FolderList().at(2)), base + 2);
@@ -246,9 +249,11 @@ private slots:
         tree.fifo(QStringLiteral("Fav/alpha/x.url"));
         tree.shortcut(QStringLiteral("Fav/alpha/a.url"), "http://a/");
         const QString fav = tree.path(QStringLiteral("Fav"));
-        tree.link(QStringLiteral("Fav/alpha/loop"), fav);                // back to the scanned folder
-        tree.link(QStringLiteral("Fav/ニュース/国内/up"), fav + QStringLiteral("/ニュース")); // an ancestor
-        tree.link(QStringLiteral("Fav/Zeta/toEmpty"), fav + QStringLiteral("/empty"));   // elsewhere: kept
+        tree.link(QStringLiteral("Fav/alpha/loop"), fav); // back to the scanned folder
+        tree.link(QStringLiteral("Fav/ニュース/国内/up"),
+                  fav + QStringLiteral("/ニュース")); // an ancestor
+        tree.link(QStringLiteral("Fav/Zeta/toEmpty"),
+                  fav + QStringLiteral("/empty")); // elsewhere: kept
         tree.link(QStringLiteral("Fav/Zeta/dangling"), fav + QStringLiteral("/gone"));
 
         FolderScan scan;

@@ -267,9 +267,10 @@ private slots:
         test::FavoritesWindow f;
         f.ws().shortcuts.setTicked(0, true);
         QTest::mouseClick(f.button("Cmd0"), Qt::LeftButton);
-        const QString expected = PageText::header() +
-                                 QStringLiteral("■Fav<BR><BR>\r\n\r\n<a href='http://search.example/?q=a,b'"
-                                                "\u3000target=''>\r\nSearch\r\n</a>\r\n<BR><BR>\r\n");
+        const QString expected =
+            PageText::header() +
+            QStringLiteral("■Fav<BR><BR>\r\n\r\n<a href='http://search.example/?q=a,b'"
+                           "\u3000target=''>\r\nSearch\r\n</a>\r\n<BR><BR>\r\n");
         QCOMPARE(f.ws().page.text(), expected);
         QCOMPARE(test::readAll(f.preview), pageBytes(expected));
         QCOMPARE(f.navigations.size(), 2);
@@ -348,9 +349,9 @@ private slots:
         f.ws().folderView.setListIndex(1); // "Tools", not opened
         f.ws().shortcuts.setTicked(1, true);
         f.window->Cmd_Click(PageCommands::AddTicked);
-        QVERIFY(f.ws().page.text().endsWith(
-            QStringLiteral("■Tools<BR><BR>\r\n\r\n<a href='http://news.example/'\u3000target=''>\r\n"
-                           "ニュース\r\n</a>\r\n<BR><BR>\r\n")));
+        QVERIFY(f.ws().page.text().endsWith(QStringLiteral(
+            "■Tools<BR><BR>\r\n\r\n<a href='http://news.example/'\u3000target=''>\r\n"
+            "ニュース\r\n</a>\r\n<BR><BR>\r\n")));
     }
 
     void addWithNothingTickedRightAfterStartUp()
@@ -482,7 +483,8 @@ private slots:
             if (::geteuid() != 0)
                 QSKIP("making a device node needs root");
             target = f.tree.path(u"null"_s);
-            QVERIFY(::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
+            QVERIFY(::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0600, makedev(1, 3)) ==
+                    0);
         }
         f.saveAs(target);
         QCOMPARE(f.dialogs.messages.size(), 1);
@@ -493,7 +495,8 @@ private slots:
             QVERIFY(QFileInfo(target).isDir());
             QCOMPARE(test::readAll(target + u"/inside"_s), QByteArray("kept"));
         } else if (kind == u"device") {
-            QVERIFY(::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISCHR(st.st_mode));
+            QVERIFY(::lstat(QFile::encodeName(target).constData(), &st) == 0 &&
+                    S_ISCHR(st.st_mode));
         } else {
             QVERIFY(!QFileInfo::exists(target));
         }
@@ -515,8 +518,8 @@ private slots:
             const rlimit limit{4096, 4096};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             f.saveAs(page);
-            const bool reported = f.dialogs.messages.size() == 1 &&
-                                  f.dialogs.messages.at(0).contains(page);
+            const bool reported =
+                f.dialogs.messages.size() == 1 && f.dialogs.messages.at(0).contains(page);
             ::_exit(reported ? 0 : 1);
         }
         int status = 0;
@@ -543,9 +546,11 @@ private slots:
         QTest::addColumn<bool>("closes");
         QTest::addColumn<bool>("saved");
         QTest::newRow("nothing to save") << false << int(Dialogs::Answer::Cancel) << true << false;
-        QTest::newRow("cancel keeps the window") << true << int(Dialogs::Answer::Cancel) << false << false;
+        QTest::newRow("cancel keeps the window")
+            << true << int(Dialogs::Answer::Cancel) << false << false;
         QTest::newRow("no closes") << true << int(Dialogs::Answer::No) << true << false;
-        QTest::newRow("yes saves, then closes") << true << int(Dialogs::Answer::Yes) << true << true;
+        QTest::newRow("yes saves, then closes")
+            << true << int(Dialogs::Answer::Yes) << true << true;
     }
     void closing()
     {

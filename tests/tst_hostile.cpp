@@ -1,5 +1,5 @@
-#include "support/htmltext.h"
 #include "platform/cp932codec.h"
+#include "support/htmltext.h"
 #include "support/treebuilder.h"
 
 #include <QProcess>
@@ -18,7 +18,6 @@ struct Link
     QString href;
     QString title;
 };
-
 
 // A small HTML tokenizer: tags and text. Every "<a" tag must carry a single-quoted href whose
 // value holds no quote or "<", and its text up to "</a>" must hold no "<".
@@ -48,7 +47,8 @@ bool tokenizeLinks(const QString &html, QList<Link> &links, QString &error)
                 error = QStringLiteral("odd link text: ") + text;
                 return false;
             }
-            links.append({test::unescapeHtml(tag.mid(8, hrefEnd - 8)), test::unescapeHtml(text.mid(2, text.size() - 4))});
+            links.append({test::unescapeHtml(tag.mid(8, hrefEnd - 8)),
+                          test::unescapeHtml(text.mid(2, text.size() - 4))});
         }
         i = close + 1;
     }
@@ -80,7 +80,8 @@ private slots:
         for (int i = 1; i <= 5; ++i) {
             tree.shortcut(QStringLiteral("H/ordinary/o%1.url").arg(i),
                           QStringLiteral("http://o%1.example/").arg(i).toLatin1());
-            expected.insert(QStringLiteral("o%1").arg(i), QStringLiteral("http://o%1.example/").arg(i));
+            expected.insert(QStringLiteral("o%1").arg(i),
+                            QStringLiteral("http://o%1.example/").arg(i));
         }
         tree.link(QStringLiteral("H/loop"), h);
         tree.link(QStringLiteral("H/ordinary/self"), h + QStringLiteral("/ordinary"));
@@ -97,18 +98,25 @@ private slots:
             b = char(rng.bounded(256));
         tree.file(QStringLiteral("H/junk.url"), junk);
         expected.insert(QStringLiteral("junk"), QString());
-        const QString u16 = QStringLiteral("[InternetShortcut]\r\nURL=http://utf16.example/日本\r\n");
+        const QString u16 =
+            QStringLiteral("[InternetShortcut]\r\nURL=http://utf16.example/日本\r\n");
         tree.file(QStringLiteral("H/utf16.url"),
-                  QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u16.utf16()), u16.size() * 2));
+                  QByteArray("\xFF\xFE") +
+                      QByteArray(reinterpret_cast<const char *>(u16.utf16()), u16.size() * 2));
         expected.insert(QStringLiteral("utf16"), QStringLiteral("http://utf16.example/日本"));
-        tree.file(QStringLiteral("H/utf8.url"), "\xEF\xBB\xBF[InternetShortcut]\nURL=http://utf8.example/\xE6\x97\xA5\n");
+        tree.file(QStringLiteral("H/utf8.url"),
+                  "\xEF\xBB\xBF[InternetShortcut]\nURL=http://utf8.example/\xE6\x97\xA5\n");
         expected.insert(QStringLiteral("utf8"), QStringLiteral("http://utf8.example/日"));
-        tree.file(QStringLiteral("H/wide.url"), "[InternetShortcut.W]\r\nURL=http://+ZeVnLA-.example/\r\n");
+        tree.file(QStringLiteral("H/wide.url"),
+                  "[InternetShortcut.W]\r\nURL=http://+ZeVnLA-.example/\r\n");
         expected.insert(QStringLiteral("wide"), QStringLiteral("http://日本.example/"));
 
-        const QStringList oddNames{QStringLiteral("it's"), QStringLiteral("say \"hi\""),
-                                   QStringLiteral("<script>alert(1)"), QStringLiteral("a&b"),
-                                   QStringLiteral("new\nline"), QString(251, u'x')};
+        const QStringList oddNames{QStringLiteral("it's"),
+                                   QStringLiteral("say \"hi\""),
+                                   QStringLiteral("<script>alert(1)"),
+                                   QStringLiteral("a&b"),
+                                   QStringLiteral("new\nline"),
+                                   QString(251, u'x')};
         for (const QString &name : oddNames) {
             tree.shortcut(QStringLiteral("H/names/") + name + QStringLiteral(".url"),
                           "http://odd.example/?q='<&>\"");
@@ -116,10 +124,12 @@ private slots:
         }
         rawFile(hb + "/names/\xff\xfe.url", "[InternetShortcut]\nURL=http://bytes.example/\n");
         QVERIFY(::mkdir(QByteArray(hb + "/names/\xfe\xff").constData(), 0755) == 0);
-        rawFile(hb + "/names/\xfe\xff/inside.url", "[InternetShortcut]\nURL=http://inside.example/\n");
+        rawFile(hb + "/names/\xfe\xff/inside.url",
+                "[InternetShortcut]\nURL=http://inside.example/\n");
 
         for (int i = 0; i < 20000; ++i)
-            tree.shortcut(QStringLiteral("H/many/s%1.url").arg(i, 5, 10, QLatin1Char('0')), "http://many.example/");
+            tree.shortcut(QStringLiteral("H/many/s%1.url").arg(i, 5, 10, QLatin1Char('0')),
+                          "http://many.example/");
         QString deep = QStringLiteral("H/deep");
         for (int i = 0; i < 200; ++i)
             deep += QStringLiteral("/d");
@@ -128,9 +138,9 @@ private slots:
 
         const QString out = tree.path(QStringLiteral("page.html"));
         QProcess p;
-        p.start(QStringLiteral(ORVANTA_BINARY), {QStringLiteral("--batch"), h, QStringLiteral("--output"), out,
-                                                 QStringLiteral("--depth"), QStringLiteral("-2"),
-                                                 QStringLiteral("--tick-all")});
+        p.start(QStringLiteral(ORVANTA_BINARY),
+                {QStringLiteral("--batch"), h, QStringLiteral("--output"), out,
+                 QStringLiteral("--depth"), QStringLiteral("-2"), QStringLiteral("--tick-all")});
         QVERIFY(p.waitForFinished(120000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);

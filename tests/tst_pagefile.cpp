@@ -164,7 +164,8 @@ private slots:
         const QString path = tree.path(QStringLiteral("big.html"));
         const QString text = QString(before, u'a') + QStringLiteral("\U0001F600日");
         QVERIFY(PageFile::write(path, text, QStringLiteral("末尾")).ok);
-        QCOMPARE(test::readAll(path), QByteArray(before, 'a') + "&#x1F600;\x93\xfa\x96\x96\x94\xf6\r\n");
+        QCOMPARE(test::readAll(path),
+                 QByteArray(before, 'a') + "&#x1F600;\x93\xfa\x96\x96\x94\xf6\r\n");
         QCOMPARE(test::readAll(path), PageFile::bytes(text, QStringLiteral("末尾")));
     }
 
@@ -172,9 +173,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("commas and line ends") << QByteArray("a,b\r\nc, d\n") << QStringLiteral("a,b\r\nc, d\n");
+        QTest::newRow("commas and line ends")
+            << QByteArray("a,b\r\nc, d\n") << QStringLiteral("a,b\r\nc, d\n");
         QTest::newRow("empty") << QByteArray() << QString();
-        QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF\xE6\x97\xA5") << QStringLiteral("日");
+        QTest::newRow("utf-8 with mark")
+            << QByteArray("\xEF\xBB\xBF\xE6\x97\xA5") << QStringLiteral("日");
     }
     void readKeepsCommasAndLineEndsAndDropsOurFooter()
     {
@@ -218,7 +221,8 @@ private slots:
     void failingWritesKeepTheEarlierFile()
     {
         test::TreeBuilder tree;
-        QVERIFY(!PageFile::write(tree.path(QStringLiteral("missing/p.html")), QStringLiteral("x")).ok);
+        QVERIFY(
+            !PageFile::write(tree.path(QStringLiteral("missing/p.html")), QStringLiteral("x")).ok);
         const QString dir = tree.folder(QStringLiteral("d.html"));
         const IoResult ontoFolder = PageFile::write(dir, QStringLiteral("x"));
         QVERIFY(!ontoFolder.ok);
@@ -258,18 +262,21 @@ private slots:
     {
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no such file, read") << QStringLiteral("read missing")
-                                            << QStringLiteral("ファイルまたはフォルダーがありません");
-        QTest::newRow("no such folder, write") << QStringLiteral("write missing folder")
-                                               << QStringLiteral("ファイルまたはフォルダーがありません");
-        QTest::newRow("file too large") << QStringLiteral("file size limit")
-                                        << QStringLiteral("ファイルが大きすぎます");
-        QTest::newRow("permission denied") << QStringLiteral("unprivileged")
-                                           << QStringLiteral("アクセスが拒否されました");
-        QTest::newRow("disk full") << QStringLiteral("full tmpfs")
-                                   << QStringLiteral("ディスクの空き領域が足りません");
-        QTest::newRow("read-only file system") << QStringLiteral("read-only tmpfs")
-                                               << QStringLiteral("読み取り専用のファイルシステムです");
+        QTest::newRow("no such file, read")
+            << QStringLiteral("read missing")
+            << QStringLiteral("ファイルまたはフォルダーがありません");
+        QTest::newRow("no such folder, write")
+            << QStringLiteral("write missing folder")
+            << QStringLiteral("ファイルまたはフォルダーがありません");
+        QTest::newRow("file too large")
+            << QStringLiteral("file size limit") << QStringLiteral("ファイルが大きすぎます");
+        QTest::newRow("permission denied")
+            << QStringLiteral("unprivileged") << QStringLiteral("アクセスが拒否されました");
+        QTest::newRow("disk full")
+            << QStringLiteral("full tmpfs") << QStringLiteral("ディスクの空き領域が足りません");
+        QTest::newRow("read-only file system")
+            << QStringLiteral("read-only tmpfs")
+            << QStringLiteral("読み取り専用のファイルシステムです");
     }
     void failureReasonsAreJapanese()
     {

@@ -1,8 +1,8 @@
 #include "favorites/folderview.h"
+#include "favorites/shortcutlist.h"
 #include "page/pagesettings.h"
 #include "page/pagetext.h"
 #include "page/sectionwriter.h"
-#include "favorites/shortcutlist.h"
 #include "platform/yielder.h"
 #include "support/treebuilder.h"
 
@@ -34,17 +34,17 @@ struct Fixture
     ScriptedYielder yielder;
     QHash<QString, QString> addresses;
     QStringList pathsRead;
-    SectionWriter writer{page, settings, view, list,
+    SectionWriter writer{page,
+                         settings,
+                         view,
+                         list,
                          [this](const QString &p) {
                              pathsRead.append(p);
                              return addresses.value(p);
                          },
                          yielder};
 
-    Fixture()
-    {
-        view.setPath(tree.folder(QStringLiteral("Tools")));
-    }
+    Fixture() { view.setPath(tree.folder(QStringLiteral("Tools"))); }
     void add(const QString &fileName, const QString &address, bool ticked = true)
     {
         addresses.insert(view.path() + u'/' + fileName, address);
@@ -101,12 +101,13 @@ private slots:
         f.settings.useTable = true;
         f.add(QStringLiteral("a.url"), QStringLiteral("1"));
         f.add(QStringLiteral("b.url"), QStringLiteral("2"));
-        QCOMPARE(f.written(QString()),
-                 QStringLiteral("■<BR><BR>\r\n\r\n<table border='1'><tr><td>\r\n"
-                                "<a href='1'\u3000target=''>\r\na\r\n</a>\r\n</td><td></td></tr>\r\n"
-                                "<tr><td>\r\n"
-                                "<a href='2'\u3000target=''>\r\nb\r\n</a>\r\n</td><td></td></tr>\r\n"
-                                "</table>\r\n"));
+        QCOMPARE(
+            f.written(QString()),
+            QStringLiteral("■<BR><BR>\r\n\r\n<table border='1'><tr><td>\r\n"
+                           "<a href='1'\u3000target=''>\r\na\r\n</a>\r\n</td><td></td></tr>\r\n"
+                           "<tr><td>\r\n"
+                           "<a href='2'\u3000target=''>\r\nb\r\n</a>\r\n</td><td></td></tr>\r\n"
+                           "</table>\r\n"));
     }
 
     void titles_data()
@@ -117,25 +118,27 @@ private slots:
         QTest::addColumn<QString>("imagePath");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("text, both sides") << false << 1 << QStringLiteral("<b>*</b>") << QString()
-                                          << QStringLiteral("T")
-                                          << QStringLiteral("<b>*</b>T<b>*</b>");
-        QTest::newRow("text, empty mark") << false << 0 << QString() << QString()
-                                          << QStringLiteral("T") << QStringLiteral("T");
-        QTest::newRow("text, empty title") << false << 1 << QStringLiteral("■") << QString()
-                                           << QString() << QStringLiteral("■■");
+        QTest::newRow("text, both sides")
+            << false << 1 << QStringLiteral("<b>*</b>") << QString() << QStringLiteral("T")
+            << QStringLiteral("<b>*</b>T<b>*</b>");
+        QTest::newRow("text, empty mark")
+            << false << 0 << QString() << QString() << QStringLiteral("T") << QStringLiteral("T");
+        QTest::newRow("text, empty title")
+            << false << 1 << QStringLiteral("■") << QString() << QString() << QStringLiteral("■■");
         QTest::newRow("image, both sides")
             << true << 1 << QStringLiteral("■") << QStringLiteral("/img/a.gif")
-            << QStringLiteral("T") << QStringLiteral("<img src='/img/a.gif'>T<img src='/img/a.gif'>");
-        QTest::newRow("image, empty path") << true << 0 << QStringLiteral("■") << QString()
-                                           << QStringLiteral("T") << QStringLiteral("<img src=''>T");
+            << QStringLiteral("T")
+            << QStringLiteral("<img src='/img/a.gif'>T<img src='/img/a.gif'>");
+        QTest::newRow("image, empty path")
+            << true << 0 << QStringLiteral("■") << QString() << QStringLiteral("T")
+            << QStringLiteral("<img src=''>T");
         QTest::newRow("both sides other than 1 is one side")
             << false << 2 << QStringLiteral("■") << QString() << QStringLiteral("T")
             << QStringLiteral("■T");
         QTest::newRow("robustness: title and image path escaped")
             << true << 0 << QStringLiteral("■") << QStringLiteral("a'b&c.gif")
-            << QStringLiteral("<script>&\"'") << QStringLiteral(
-                   "<img src='a&#39;b&amp;c.gif'>&lt;script&gt;&amp;&quot;&#39;");
+            << QStringLiteral("<script>&\"'")
+            << QStringLiteral("<img src='a&#39;b&amp;c.gif'>&lt;script&gt;&amp;&quot;&#39;");
     }
     void titles()
     {
@@ -181,7 +184,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("table off") << false << QStringLiteral("■Tools<BR><BR>\r\n\r\n");
         QTest::newRow("table on") << true
-                                  << QStringLiteral("■Tools<BR><BR>\r\n\r\n<table border='1'></table>\r\n");
+                                  << QStringLiteral(
+                                         "■Tools<BR><BR>\r\n\r\n<table border='1'></table>\r\n");
     }
     void noTickedItems()
     {
@@ -277,7 +281,8 @@ private slots:
             f.add(QStringLiteral("s%1.url").arg(i), QStringLiteral("u%1").arg(i));
         f.yielder.onYield = [&](int n) {
             if (n == 1)
-                f.list.assign(f.view.path(), {QStringLiteral("x.url"), QStringLiteral("y.url")}, true);
+                f.list.assign(f.view.path(), {QStringLiteral("x.url"), QStringLiteral("y.url")},
+                              true);
             return true;
         };
         const QString page = f.written();

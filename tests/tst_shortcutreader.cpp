@@ -36,12 +36,14 @@ private slots:
             << QByteArray("[InternetShortcut]\nURL='http://a/'\n") << QStringLiteral("http://a/");
         QTest::newRow("unmatched quote kept")
             << QByteArray("[InternetShortcut]\nURL=\"http://a/\n") << QStringLiteral("\"http://a/");
-        QTest::newRow("comment line") << QByteArray("[InternetShortcut]\n;URL=http://no/\nURL=http://a/\n")
-                                      << QStringLiteral("http://a/");
+        QTest::newRow("comment line")
+            << QByteArray("[InternetShortcut]\n;URL=http://no/\nURL=http://a/\n")
+            << QStringLiteral("http://a/");
         QTest::newRow("semicolon inside a value is kept")
             << QByteArray("[InternetShortcut]\nURL=http://a/;b\n") << QStringLiteral("http://a/;b");
         QTest::newRow("line without equals is no key")
-            << QByteArray("[InternetShortcut]\nURL\nURL=http://a/\n") << QStringLiteral("http://a/");
+            << QByteArray("[InternetShortcut]\nURL\nURL=http://a/\n")
+            << QStringLiteral("http://a/");
         QTest::newRow("first key wins")
             << QByteArray("[InternetShortcut]\nURL=http://first/\nURL=http://second/\n")
             << QStringLiteral("http://first/");
@@ -52,12 +54,13 @@ private slots:
             << QByteArray("[InternetShortcut]\nURL=http://a/?b=c&d=e\n")
             << QStringLiteral("http://a/?b=c&d=e");
         QTest::newRow("empty value") << QByteArray("[InternetShortcut]\nURL=\n") << QString();
-        QTest::newRow("missing key") << QByteArray("[InternetShortcut]\nIconIndex=1\n") << QString();
+        QTest::newRow("missing key")
+            << QByteArray("[InternetShortcut]\nIconIndex=1\n") << QString();
         QTest::newRow("missing section") << QByteArray("[Other]\nURL=http://a/\n") << QString();
         QTest::newRow("key before any section") << QByteArray("URL=http://a/\n") << QString();
         QTest::newRow("empty file") << QByteArray() << QString();
-        QTest::newRow("long address whole") << ("[InternetShortcut]\r\nURL=" + longAddress.toLatin1())
-                                            << longAddress;
+        QTest::newRow("long address whole")
+            << ("[InternetShortcut]\r\nURL=" + longAddress.toLatin1()) << longAddress;
         QTest::newRow("code page 932 address")
             << QByteArray("[InternetShortcut]\r\nURL=http://a.example/\x93\xfa\x96\x7b\r\n")
             << QStringLiteral("http://a.example/日本");
@@ -73,8 +76,8 @@ private slots:
             << QStringLiteral("http://日.jp/");
         const QString wide = QStringLiteral("[InternetShortcut]\nURL=h:日\n");
         QTest::newRow("utf-16le with byte-order mark")
-            << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(wide.utf16()),
-                                                   wide.size() * 2)
+            << QByteArray("\xFF\xFE") +
+                   QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2)
             << QStringLiteral("h:日");
         QTest::newRow("nul cuts the value")
             << BYTES("[InternetShortcut]\nURL=http://a/\0junk\n") << QStringLiteral("http://a/");
@@ -116,7 +119,8 @@ private slots:
     void defaultComesBackForMissingValues()
     {
         test::TreeBuilder tree;
-        const QString file = tree.file(QStringLiteral("s.url"), "[InternetShortcut]\nURL=http://a/\n");
+        const QString file =
+            tree.file(QStringLiteral("s.url"), "[InternetShortcut]\nURL=http://a/\n");
         const QString def = QStringLiteral("none");
         QCOMPARE(ShortcutReader::ReadProfileString(QStringLiteral("InternetShortcut"),
                                                    QStringLiteral("Icon"), def, file),
@@ -161,8 +165,10 @@ private slots:
         QTest::addColumn<QString>("decoded");
         QTest::newRow("ascii") << QStringLiteral("http://a/") << QStringLiteral("http://a/");
         QTest::newRow("plus minus") << QStringLiteral("a+-b") << QStringLiteral("a+b");
-        QTest::newRow("run ended by minus") << QStringLiteral("+ZeVnLA-x") << QStringLiteral("日本x");
-        QTest::newRow("run ended by other") << QStringLiteral("+ZeVnLA.x") << QStringLiteral("日本.x");
+        QTest::newRow("run ended by minus")
+            << QStringLiteral("+ZeVnLA-x") << QStringLiteral("日本x");
+        QTest::newRow("run ended by other")
+            << QStringLiteral("+ZeVnLA.x") << QStringLiteral("日本.x");
         QTest::newRow("surrogate pair") << QStringLiteral("+2D3eAA-") << QStringLiteral("😀");
         QTest::newRow("robustness: truncated run") << QStringLiteral("a+Ze") << QStringLiteral("a");
     }

@@ -20,8 +20,9 @@ private slots:
         test::WindowFixture f;
         for (int folder = 0; folder < 30; ++folder)
             for (int i = 0; i < 100; ++i)
-                f.tree.shortcut(QStringLiteral("Fav/f%1/s%2.url").arg(folder, 2, 10, QLatin1Char('0')).arg(i),
-                                "http://stress.example/");
+                f.tree.shortcut(
+                    QStringLiteral("Fav/f%1/s%2.url").arg(folder, 2, 10, QLatin1Char('0')).arg(i),
+                    "http://stress.example/");
         f.start(f.tree.path(QStringLiteral("Fav")));
         f.ws().settings.depth = -2;
         const QString page = f.tree.file(QStringLiteral("other.html"), "<p>other</p>");
@@ -38,7 +39,10 @@ private slots:
                     w->close();
         };
         const QList<std::function<void()>> steps{
-            [&] { lengthAtTableOn = f.ws().page.text().size(); f.action("tableuse")->trigger(); },
+            [&] {
+                lengthAtTableOn = f.ws().page.text().size();
+                f.action("tableuse")->trigger();
+            },
             [&] { f.action("titleimage")->trigger(); },
             [&] { f.action("kaisoushitei")->trigger(); },
             [&] { f.action("mnuTarget")->trigger(); },
@@ -78,7 +82,8 @@ private slots:
         QVERIFY(!f.window->isVisible());
         QVERIFY(everDisabled);
         const QString text = f.ws().page.text();
-        QVERIFY(text.startsWith(PageText::header() + QStringLiteral("■Fav<BR><BR>\r\n\r\n■f00<BR><BR>")));
+        QVERIFY(text.startsWith(PageText::header() +
+                                QStringLiteral("■Fav<BR><BR>\r\n\r\n■f00<BR><BR>")));
         QCOMPARE(f.dialogs.fileNames.size(), 1); // neither open nor save ran
         QVERIFY(lengthAtTableOn > 0);
         QVERIFY(!text.left(lengthAtTableOn).contains(u"<tr><td>"));

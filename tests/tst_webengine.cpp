@@ -115,11 +115,14 @@ struct Preview
     {
         PageText page;
         page.startOver();
-        page.append(QStringLiteral("■ニュース<BR><BR>\r\n\r\n<a href='http://news.example/a'\u3000target=''>\r\n"
-                                   "毎日ニュース\r\n</a>\r\n<BR><BR>\r\n"
-                                   "<a href='http://weather.example/'\u3000target=''>\r\n天気\r\n</a>\r\n<BR><BR>\r\n"
-                                   "<a href='javascript:void(0)'\u3000target=''>\r\nスクリプト\r\n</a>\r\n<BR><BR>\r\n"
-                                   "<a href='x-other-program:run?x=1'\u3000target=''>\r\n別のプログラム\r\n</a>\r\n<BR><BR>\r\n"));
+        page.append(QStringLiteral(
+            "■ニュース<BR><BR>\r\n\r\n<a href='http://news.example/a'\u3000target=''>\r\n"
+            "毎日ニュース\r\n</a>\r\n<BR><BR>\r\n"
+            "<a href='http://weather.example/'\u3000target=''>\r\n天気\r\n</a>\r\n<BR><BR>\r\n"
+            "<a href='javascript:void(0)'\u3000target=''>\r\nスクリプト\r\n</a>\r\n<BR><BR>\r\n"
+            "<a "
+            "href='x-other-program:run?x=1'\u3000target=''>\r\n別のプログラム\r\n</"
+            "a>\r\n<BR><BR>\r\n"));
         const QString preview = tree.path(QStringLiteral("temp.html"));
         if (!PageFile::write(preview, page.footed()).ok || !factory())
             return false;
@@ -136,12 +139,15 @@ struct Preview
     // Where the n-th link of the page sits in the view.
     QPoint linkCentre(int n)
     {
-        const QJsonArray box = QJsonDocument::fromJson(
-            evaluate(web, QStringLiteral("(function(){var r=document.links[%1].getClientRects()[0];"
-                                         "return JSON.stringify([r.left+r.width/2,r.top+r.height/2]);})()")
-                              .arg(n))
-                .toString()
-                .toUtf8()).array();
+        const QJsonArray box =
+            QJsonDocument::fromJson(
+                evaluate(web, QStringLiteral(
+                                  "(function(){var r=document.links[%1].getClientRects()[0];"
+                                  "return JSON.stringify([r.left+r.width/2,r.top+r.height/2]);})()")
+                                  .arg(n))
+                    .toString()
+                    .toUtf8())
+                .array();
         const qreal zoom = web->zoomFactor();
         return QPoint(int(box.at(0).toDouble() * zoom), int(box.at(1).toDouble() * zoom));
     }
@@ -163,15 +169,15 @@ private slots:
         QTest::addColumn<int>("link"); // 0 to 3: the sections' links, 4: the footer's
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("handedOn"); // empty: nothing
-        QTest::newRow("ctrl+click") << 0 << QStringLiteral("ctrl+click")
-                                    << QStringLiteral("http://news.example/a");
-        QTest::newRow("ctrl+click, second link") << 1 << QStringLiteral("ctrl+click")
-                                                 << QStringLiteral("http://weather.example/");
+        QTest::newRow("ctrl+click")
+            << 0 << QStringLiteral("ctrl+click") << QStringLiteral("http://news.example/a");
+        QTest::newRow("ctrl+click, second link")
+            << 1 << QStringLiteral("ctrl+click") << QStringLiteral("http://weather.example/");
         QTest::newRow("a plain click edits") << 0 << QStringLiteral("click") << QString();
-        QTest::newRow("a plain click on the footer's link") << 4 << QStringLiteral("click")
-                                                            << buildinfo::homePage();
-        QTest::newRow("context menu") << 1 << QStringLiteral("menu")
-                                      << QStringLiteral("http://weather.example/");
+        QTest::newRow("a plain click on the footer's link")
+            << 4 << QStringLiteral("click") << buildinfo::homePage();
+        QTest::newRow("context menu")
+            << 1 << QStringLiteral("menu") << QStringLiteral("http://weather.example/");
         QTest::newRow("context menu off the links") << -1 << QStringLiteral("menu") << QString();
         QTest::newRow("robustness: a script address is not handed on")
             << 2 << QStringLiteral("ctrl+click") << QString();
@@ -194,7 +200,8 @@ private slots:
         if (how == u"menu") {
             QTest::mouseClick(proxy, Qt::RightButton, {}, at);
             QMenu *menu = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 20000);
             QAction *open = nullptr;
             for (QAction *a : menu->actions())
                 if (a->text() == u"リンクを外部ブラウザで開く")
@@ -208,7 +215,8 @@ private slots:
                          qPrintable(p.web->pageAction(action)->text()));
             QCOMPARE(open != nullptr, !handedOn.isEmpty());
             for (QAction *a : menu->actions()) // in Japanese, like the rest of the program
-                QVERIFY2(a->isSeparator() || a->text().contains(QRegularExpression(QStringLiteral("[^\\x{0}-\\x{7f}]"))),
+                QVERIFY2(a->isSeparator() || a->text().contains(QRegularExpression(
+                                                 QStringLiteral("[^\\x{0}-\\x{7f}]"))),
                          qPrintable(a->text()));
             if (open)
                 open->trigger();
@@ -241,7 +249,8 @@ private slots:
         view->navigate(tree.path(QStringLiteral("temp.html")));
         QVERIFY(loaded.wait(60000));
         QVERIFY(loaded.first().first().toBool()); // not the engine's error page
-        QCOMPARE(evaluate(web, QStringLiteral("document.body ? document.body.innerText : ''")).toString(),
+        QCOMPARE(evaluate(web, QStringLiteral("document.body ? document.body.innerText : ''"))
+                     .toString(),
                  QString());
         QCOMPARE(evaluate(web, QStringLiteral("document.querySelectorAll('*').length")).toInt(), 3);
 
@@ -262,9 +271,10 @@ private slots:
         test::TreeBuilder tree;
         PageText page;
         page.startOver();
-        page.append(QStringLiteral("■ニュース<BR><BR>\r\n\r\n<a href='http://news.example/a'\u3000target=''>\r\n"
-                                   "毎日ニュース\r\n</a>\r\n<BR><BR>\r\n"
-                                   "<a href='http://weather.example/'\u3000target=''>\r\n天気\r\n</a>\r\n<BR><BR>\r\n"));
+        page.append(QStringLiteral(
+            "■ニュース<BR><BR>\r\n\r\n<a href='http://news.example/a'\u3000target=''>\r\n"
+            "毎日ニュース\r\n</a>\r\n<BR><BR>\r\n"
+            "<a href='http://weather.example/'\u3000target=''>\r\n天気\r\n</a>\r\n<BR><BR>\r\n"));
         const QString preview = tree.path(QStringLiteral("temp.html"));
         QVERIFY(PageFile::write(preview, page.footed()).ok);
 
@@ -293,7 +303,8 @@ private slots:
         QVERIFY(html.contains(u"で作成しました"));
 
         QVariant links;
-        web->page()->runJavaScript(QStringLiteral("document.links.length"), QWebEngineScript::ApplicationWorld,
+        web->page()->runJavaScript(QStringLiteral("document.links.length"),
+                                   QWebEngineScript::ApplicationWorld,
                                    [&](const QVariant &v) { links = v; });
         QTRY_VERIFY_WITH_TIMEOUT(links.isValid(), 20000);
         QCOMPARE(links.toInt(), 3); // two links and the footer's

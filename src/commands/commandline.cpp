@@ -259,12 +259,12 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
         QStringLiteral("Turns a Favorites folder tree into one HTML link-collection page."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption batchOption(QStringLiteral("batch"),
-                                         QStringLiteral("Build a page from FOLDER without a window."),
-                                         QStringLiteral("FOLDER"));
-    const QCommandLineOption output(QStringLiteral("output"),
-                                    QStringLiteral("Save the page to FILE (- for standard output)."),
-                                    QStringLiteral("FILE"));
+    const QCommandLineOption batchOption(
+        QStringLiteral("batch"), QStringLiteral("Build a page from FOLDER without a window."),
+        QStringLiteral("FOLDER"));
+    const QCommandLineOption output(
+        QStringLiteral("output"), QStringLiteral("Save the page to FILE (- for standard output)."),
+        QStringLiteral("FILE"));
     const QCommandLineOption depth(
         QStringLiteral("depth"),
         QStringLiteral("Folder levels below each subfolder. N is read as the window's depth field "
@@ -274,8 +274,10 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
         QStringLiteral("N"));
     const QCommandLineOption tickAll(QStringLiteral("tick-all"),
                                      QStringLiteral("Tick every shortcut of FOLDER itself."));
-    const QCommandLineOption table(QStringLiteral("table"), QStringLiteral("Write links as table rows."));
-    const QCommandLineOption rule(QStringLiteral("rule"), QStringLiteral("End each section with a rule."));
+    const QCommandLineOption table(QStringLiteral("table"),
+                                   QStringLiteral("Write links as table rows."));
+    const QCommandLineOption rule(QStringLiteral("rule"),
+                                  QStringLiteral("End each section with a rule."));
     const QCommandLineOption mark(QStringLiteral("mark"), QStringLiteral("Title mark."),
                                   QStringLiteral("TEXT"));
     const QCommandLineOption subMark(QStringLiteral("sub-mark"),
@@ -349,7 +351,8 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
     BatchOptions options;
     options.folder = parser.value(batchOption);
     if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().constFirst()));
+        return fail(QStringLiteral("unexpected argument: %1")
+                        .arg(parser.positionalArguments().constFirst()));
     if (!parser.isSet(output))
         return fail(QStringLiteral("--batch needs --output FILE"));
     options.output = parser.value(output);

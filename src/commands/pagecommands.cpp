@@ -32,12 +32,13 @@ void PageCommands::Form_Load(const QString &favoritesFolder)
         w.startFolder = w.folderView.path();
         return;
     }
-    m_services.dialogs.message(QStringLiteral("IEのお気入りの場所が見つかりません。指定してください"));
+    m_services.dialogs.message(
+        QStringLiteral("IEのお気入りの場所が見つかりません。指定してください"));
     // Asked again until the text names a folder; a cancel opens the home folder.
     for (;;) {
-        const auto entered = m_services.dialogs.inputText(
-            QStringLiteral("IEのお気に入りのパスを指定してください"),
-            QStringLiteral("パスがみつかりません。"), QString());
+        const auto entered =
+            m_services.dialogs.inputText(QStringLiteral("IEのお気に入りのパスを指定してください"),
+                                         QStringLiteral("パスがみつかりません。"), QString());
         if (!entered) {
             w.folderView.setPath(QDir::homePath());
             break;
@@ -80,8 +81,8 @@ bool PageCommands::writePreview(const QString &text, const QString &tail)
         r = m_preview.write(PageFile::bytes(text, tail), {}, ~m_otherTexts++);
     }
     if (!r.ok)
-        m_services.dialogs.message(
-            QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2").arg(m_services.previewFile, r.error));
+        m_services.dialogs.message(QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2")
+                                       .arg(m_services.previewFile, r.error));
     return r.ok;
 }
 
@@ -103,8 +104,7 @@ bool PageCommands::Cmd_Click(int index)
     case AddTicked: {
         host.setShortcutListVisible(false);
         host.setBusyPointer(true);
-        const QString title =
-            FolderNames::GetDirTitle(w.folderView.list(w.folderView.listIndex()));
+        const QString title = FolderNames::GetDirTitle(w.folderView.list(w.folderView.listIndex()));
         if (!m_writer.URLLISTMAKE(title))
             return false;
         host.setBusyPointer(false);
@@ -121,7 +121,8 @@ bool PageCommands::Cmd_Click(int index)
     case CheckPage: {
         writePreview(w.page.text(), PageText::footer());
         if (m_services.dialogs.askYesNo(QStringLiteral("外部ブラウザで確認しますか？"))) {
-            if (!m_services.previewFile.isEmpty() && !m_services.shell.openFile(m_services.previewFile))
+            if (!m_services.previewFile.isEmpty() &&
+                !m_services.shell.openFile(m_services.previewFile))
                 m_services.dialogs.message(browserFailedMessage(m_services.previewFile));
         } else {
             showPreview();
@@ -146,8 +147,8 @@ bool PageCommands::saveTo(const QString &path)
     const QString text = m_workspace.page.text();
     const IoResult r = PageFile::write(path, text, PageText::footer());
     if (!r.ok) {
-        m_services.dialogs.message(
-            QStringLiteral("「%1」に保存できませんでした。\n%2").arg(QDir::toNativeSeparators(path), r.error));
+        m_services.dialogs.message(QStringLiteral("「%1」に保存できませんでした。\n%2")
+                                       .arg(QDir::toNativeSeparators(path), r.error));
         return false;
     }
     m_savedText = text;
@@ -158,8 +159,8 @@ bool PageCommands::openFrom(const QString &path)
 {
     const PageReadResult r = PageFile::read(path);
     if (!r.ok) {
-        m_services.dialogs.message(
-            QStringLiteral("「%1」を開けませんでした。\n%2").arg(QDir::toNativeSeparators(path), r.error));
+        m_services.dialogs.message(QStringLiteral("「%1」を開けませんでした。\n%2")
+                                       .arg(QDir::toNativeSeparators(path), r.error));
         return false;
     }
     m_workspace.page.setText(r.text);

@@ -2,9 +2,9 @@
 
 #include "favorites/folderscan.h"
 #include "favorites/folderview.h"
+#include "favorites/shortcutlist.h"
 #include "page/pagesettings.h"
 #include "page/pagetext.h"
-#include "favorites/shortcutlist.h"
 
 #include <QObject>
 

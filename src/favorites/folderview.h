@@ -37,8 +37,14 @@ public:
     void setListIndex(int entry);
     int ancestorCount() const { return int(m_ancestors.size()); }
 
-    int entryForRow(int row) const { return row < ancestorCount() ? -1 - (ancestorCount() - row) : row - ancestorCount() - 1; }
-    int rowForEntry(int entry) const { return entry < 0 ? ancestorCount() + 1 + entry : ancestorCount() + 1 + entry; }
+    int entryForRow(int row) const
+    {
+        return row < ancestorCount() ? -1 - (ancestorCount() - row) : row - ancestorCount() - 1;
+    }
+    int rowForEntry(int entry) const
+    {
+        return entry < 0 ? ancestorCount() + 1 + entry : ancestorCount() + 1 + entry;
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -54,7 +60,7 @@ private:
     void moveTo(const QString &path);
 
     QString m_path;
-    QStringList m_ancestors; // nearest first
+    QStringList m_ancestors;                         // nearest first
     mutable std::optional<QStringList> m_subfolders; // listed when first asked for
     int m_listIndex = -1;
 };

@@ -36,7 +36,12 @@ struct Found
 // counts, and in it the first line with the key.
 Found findValues(QStringView text, QStringView section, QStringView key)
 {
-    enum class In { None, Plain, Wide };
+    enum class In
+    {
+        None,
+        Plain,
+        Wide
+    };
     In in = In::None;
     bool plainSeen = false;
     bool wideSeen = false;
@@ -63,7 +68,8 @@ Found findValues(QStringView text, QStringView section, QStringView key)
                 name.compare(section, Qt::CaseInsensitive) == 0) {
                 in = In::Plain;
                 plainSeen = true;
-            } else if (name.size() == section.size() + 2 && !wideSeen && name.endsWith(u".W", Qt::CaseInsensitive) &&
+            } else if (name.size() == section.size() + 2 && !wideSeen &&
+                       name.endsWith(u".W", Qt::CaseInsensitive) &&
                        name.first(section.size()).compare(section, Qt::CaseInsensitive) == 0) {
                 in = In::Wide;
                 wideSeen = true;

@@ -15,12 +15,23 @@ void appendHtmlEscaped(QString &out, QStringView text)
             continue;
         QStringView entity;
         switch (c) {
-        case u'&': entity = u"&amp;"; break;
-        case u'<': entity = u"&lt;"; break;
-        case u'>': entity = u"&gt;"; break;
-        case u'\'': entity = u"&#39;"; break;
-        case u'"': entity = u"&quot;"; break;
-        default: continue;
+        case u'&':
+            entity = u"&amp;";
+            break;
+        case u'<':
+            entity = u"&lt;";
+            break;
+        case u'>':
+            entity = u"&gt;";
+            break;
+        case u'\'':
+            entity = u"&#39;";
+            break;
+        case u'"':
+            entity = u"&quot;";
+            break;
+        default:
+            continue;
         }
         out.append(text.sliced(plainFrom, i - plainFrom));
         out.append(entity);

@@ -1,10 +1,10 @@
 #include "sectionwriter.h"
 
 #include "favorites/folderview.h"
+#include "favorites/shortcutlist.h"
 #include "htmlescape.h"
 #include "pagesettings.h"
 #include "pagetext.h"
-#include "favorites/shortcutlist.h"
 #include "platform/yielder.h"
 
 #include "platform/filesystem.h"

@@ -70,13 +70,14 @@ public:
         for (qsizetype i = 0; i < codeList.size() && i < charList.size(); ++i) {
             const QStringView u = charList.at(i);
             // ICU gives U+001A for a code it has no character for.
-            if (u.size() != 1 || u.at(0).unicode() < 0x80 || u.at(0) == QChar::ReplacementCharacter ||
-                u.at(0).isSurrogate())
+            if (u.size() != 1 || u.at(0).unicode() < 0x80 ||
+                u.at(0) == QChar::ReplacementCharacter || u.at(0).isSurrogate())
                 continue;
             const char16_t c = u.at(0).unicode();
             const QByteArrayView code = codeList.at(i);
-            const quint16 value = code.size() == 1 ? quint16(quint8(code[0]))
-                                                   : quint16((quint8(code[0]) << 8) | quint8(code[1]));
+            const quint16 value = code.size() == 1
+                                      ? quint16(quint8(code[0]))
+                                      : quint16((quint8(code[0]) << 8) | quint8(code[1]));
             if (code.size() == 1)
                 m_single[quint8(code[0])] = c;
             else
@@ -104,8 +105,9 @@ public:
             const QByteArrayView back = choices.at(i);
             if (back.isEmpty() || back.size() > 2)
                 continue;
-            const quint16 value = back.size() == 1 ? quint16(quint8(back[0]))
-                                                   : quint16((quint8(back[0]) << 8) | quint8(back[1]));
+            const quint16 value = back.size() == 1
+                                      ? quint16(quint8(back[0]))
+                                      : quint16((quint8(back[0]) << 8) | quint8(back[1]));
             if (readsAs.value(c).contains(value))
                 m_encode[c] = value;
         }
@@ -211,7 +213,8 @@ void Cp932Codec::encodeAppend(QStringView text, QByteArray &out)
         const char16_t c = s[i].unicode();
         if (c < 0x80) {
             buf[used++] = char(c);
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode())) {
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n &&
+                   QChar::isLowSurrogate(s[i + 1].unicode())) {
             used += writeReference(QChar::surrogateToUcs4(c, s[i + 1].unicode()), buf + used);
             ++i;
         } else if (const int len = t.encode(c, buf + used); len > 0) {

@@ -86,9 +86,10 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
             struct stat st;
             if (::fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return; // vanished meanwhile
-            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR
-                                                : S_ISREG(st.st_mode) ? DT_REG
-                                                                      : DT_FIFO;
+            type = S_ISLNK(st.st_mode)   ? DT_LNK
+                   : S_ISDIR(st.st_mode) ? DT_DIR
+                   : S_ISREG(st.st_mode) ? DT_REG
+                                         : DT_FIFO;
         }
         if (type == DT_DIR) {
             entry.kind = EntryKind::Folder;
@@ -163,15 +164,16 @@ QString FileSystem::childPath(const QString &folder, const QString &name)
 
 QString FileSystem::absoluteNormalised(const QString &path)
 {
-    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    const QString absolute =
+        QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
     return QDir::toNativeSeparators(QDir::cleanPath(absolute));
 }
 
 ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
 {
     ReadResult result;
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         result.error = errnoText(errno);
         return result;

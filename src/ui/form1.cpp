@@ -92,8 +92,7 @@ void Form1::buildWidgets()
 
     m_browser = m_services.makeBrowser(client, [this](const QUrl &url) {
         if (!m_services.shell.openAddress(url.toString()))
-            m_services.dialogs.message(
-                PageCommands::browserFailedMessage(url.toString()));
+            m_services.dialogs.message(PageCommands::browserFailedMessage(url.toString()));
     });
     QWidget *web = m_browser->widget();
     web->setObjectName(QStringLiteral("WebBrowser1"));
@@ -143,8 +142,8 @@ void Form1::buildWidgets()
     m_cmd[PageCommands::AddTicked] =
         button(m_frame1, QStringLiteral("Cmd0"), QStringLiteral("リストに追加する"),
                twipsRect(240, 240, 1215, 495));
-    m_command1 = button(m_frame1, QStringLiteral("Command1"), QStringLiteral("全てリンク集に追加する"),
-                        twipsRect(240, 840, 1215, 495));
+    m_command1 = button(m_frame1, QStringLiteral("Command1"),
+                        QStringLiteral("全てリンク集に追加する"), twipsRect(240, 840, 1215, 495));
     m_cmd[PageCommands::CheckPage] =
         button(client, QStringLiteral("Cmd1"), QStringLiteral("確認する"),
                twipsRect(5280, 4200, 1215, 495));
@@ -189,20 +188,21 @@ void Form1::buildMenus()
     };
     QMenu *file = menuBar()->addMenu(QStringLiteral("&FILE"));
     file->setObjectName(QStringLiteral("FILEMENU1"));
-    m_mnuOpenFile = item(file, QStringLiteral("mnuOpenFile"), QStringLiteral("開く"),
-                         QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_commands.mnuOpenFile_Click(); });
+    m_mnuOpenFile =
+        item(file, QStringLiteral("mnuOpenFile"), QStringLiteral("開く"),
+             QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_commands.mnuOpenFile_Click(); });
     m_newFile = item(file, QStringLiteral("NEWFILE"), QStringLiteral("新規作成"),
                      QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_commands.NEWFILE_Click(); });
-    item(file, QStringLiteral("filesave"), QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S),
-         [this] { m_commands.filesave_Click(); });
+    item(file, QStringLiteral("filesave"), QStringLiteral("保存"),
+         QKeySequence(Qt::CTRL | Qt::Key_S), [this] { m_commands.filesave_Click(); });
     file->addSeparator()->setObjectName(QStringLiteral("nomeaning"));
     item(file, QStringLiteral("importBookmarks"), QStringLiteral("ブックマークを取り込む..."), {},
          [this] { m_bookmarks.importBookmarks(); });
     item(file, QStringLiteral("exportBookmarks"), QStringLiteral("ブックマークとして書き出す..."),
          {}, [this] { m_bookmarks.exportBookmarks(); });
     file->addSeparator();
-    item(file, QStringLiteral("closeform"), QStringLiteral("閉じる"), QKeySequence(Qt::CTRL | Qt::Key_X),
-         [this] { close(); });
+    item(file, QStringLiteral("closeform"), QStringLiteral("閉じる"),
+         QKeySequence(Qt::CTRL | Qt::Key_X), [this] { close(); });
 
     QMenu *option = menuBar()->addMenu(QStringLiteral("&OPTION"));
     option->setObjectName(QStringLiteral("OPTIONMENU"));
@@ -215,7 +215,8 @@ void Form1::buildMenus()
                     QKeySequence(Qt::CTRL | Qt::Key_H), handler(&Form1::HRline_Click));
     m_hrLine->setCheckable(true);
     item(option, QStringLiteral("kaisoushitei"),
-         QStringLiteral("階層の指定(全てリンク集に追加の時有効）"), {}, handler(&Form1::kaisoushitei_Click));
+         QStringLiteral("階層の指定(全てリンク集に追加の時有効）"), {},
+         handler(&Form1::kaisoushitei_Click));
     item(option, QStringLiteral("mnuTarget"), QStringLiteral("Targetの指定"), {},
          handler(&Form1::mnuTarget_Click));
     m_fitWindow =
@@ -348,8 +349,7 @@ void Form1::versioncheck_Click()
 void Form1::gotomyhp_Click()
 {
     if (!m_services.shell.openAddress(buildinfo::homePage()))
-        m_services.dialogs.message(
-            PageCommands::browserFailedMessage(buildinfo::homePage()));
+        m_services.dialogs.message(PageCommands::browserFailedMessage(buildinfo::homePage()));
 }
 
 void Form1::openhelp_Click()

@@ -18,10 +18,10 @@ class FakeDialogs : public Dialogs
 public:
     QStringList messages;
     QStringList questions;
-    QQueue<bool> yesNo;               // empty: No
-    QQueue<Answer> yesNoCancel;       // empty: Cancel
+    QQueue<bool> yesNo;                    // empty: No
+    QQueue<Answer> yesNoCancel;            // empty: Cancel
     QQueue<std::optional<QString>> inputs; // empty: cancelled
-    QQueue<QString> fileNames;        // empty: cancelled
+    QQueue<QString> fileNames;             // empty: cancelled
     QStringList filters;
     QQueue<int> choices;            // empty: cancelled
     QList<QStringList> choiceLists; // the items each choice offered

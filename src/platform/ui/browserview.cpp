@@ -190,8 +190,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<BrowserView> makeFallbackBrowserView(QWidget *parent,
-                                                     std::function<void(const QUrl &)> onLinkClicked)
+std::unique_ptr<BrowserView>
+makeFallbackBrowserView(QWidget *parent, std::function<void(const QUrl &)> onLinkClicked)
 {
     return std::make_unique<TextBrowserView>(parent, std::move(onLinkClicked));
 }

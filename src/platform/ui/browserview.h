@@ -33,13 +33,13 @@ class BrowserViewFactory
 {
 public:
     virtual ~BrowserViewFactory() = default;
-    virtual std::unique_ptr<BrowserView> create(QWidget *parent,
-                                                std::function<void(const QUrl &)> onLinkClicked) = 0;
+    virtual std::unique_ptr<BrowserView>
+    create(QWidget *parent, std::function<void(const QUrl &)> onLinkClicked) = 0;
 };
 
 // A plain text browser, used where the web view cannot be loaded.
-std::unique_ptr<BrowserView> makeFallbackBrowserView(QWidget *parent,
-                                                     std::function<void(const QUrl &)> onLinkClicked);
+std::unique_ptr<BrowserView>
+makeFallbackBrowserView(QWidget *parent, std::function<void(const QUrl &)> onLinkClicked);
 
 // The web view from its plugin, or the fallback when the plugin is not there.
 std::unique_ptr<BrowserView> makeBrowserView(QWidget *parent,

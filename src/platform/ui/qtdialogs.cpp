@@ -79,8 +79,9 @@ std::optional<QString> QtDialogs::inputText(const QString &prompt, const QString
     QFont captionFont = box.font();
     captionFont.setBold(true);
     const int captionWidth = QFontMetrics(captionFont).horizontalAdvance(title);
-    box.resize(std::max({box.sizeHint().width(), captionWidth + 8 * box.fontMetrics().height(), 420}),
-               box.sizeHint().height());
+    box.resize(
+        std::max({box.sizeHint().width(), captionWidth + 8 * box.fontMetrics().height(), 420}),
+        box.sizeHint().height());
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();
@@ -101,7 +102,8 @@ QString QtDialogs::fileName(int mode, const QString &filter, const QString &curr
     // The dialog of our own, never the platform's: that one may look into files to choose
     // their icons, and a file of a pseudo file system can block its reader for good.
     NamesOnlyIconProvider icons;
-    QFileDialog dialog(askingWindow(m_parent), QString(), startingPath(currentName), qtFilter(filter));
+    QFileDialog dialog(askingWindow(m_parent), QString(), startingPath(currentName),
+                       qtFilter(filter));
     dialog.setOptions(kFileDialogOptions | QFileDialog::DontUseCustomDirectoryIcons);
     dialog.setIconProvider(&icons);
     const bool save = mode == QFileDialog::AcceptSave;

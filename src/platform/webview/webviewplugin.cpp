@@ -1,8 +1,8 @@
 #include "webviewplugin.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -96,12 +96,18 @@ class PreviewView : public QWebEngineView
 {
 public:
     static constexpr QWebEnginePage::WebAction kLeftOut[] = {
-        QWebEnginePage::OpenLinkInThisWindow, QWebEnginePage::OpenLinkInNewWindow,
-        QWebEnginePage::OpenLinkInNewTab,     QWebEnginePage::OpenLinkInNewBackgroundTab,
-        QWebEnginePage::DownloadLinkToDisk,   QWebEnginePage::Back,
-        QWebEnginePage::Forward,              QWebEnginePage::SavePage,
-        QWebEnginePage::ViewSource,           QWebEnginePage::DownloadImageToDisk,
-        QWebEnginePage::DownloadMediaToDisk,  QWebEnginePage::InspectElement};
+        QWebEnginePage::OpenLinkInThisWindow,
+        QWebEnginePage::OpenLinkInNewWindow,
+        QWebEnginePage::OpenLinkInNewTab,
+        QWebEnginePage::OpenLinkInNewBackgroundTab,
+        QWebEnginePage::DownloadLinkToDisk,
+        QWebEnginePage::Back,
+        QWebEnginePage::Forward,
+        QWebEnginePage::SavePage,
+        QWebEnginePage::ViewSource,
+        QWebEnginePage::DownloadImageToDisk,
+        QWebEnginePage::DownloadMediaToDisk,
+        QWebEnginePage::InspectElement};
 
     PreviewView(QWidget *parent, std::function<void(const QUrl &)> onLinkClicked)
         : QWebEngineView(parent), m_onLinkClicked(std::move(onLinkClicked))
@@ -124,9 +130,9 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_inputWidget &&
-            (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
-             event->type() == QEvent::MouseButtonDblClick)) {
+        if (watched == m_inputWidget && (event->type() == QEvent::MouseButtonPress ||
+                                         event->type() == QEvent::MouseButtonRelease ||
+                                         event->type() == QEvent::MouseButtonDblClick)) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier)) {
                 if (event->type() == QEvent::MouseButtonPress)
@@ -168,7 +174,8 @@ private:
                            " var a = e && e.closest('a[href]'); return a ? a.href : ''; })(%1, %2)")
                 .arg(at.x())
                 .arg(at.y()),
-            QWebEngineScript::ApplicationWorld, [view = QPointer<PreviewView>(this)](const QVariant &href) {
+            QWebEngineScript::ApplicationWorld,
+            [view = QPointer<PreviewView>(this)](const QVariant &href) {
                 if (view && !href.toString().isEmpty())
                     view->handOn(QUrl(href.toString()));
             });
