@@ -41,6 +41,43 @@ private slots:
         QVERIFY(qobject_cast<QTextBrowser *>(second->widget()));
         QVERIFY(qobject_cast<QTextBrowser *>(third->widget()));
     }
+
+    // The plain preview's links come from shortcuts and opened pages too: only what a browser
+    // opens as a page is handed on.
+    void fallbackHandsOnOnlyBrowserAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("handedOn");
+        QTest::newRow("http") << QStringLiteral("http://news.example/a") << true;
+        QTest::newRow("scheme in upper case") << QStringLiteral("HTTPS://a.example/") << true;
+        QTest::newRow("mailto") << QStringLiteral("mailto:a@example.com") << true;
+        QTest::newRow("robustness: a script")
+            << QStringLiteral("javascript:alert(1)") << false;
+        QTest::newRow("robustness: another program's scheme")
+            << QStringLiteral("x-other-program:run?x=1") << false;
+        QTest::newRow("robustness: no scheme, read as an option")
+            << QStringLiteral("-option") << false;
+    }
+    void fallbackHandsOnOnlyBrowserAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, handedOn);
+        QWidget host;
+        QList<QUrl> given;
+        auto view = makeFallbackBrowserView(&host, [&](const QUrl &url) { given.append(url); });
+        auto *text = qobject_cast<QTextBrowser *>(view->widget());
+        QVERIFY(text);
+        host.resize(400, 200);
+        text->resize(400, 200);
+        text->setHtml(QStringLiteral("<a href='%1'>link</a>").arg(address.toHtmlEscaped()));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTextCursor inLink(text->document());
+        inLink.setPosition(2);
+        const QPoint at = text->cursorRect(inLink).center();
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(given, handedOn ? QList<QUrl>{QUrl(address)} : QList<QUrl>());
+    }
 };
 
 QTEST_MAIN(BrowserViewTest)

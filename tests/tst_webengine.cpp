@@ -122,7 +122,9 @@ struct Preview
             "<a href='javascript:void(0)'\u3000target=''>\r\nスクリプト\r\n</a>\r\n<BR><BR>\r\n"
             "<a "
             "href='x-other-program:run?x=1'\u3000target=''>\r\n別のプログラム\r\n</"
-            "a>\r\n<BR><BR>\r\n"));
+            "a>\r\n<BR><BR>\r\n"
+            // An opened page may hold links outside the editable part, where a click follows.
+            "</div><a href='x-other-program:run?x=2'>外のリンク</a><div contentEditable='TRUE'>"));
         const QString preview = tree.path(QStringLiteral("temp.html"));
         if (!PageFile::write(preview, page.footed()).ok || !factory())
             return false;
@@ -166,7 +168,7 @@ private slots:
     // Ctrl+click, or the context menu's item, opens them in the system browser instead.
     void linksInThePageOpenInTheSystemBrowser_data()
     {
-        QTest::addColumn<int>("link"); // 0 to 3: the sections' links, 4: the footer's
+        QTest::addColumn<int>("link"); // 0 to 3: the sections' links, 4: one outside them, 5: the footer's
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("handedOn"); // empty: nothing
         QTest::newRow("ctrl+click")
@@ -175,7 +177,9 @@ private slots:
             << 1 << QStringLiteral("ctrl+click") << QStringLiteral("http://weather.example/");
         QTest::newRow("a plain click edits") << 0 << QStringLiteral("click") << QString();
         QTest::newRow("a plain click on the footer's link")
-            << 4 << QStringLiteral("click") << buildinfo::homePage();
+            << 5 << QStringLiteral("click") << buildinfo::homePage();
+        QTest::newRow("robustness: a plain click outside the editable part, another scheme")
+            << 4 << QStringLiteral("click") << QString();
         QTest::newRow("context menu")
             << 1 << QStringLiteral("menu") << QStringLiteral("http://weather.example/");
         QTest::newRow("context menu off the links") << -1 << QStringLiteral("menu") << QString();

@@ -77,7 +77,7 @@ public:
         m_view->setOpenLinks(false);
         QObject::connect(m_view, &QTextBrowser::anchorClicked, m_view,
                          [cb = std::move(onLinkClicked)](const QUrl &url) {
-                             if (cb)
+                             if (cb && opensOutside(url))
                                  cb(url);
                          });
     }

@@ -29,6 +29,16 @@ public:
     }
 };
 
+// The addresses come from shortcuts and opened pages: only those a browser opens as pages
+// go to the system, never a script or another program's scheme.
+inline bool opensOutside(const QUrl &url)
+{
+    static const QStringList kSchemes{QStringLiteral("http"), QStringLiteral("https"),
+                                      QStringLiteral("ftp"), QStringLiteral("file"),
+                                      QStringLiteral("mailto")};
+    return url.isValid() && kSchemes.contains(url.scheme(), Qt::CaseInsensitive);
+}
+
 class BrowserViewFactory
 {
 public:

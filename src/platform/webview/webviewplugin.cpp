@@ -37,7 +37,7 @@ protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
         if (type == NavigationTypeLinkClicked) {
-            if (m_onLinkClicked)
+            if (m_onLinkClicked && opensOutside(url))
                 m_onLinkClicked(url);
             return false;
         }
@@ -179,15 +179,6 @@ private:
                 if (view && !href.toString().isEmpty())
                     view->handOn(QUrl(href.toString()));
             });
-    }
-    // The addresses come from the shortcuts: only those a browser opens as pages go to the
-    // system, never a script or another program's scheme.
-    static bool opensOutside(const QUrl &url)
-    {
-        static const QStringList kSchemes{QStringLiteral("http"), QStringLiteral("https"),
-                                          QStringLiteral("ftp"), QStringLiteral("file"),
-                                          QStringLiteral("mailto")};
-        return url.isValid() && kSchemes.contains(url.scheme(), Qt::CaseInsensitive);
     }
     void handOn(const QUrl &url)
     {
