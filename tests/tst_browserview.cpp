@@ -51,8 +51,7 @@ private slots:
         QTest::newRow("http") << QStringLiteral("http://news.example/a") << true;
         QTest::newRow("scheme in upper case") << QStringLiteral("HTTPS://a.example/") << true;
         QTest::newRow("mailto") << QStringLiteral("mailto:a@example.com") << true;
-        QTest::newRow("robustness: a script")
-            << QStringLiteral("javascript:alert(1)") << false;
+        QTest::newRow("robustness: a script") << QStringLiteral("javascript:alert(1)") << false;
         QTest::newRow("robustness: another program's scheme")
             << QStringLiteral("x-other-program:run?x=1") << false;
         QTest::newRow("robustness: no scheme, read as an option")

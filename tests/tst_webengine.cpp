@@ -168,7 +168,8 @@ private slots:
     // Ctrl+click, or the context menu's item, opens them in the system browser instead.
     void linksInThePageOpenInTheSystemBrowser_data()
     {
-        QTest::addColumn<int>("link"); // 0 to 3: the sections' links, 4: one outside them, 5: the footer's
+        QTest::addColumn<int>(
+            "link"); // 0 to 3: the sections' links, 4: one outside them, 5: the footer's
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("handedOn"); // empty: nothing
         QTest::newRow("ctrl+click")
