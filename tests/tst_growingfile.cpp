@@ -5,8 +5,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,7 +176,7 @@ private slots:
         QTest::newRow("folder gone") << 1;
         QTest::newRow("robustness: a folder in its place") << 2;
         QTest::newRow("robustness: a FIFO in its place") << 3;
-        QTest::newRow("robustness: folder not writable") << 4;
+        QTest::newRow("robustness: neither folder nor file writable") << 4;
     }
     void failuresKeepTheFile()
     {
@@ -221,10 +223,29 @@ private slots:
             expected.clear();
             break;
         case 4:
-            if (::geteuid() == 0)
-                QSKIP("root writes into any folder");
+            // A writable file in a folder that is not is written in place: neither may be.
             QVERIFY(QFile::remove(file.sparePath()));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0500) == 0);
+            if (::geteuid() == 0) {
+                // Root writes into any folder: the write runs in a child without its powers.
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+                    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3]{};
+                    if (::syscall(SYS_capset, &header, none) != 0)
+                        ::_exit(3);
+                    const IoResult r = file.write("earlier page, then more", "\r\n", 1);
+                    ::_exit(r.ok ? 1 : r.error.isEmpty() ? 2 : 0);
+                }
+                int status = 0;
+                QCOMPARE(::waitpid(child, &status, 0), child);
+                ::chmod(QFile::encodeName(folder).constData(), 0700);
+                QVERIFY(WIFEXITED(status));
+                QCOMPARE(WEXITSTATUS(status), 0);
+                QCOMPARE(test::readAll(path), expected);
+                return;
+            }
             break;
         }
         const IoResult r = file.write("earlier page, then more", "\r\n", 1);
