@@ -1,11 +1,11 @@
 // Micro-benchmarks of the hot paths of a page build.
 #include "favorites/folderview.h"
 #include "favorites/shortcutlist.h"
-#include "page/htmlescape.h"
 #include "page/pagesettings.h"
 #include "page/pagetext.h"
 #include "page/sectionwriter.h"
 #include "platform/cp932codec.h"
+#include "platform/htmlescape.h"
 #include "platform/yielder.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "favorites/folderview.h"
 #include "favorites/shortcutlist.h"
-#include "htmlescape.h"
 #include "pagesettings.h"
 #include "pagetext.h"
+#include "platform/htmlescape.h"
 #include "platform/yielder.h"
 
 #include "platform/filesystem.h"

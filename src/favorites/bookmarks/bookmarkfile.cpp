@@ -4,6 +4,7 @@
 #include "favorites/folderscan.h"
 #include "favorites/shortcutreader.h"
 #include "platform/cp932codec.h"
+#include "platform/htmlescape.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -256,28 +257,7 @@ void ignoreMessage(void *, const char *, ...) {}
 QByteArray escaped(QStringView text)
 {
     QString out;
-    out.reserve(text.size() + 16);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out.append(u"&amp;");
-            break;
-        case u'<':
-            out.append(u"&lt;");
-            break;
-        case u'>':
-            out.append(u"&gt;");
-            break;
-        case u'"':
-            out.append(u"&quot;");
-            break;
-        case u'\'':
-            out.append(u"&#39;");
-            break;
-        default:
-            out.append(c);
-        }
-    }
+    appendHtmlEscaped(out, text);
     return out.toUtf8();
 }
 
