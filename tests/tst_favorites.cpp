@@ -3,6 +3,7 @@
 #include "favorites/folderview.h"
 #include "favorites/shortcutlist.h"
 #include "support/treebuilder.h"
+#include "support/withoutpowers.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -392,14 +393,16 @@ private slots:
 
     void scanPassesOverFoldersItCannotList()
     {
-        if (::geteuid() == 0)
-            QSKIP("root lists every folder");
         test::TreeBuilder tree;
         const QString locked = tree.folder(QStringLiteral("A/locked"));
         tree.folder(QStringLiteral("A/locked/inner"));
         QFile::setPermissions(locked, QFileDevice::WriteOwner);
-        FolderScan scan;
-        QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("A"))), 1);
+        // Root's process lists every folder; this one obeys the permissions.
+        const int count = test::runWithoutPowers([&] {
+            FolderScan scan;
+            return scan.ScanFolderTree(tree.path(QStringLiteral("A")));
+        });
+        QCOMPARE(count, 1);
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
     }

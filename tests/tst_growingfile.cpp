@@ -1,14 +1,13 @@
 #include "platform/growingfile.h"
 #include "support/treebuilder.h"
+#include "support/withoutpowers.h"
 
 #include <QTest>
 
 #include <csignal>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,26 +226,17 @@ private slots:
             QVERIFY(QFile::remove(file.sparePath()));
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0500) == 0);
-            if (::geteuid() == 0) {
-                // Root writes into any folder: the write runs in a child without its powers.
-                const pid_t child = ::fork();
-                if (child == 0) {
-                    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-                    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3]{};
-                    if (::syscall(SYS_capset, &header, none) != 0)
-                        ::_exit(3);
+            {
+                // Root's process writes into any folder; this one obeys the permissions.
+                const int status = test::runWithoutPowers([&] {
                     const IoResult r = file.write("earlier page, then more", "\r\n", 1);
-                    ::_exit(r.ok ? 1 : r.error.isEmpty() ? 2 : 0);
-                }
-                int status = 0;
-                QCOMPARE(::waitpid(child, &status, 0), child);
+                    return r.ok ? 1 : r.error.isEmpty() ? 2 : 0;
+                });
                 ::chmod(QFile::encodeName(folder).constData(), 0700);
-                QVERIFY(WIFEXITED(status));
-                QCOMPARE(WEXITSTATUS(status), 0);
+                QCOMPARE(status, 0);
                 QCOMPARE(test::readAll(path), expected);
                 return;
             }
-            break;
         }
         const IoResult r = file.write("earlier page, then more", "\r\n", 1);
         ::chmod(QFile::encodeName(folder).constData(), 0700);
