@@ -220,7 +220,7 @@ void TestBookmarks::deepAndLargeFiles()
     // 10,000 folders deep: read whole, without recursion on the depth.
     BookmarkReadResult deep = BookmarkFile::read(nested(10000));
     QVERIFY(deep.ok);
-    QCOMPARE(deep.tree.folderCount(), 10000);
+    QCOMPARE(deep.tree.folderTotal(), 10000);
     QCOMPARE(deep.tree.bookmarkCount(), 1);
     const QStringList lines = flatten(deep.tree);
     QCOMPARE(lines.size(), 10001);

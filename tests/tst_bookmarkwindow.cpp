@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
         QCOMPARE(f.ws().folderView.path(), start);
-        QVERIFY(!f.ws().batchMode);
+        QVERIFY(!f.ws().BatchMode);
     }
 
     void exportsTheCurrentFolder()

@@ -63,7 +63,7 @@ private slots:
         int yields = 0;
         QTimer probe;
         connect(&probe, &QTimer::timeout, &probe, [&] {
-            if (!f.ws().batchMode || !f.window->isVisible())
+            if (!f.ws().BatchMode || !f.window->isVisible())
                 return;
             everDisabled = everDisabled && f.commandsDisabled();
             ++yields;

@@ -36,7 +36,7 @@ public:
         m_commands.DisableCommands();
         m_workspace.page.clear();
         host.setShortcutListVisible(false);
-        m_workspace.batchMode = true;
+        m_workspace.BatchMode = true;
         host.setBatchRunning(true);
         host.setFolderViewVisible(false);
         host.setWaitingVisible(true);
@@ -48,7 +48,7 @@ public:
         m_workspace.settings.titleMark = m_savedTitleMark;
         host.setWaitingVisible(false);
         host.setProgressVisible(false);
-        m_workspace.batchMode = false;
+        m_workspace.BatchMode = false;
         host.setBatchRunning(false);
         host.setShortcutListVisible(true);
         host.setFolderViewVisible(true);
@@ -70,7 +70,7 @@ private:
 bool AddAllBatch::Command1_Click()
 {
     Workspace &w = m_workspace;
-    if (w.batchMode)
+    if (w.BatchMode)
         return true; // the buttons are disabled; a second batch never starts over the first
     if (!m_commands.mayReplacePage())
         return true;

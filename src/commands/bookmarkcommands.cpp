@@ -37,7 +37,7 @@ QString BookmarkCommands::defaultFolder(const QString &home, const QString &sour
 
 void BookmarkCommands::importBookmarks()
 {
-    if (m_running || m_workspace.batchMode)
+    if (m_running || m_workspace.BatchMode)
         return;
     const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(home());
     QStringList items;
@@ -70,7 +70,7 @@ bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
 {
     CommandHost &host = m_services.host;
     m_running = true;
-    m_workspace.batchMode = true; // no batch and no page command meanwhile
+    m_workspace.BatchMode = true; // no batch and no page command meanwhile
     host.setBusyPointer(true);
     host.setCommandsEnabled(false);
     host.setBatchRunning(true);
@@ -91,7 +91,7 @@ bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
         });
         host.setProgressVisible(false);
     }
-    m_workspace.batchMode = false;
+    m_workspace.BatchMode = false;
     host.setBatchRunning(false);
     host.setBusyPointer(false);
     host.setCommandsEnabled(true);

@@ -59,7 +59,7 @@ void PageCommands::EnableCommands()
 {
     // The batch keeps the buttons disabled from its start to its end: a click in between
     // would start a second batch over the first one's page.
-    if (m_workspace.batchMode)
+    if (m_workspace.BatchMode)
         return;
     m_services.host.setBusyPointer(false);
     m_services.host.setCommandsEnabled(true);
@@ -108,7 +108,7 @@ bool PageCommands::Cmd_Click(int index)
         if (!m_writer.URLLISTMAKE(title))
             return false;
         host.setBusyPointer(false);
-        if (!w.batchMode)
+        if (!w.BatchMode)
             host.setShortcutListVisible(true);
         // The preview opens where the new section is, not at the top of the page.
         if (writePreview(w.page.text()) && !m_services.previewFile.isEmpty())
@@ -172,7 +172,7 @@ bool PageCommands::openFrom(const QString &path)
 
 void PageCommands::NEWFILE_Click()
 {
-    if (!m_workspace.batchMode)
+    if (!m_workspace.BatchMode)
         Cmd_Click(StartOver);
 }
 
@@ -199,7 +199,7 @@ bool PageCommands::mayReplacePage()
 
 void PageCommands::mnuOpenFile_Click()
 {
-    if (m_workspace.batchMode || !mayReplacePage())
+    if (m_workspace.BatchMode || !mayReplacePage())
         return;
     m_dialogFileName = m_services.dialogs.openFileName(openFilter(), m_dialogFileName);
     if (!m_dialogFileName.isEmpty())

@@ -28,7 +28,7 @@ public:
     FolderView folderView;
     ShortcutList shortcuts;
     FolderScan scan;
-    bool batchMode = false;
+    bool BatchMode = false;
     QString startFolder;
 
 private:

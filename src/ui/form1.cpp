@@ -279,7 +279,7 @@ void Form1::openFolderEntry(int row)
 void Form1::openFolder(const QString &target)
 {
     FolderView &view = m_workspace.folderView;
-    if (!target.isEmpty() && target != view.path() && !m_workspace.batchMode && !m_closed)
+    if (!target.isEmpty() && target != view.path() && !m_workspace.BatchMode && !m_closed)
         view.setPath(target);
 }
 

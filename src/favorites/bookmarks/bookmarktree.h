@@ -36,7 +36,7 @@ public:
     const Item &item(int index) const { return m_items[size_t(index)]; }
     int size() const { return int(m_items.size()); }
     int bookmarkCount() const { return m_bookmarks; }
-    int folderCount() const { return size() - 1 - m_bookmarks; }
+    int folderTotal() const { return size() - 1 - m_bookmarks; }
 
     // Trims the blanks and control characters around an address and drops the tabs and
     // line breaks inside it, as browsers do; other control characters are percent-encoded,
