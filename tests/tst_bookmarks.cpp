@@ -509,8 +509,8 @@ void TestBookmarks::findsProfiles()
             "Bookmarks",
             "vivaldi\tDefault\t.config/vivaldi/Default/Bookmarks",
         })));
-    const auto matched = [&](const char *spec) {
-        const auto *s = ProfileFinder::match(sources, QString::fromUtf8(spec));
+    const auto matched = [&](const char *wanted) {
+        const auto *s = ProfileFinder::match(sources, QString::fromUtf8(wanted));
         return s ? QDir(home.root()).relativeFilePath(s->path) : QString();
     };
     QCOMPARE(matched("chromium"), QStringLiteral(".config/chromium/Profile 1/Bookmarks"));

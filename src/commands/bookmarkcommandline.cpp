@@ -35,13 +35,13 @@ int listBookmarks()
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int importBookmarks(const QString &spec, const QString &folder)
+int importBookmarks(const QString &wanted, const QString &folder)
 {
-    const QString source = BookmarkSource::resolve(spec, QDir::homePath());
+    const QString source = BookmarkSource::resolve(wanted, QDir::homePath());
     if (source.isEmpty())
-        return failed(
-            1,
-            QStringLiteral("no such file or bookmark source: %1 (see --list-bookmarks)").arg(spec));
+        return failed(1,
+                      QStringLiteral("no such file or bookmark source: %1 (see --list-bookmarks)")
+                          .arg(wanted));
     const BookmarkReadResult read = BookmarkSource::read(source);
     if (!read.ok)
         return failed(1, read.error);

@@ -47,12 +47,12 @@ BookmarkReadResult BookmarkSource::read(const QString &path)
     return result;
 }
 
-QString BookmarkSource::resolve(const QString &spec, const QString &home)
+QString BookmarkSource::resolve(const QString &wanted, const QString &home)
 {
-    if (FileSystem::exists(spec))
-        return spec;
+    if (FileSystem::exists(wanted))
+        return wanted;
     const auto sources = ProfileFinder::find(home);
-    const ProfileFinder::Source *found = ProfileFinder::match(sources, spec);
+    const ProfileFinder::Source *found = ProfileFinder::match(sources, wanted);
     return found ? found->path : QString();
 }
 

@@ -19,7 +19,7 @@ BookmarkReadResult readBytes(QByteArray bytes);
 
 // A file path, or "BROWSER" / "BROWSER:PROFILE" of the sources found in home. Empty when
 // it names neither.
-QString resolve(const QString &spec, const QString &home);
+QString resolve(const QString &wanted, const QString &home);
 
 } // namespace BookmarkSource
 

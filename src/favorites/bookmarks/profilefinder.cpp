@@ -140,11 +140,11 @@ std::vector<ProfileFinder::Source> ProfileFinder::find(const QString &home)
 }
 
 const ProfileFinder::Source *ProfileFinder::match(const std::vector<Source> &sources,
-                                                  const QString &spec)
+                                                  const QString &wanted)
 {
-    const qsizetype colon = spec.indexOf(u':');
-    const QString browser = colon < 0 ? spec : spec.left(colon);
-    const QString profile = colon < 0 ? QString() : spec.mid(colon + 1);
+    const qsizetype colon = wanted.indexOf(u':');
+    const QString browser = colon < 0 ? wanted : wanted.left(colon);
+    const QString profile = colon < 0 ? QString() : wanted.mid(colon + 1);
     for (const Source &s : sources) {
         if (s.browser != browser)
             continue;

@@ -21,7 +21,7 @@ struct Source
 std::vector<Source> find(const QString &home);
 // "BROWSER" (its default profile) or "BROWSER:PROFILE" (by name or folder); nullptr when
 // nothing matches.
-const Source *match(const std::vector<Source> &sources, const QString &spec);
+const Source *match(const std::vector<Source> &sources, const QString &wanted);
 
 } // namespace ProfileFinder
 
