@@ -13,10 +13,6 @@
 
 #include <cstdio>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 namespace orvanta {
 namespace {
 
@@ -45,11 +41,7 @@ int importBookmarks(const QString &wanted, const QString &folder)
     const BookmarkReadResult read = BookmarkSource::read(source);
     if (!read.ok)
         return failed(1, read.error);
-#ifdef Q_OS_UNIX
-    const bool terminal = ::isatty(2) == 1;
-#else
-    const bool terminal = false;
-#endif
+    const bool terminal = stderrIsTerminal();
     const IoResult written = FavoritesWriter::write(read.tree, folder, [&](int done, int total) {
         if (terminal && (done % 1000 == 0 || done == total))
             std::fprintf(stderr, "\r%d/%d", done, total);

@@ -33,11 +33,6 @@
 namespace orvanta {
 namespace {
 
-bool stderrIsTerminal()
-{
-    return ::isatty(2) == 1;
-}
-
 // Nothing on screen; progress on a terminal only.
 class ConsoleHost : public CommandHost
 {

@@ -1,5 +1,7 @@
 #include "consoleservices.h"
 
+#include <unistd.h>
+
 namespace orvanta {
 
 void printLine(FILE *stream, const QString &text)
@@ -8,6 +10,11 @@ void printLine(FILE *stream, const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
+}
+
+bool stderrIsTerminal()
+{
+    return ::isatty(2) == 1;
 }
 
 void ConsoleDialogs::message(const QString &text)

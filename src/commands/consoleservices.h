@@ -8,6 +8,8 @@
 namespace orvanta {
 
 void printLine(FILE *stream, const QString &text);
+// Progress is shown only to a person watching standard error.
+bool stderrIsTerminal();
 
 // Messages go to standard error, each on one line; nothing is ever asked, and every
 // question gets its "no".
