@@ -24,7 +24,9 @@ public:
         Dialogs &dialogs;
         Shell &shell;
         QString previewFile; // empty: there is no preview (the command line)
-        // The window reads each shortcut as it comes; the command line reads ahead.
+        // Where a section's addresses come from: the window and the command line both hand
+        // in the batch's, which gives what it read ahead during a walk; by default each
+        // shortcut is read as it comes.
         AddressReader reader = &ShortcutReader::readAddress;
     };
 
