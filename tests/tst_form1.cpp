@@ -240,7 +240,12 @@ private slots:
         if (opens) {
             QTRY_VERIFY(menu->isVisible());
             QVERIFY(list1->rect().contains(list1->mapFromGlobal(menu->pos())));
-            menu->close();
+            // Opened from the keyboard, the menu has its item ready for Enter.
+            QTest::keyClick(menu, Qt::Key_Return);
+            QTRY_VERIFY(!menu->isVisible());
+            for (int i = 0; i < f.ws().shortcuts.count(); ++i)
+                QVERIFY(f.ws().shortcuts.isTicked(i));
+            QCOMPARE(f.ws().shortcuts.count() == 0, empty);
         } else {
             QTest::qWait(20);
             QVERIFY(!menu->isVisible());

@@ -545,7 +545,9 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
             const QModelIndex current = m_list1->currentIndex();
             const QPoint at =
                 current.isValid() ? m_list1->visualRect(current).bottomLeft() : QPoint();
+            // As a menu opened from the keyboard does: its first item is ready for Enter.
             m_listMenu->popup(m_list1->viewport()->mapToGlobal(at));
+            m_listMenu->setActiveAction(m_listMenu->actions().value(0));
             return true;
         }
     } else if (watched == m_dir1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
