@@ -189,6 +189,17 @@ private slots:
         QTest::keyClick(dir1, Qt::Key_Up);
         QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
         QCOMPARE(f.ws().shortcuts.count(), 2);
+
+        // A click below the last entry keeps the open folder marked.
+        const QModelIndex open = f.ws().folderView.index(f.ws().folderView.rowForEntry(-1));
+        QVERIFY(dir1->selectionModel()->isSelected(open));
+        const QPoint below(4, dir1->viewport()->height() - 4);
+        QVERIFY(!dir1->indexAt(below).isValid());
+        QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, below);
+        QTest::qWait(20);
+        QVERIFY(dir1->selectionModel()->isSelected(open));
+        QCOMPARE(dir1->currentIndex(), open);
+        QCOMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
     }
 
     void flippingAllTicksFromThePopUpMenu()
@@ -240,7 +251,12 @@ private slots:
         if (opens) {
             QTRY_VERIFY(menu->isVisible());
             QVERIFY(list1->rect().contains(list1->mapFromGlobal(menu->pos())));
-            menu->close();
+            // Opened from the keyboard, the menu has its item ready for Enter.
+            QTest::keyClick(menu, Qt::Key_Return);
+            QTRY_VERIFY(!menu->isVisible());
+            for (int i = 0; i < f.ws().shortcuts.count(); ++i)
+                QVERIFY(f.ws().shortcuts.isTicked(i));
+            QCOMPARE(f.ws().shortcuts.count() == 0, empty);
         } else {
             QTest::qWait(20);
             QVERIFY(!menu->isVisible());

@@ -545,9 +545,16 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
             const QModelIndex current = m_list1->currentIndex();
             const QPoint at =
                 current.isValid() ? m_list1->visualRect(current).bottomLeft() : QPoint();
+            // As a menu opened from the keyboard does: its first item is ready for Enter.
             m_listMenu->popup(m_list1->viewport()->mapToGlobal(at));
+            m_listMenu->setActiveAction(m_listMenu->actions().value(0));
             return true;
         }
+    } else if (watched == m_dir1->viewport() && event->type() == QEvent::MouseButtonPress &&
+               !m_dir1->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint())
+                    .isValid()) {
+        // A click below the entries would clear the mark of the open folder.
+        return true;
     } else if (watched == m_dir1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The first click has opened the folder; the second would open whatever entry the new
         // listing shows under the pointer.
