@@ -46,10 +46,18 @@ protected:
     }
 
 public:
+    // The gaps of one command, from its start to its return to the caller's loop.
     void resetGaps()
     {
-        m_clock.invalidate();
+        m_clock.start();
         m_longestGapNs = 0;
+    }
+    void endGaps()
+    {
+        if (m_clock.nsecsElapsed() > m_longestGapNs) {
+            m_longestGapNs = m_clock.nsecsElapsed();
+            m_where = workspace().folderView.path();
+        }
     }
     qint64 longestGapNs() const { return m_longestGapNs; }
     QString where() const { return m_where; }
@@ -89,6 +97,7 @@ int main(int argc, char *argv[])
     batch.start();
     window.Command1_Click();
     const qint64 batchNs = batch.nsecsElapsed();
+    window.endGaps();
     const int links = int(window.workspace().page.text().count(u"<a href="));
     std::printf("batch_s %.6f\nmax_gap_ms %.3f\nlinks %d\n", double(batchNs) / 1e9,
                 double(window.longestGapNs()) / 1e6, links);
@@ -100,9 +109,13 @@ int main(int argc, char *argv[])
             window.workspace().folderView.setPath(args.at(2));
             window.workspace().shortcuts.tickAll();
             QElapsedTimer add;
+            window.resetGaps();
             add.start();
             window.Cmd_Click(PageCommands::AddTicked);
-            std::printf("add_ms %.3f\n", double(add.nsecsElapsed()) / 1e6);
+            const qint64 addNs = add.nsecsElapsed();
+            window.endGaps();
+            std::printf("add_ms %.3f\nadd_gap_ms %.3f\n", double(addNs) / 1e6,
+                        double(window.longestGapNs()) / 1e6);
         }
     }
     return 0;

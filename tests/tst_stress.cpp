@@ -59,19 +59,22 @@ private slots:
             [&] { f.action("HRline")->trigger(); },
             [&] { f.action("versioncheck")->trigger(); },
         };
+        // One step in each new folder the batch is in, then the close in the next: paced by
+        // the batch itself, so a busy machine can't let it finish first.
         int step = 0;
-        int yields = 0;
+        QString lastFolder;
         QTimer probe;
         connect(&probe, &QTimer::timeout, &probe, [&] {
             if (!f.ws().BatchMode || !f.window->isVisible())
                 return;
             everDisabled = everDisabled && f.commandsDisabled();
-            ++yields;
-            if (yields % 25 != 0)
+            const QString folder = f.ws().folderView.path();
+            if (folder == lastFolder)
                 return;
+            lastFolder = folder;
             if (step < steps.size())
                 steps[step++]();
-            else if (f.ws().folderView.path().endsWith(u"/f20"))
+            else
                 f.window->close();
         });
         probe.start(0);
