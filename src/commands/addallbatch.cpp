@@ -13,6 +13,8 @@
 
 #include <QScopeGuard>
 
+#include <memory>
+
 namespace orvanta {
 
 AddAllBatch::AddAllBatch(Workspace &workspace, PageCommands &commands)
@@ -108,8 +110,9 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
         if (const auto id = FileSystem::fileId(w.folderView.list(entry)))
             above.push_back(*id);
 
-    AddressPrefetcher ahead(AddressPrefetcher::defaultThreads(),
-                            &ShortcutReader::readListedAddress);
+    auto aheadOwner = std::make_unique<AddressPrefetcher>(AddressPrefetcher::defaultThreads(),
+                                                          &ShortcutReader::readListedAddress);
+    AddressPrefetcher &ahead = *aheadOwner;
     const auto forget = qScopeGuard([this] { m_current = ReadAhead(); });
     // Where nothing runs between two yields, the scan's look at a folder is still current
     // when the walk enters it.
@@ -173,6 +176,8 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
             std::swap(previous, w.scan);
             host.runAside([&] {
                 previous = FolderScan();
+                if (e > 0)
+                    scanned[e - 1] = Entry(); // its folders are done with
                 scanEntry(e);
                 std::vector<AddressPrefetcher::Folder> visits;
                 queueVisits(current, depth, visits);
@@ -223,8 +228,14 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
             m_commands.DisableCommands();
         }
         host.setProgressValue(host.progressValue() + 1);
-        current = Entry(); // its folders are done with
+        if (!lookAgain)
+            current = Entry(); // its folders are done with
     }
+    // What the walk read and scanned is a whole tree's worth: freeing it takes frames.
+    host.runAside([&] {
+        aheadOwner.reset();
+        scanned.clear();
+    });
     m_commands.writePreview(w.page.text());
     m_commands.showPreview();
     return true;

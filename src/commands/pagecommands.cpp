@@ -71,15 +71,15 @@ bool PageCommands::writePreview(const QString &text, const QString &tail)
         return true;
     const PageText &page = m_workspace.page;
     IoResult r;
-    // A large page written whole (after a batch, or the first add after it) takes longer
-    // than a frame, so the write runs aside. No input runs meanwhile, so the page it reads
-    // stays as it is.
+    // After a batch the page is encoded and written whole, which takes longer than a frame,
+    // so that runs aside. No input runs meanwhile, so the page it reads stays as it is.
     if (&text == &page.text()) {
-        QByteArray rest = page.encodedRest();
-        Cp932Codec::encodeAppend(tail, rest);
-        rest.append("\r\n", 2);
-        m_services.host.runAside(
-            [&] { r = m_preview.write(page.encoded(), rest, page.generation()); });
+        m_services.host.runAside([&] {
+            QByteArray rest = page.encodedRest();
+            Cp932Codec::encodeAppend(tail, rest);
+            rest.append("\r\n", 2);
+            r = m_preview.write(page.encoded(), rest, page.generation());
+        });
     } else {
         // Never the page's lineage: the next page preview is written whole.
         const QByteArray bytes = PageFile::bytes(text, tail);
