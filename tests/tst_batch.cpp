@@ -218,10 +218,11 @@ private slots:
         makeTree(f.tree);
         f.start(f.tree.path(QStringLiteral("R")));
         std::atomic<bool> working{false};
-        int turnsWhileWorking = 0;
+        std::atomic<int> turnsWhileWorking{0};
         QTimer tick;
         connect(&tick, &QTimer::timeout, &tick, [&] { turnsWhileWorking += working ? 1 : 0; });
         tick.start(1);
+        std::atomic<bool> closeTried{false};
         bool closedWhileWorking = false;
         f.window->runAside([&] {
             working = true;
@@ -230,11 +231,16 @@ private slots:
                 [&] {
                     f.window->close();
                     closedWhileWorking = !f.window->isVisible();
+                    closeTried = true;
                 },
                 Qt::QueuedConnection);
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            // Paced by the loop, not by a clock: the work ends once the loop has turned
+            // meanwhile and taken the close (the bound only keeps a broken loop from hanging).
+            for (int i = 0; i < 20000 && !(closeTried && turnsWhileWorking >= 3); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             working = false;
         });
+        QVERIFY(closeTried);
         QVERIFY(turnsWhileWorking > 0);
         QVERIFY(!closedWhileWorking);
         QVERIFY(f.window->isVisible());
