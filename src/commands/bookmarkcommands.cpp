@@ -24,10 +24,13 @@ QString BookmarkCommands::home() const
 QString BookmarkCommands::defaultFolder(const QString &home, const QString &sourceName)
 {
     const QString favorites = home + kPathSeparator + QStringLiteral("Favorites");
-    const auto entries = FileSystem::listDirectory(favorites);
-    if (!FileSystem::exists(favorites) ||
-        (FileSystem::isFolder(favorites) && entries && entries->empty()))
+    if (!FileSystem::exists(favorites))
         return favorites;
+    if (FileSystem::isFolder(favorites)) {
+        const auto entries = FileSystem::listDirectory(favorites);
+        if (entries && entries->empty())
+            return favorites;
+    }
     const QString name = FavoritesWriter::safeName(sourceName, QString(), QStringLiteral(" (999)"));
     QString folder = home + kPathSeparator + name;
     for (int n = 2; FileSystem::exists(folder); ++n)

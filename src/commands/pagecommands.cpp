@@ -83,7 +83,8 @@ bool PageCommands::writePreview(const QString &text, const QString &tail)
     } else {
         // Never the page's lineage: the next page preview is written whole.
         const QByteArray bytes = PageFile::bytes(text, tail);
-        m_services.host.runAside([&] { r = m_preview.write(bytes, {}, ~m_otherTexts++); });
+        const quint64 lineage = ~m_otherTexts++;
+        m_services.host.runAside([&] { r = m_preview.write(bytes, {}, lineage); });
     }
     if (!r.ok)
         m_services.dialogs.message(QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2")
