@@ -5,7 +5,7 @@
 #include "commands/commandhost.h"
 #include "commands/pagecommands.h"
 #include "commands/workspace.h"
-#include "platform/ui/browserview.h"
+#include "desktop/browserview.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
