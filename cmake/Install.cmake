@@ -1,5 +1,6 @@
 # Installed like a desktop program: the program and its web view plugin, icon, desktop entry,
-# help page, manual page, and the copyright (the license) and changelog in Debian's form.
+# AppStream metainfo, bash completion, help page, manual pages (English and Japanese), and the
+# copyright (the license) and changelog in Debian's form.
 install(TARGETS orvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(ORVANTA_BUILD_GUI)
     install(TARGETS orvanta_webview LIBRARY DESTINATION ${ORVANTA_PLUGIN_INSTALL_DIR})
@@ -8,12 +9,37 @@ install(FILES data/orvanta.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolo
 install(FILES data/orvanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/help/index.html DESTINATION ${ORVANTA_DATA_INSTALL_DIR}/help)
 
+# Software centres find the program through its metainfo, named after its component id: a
+# reverse domain name (the validator does not take the reserved ".example" domain).
+set(ORVANTA_APPSTREAM_ID "org.orvanta.orvanta" CACHE STRING "AppStream component id")
+configure_file(data/orvanta.metainfo.xml.in ${PROJECT_BINARY_DIR}/metainfo/${ORVANTA_APPSTREAM_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/metainfo/${ORVANTA_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Where bash-completion looks, below the install prefix rather than its own.
+set(_completions ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+    pkg_get_variable(_bc_dir bash-completion completionsdir)
+    pkg_get_variable(_bc_prefix bash-completion prefix)
+    if(_bc_dir AND _bc_prefix)
+        string(REGEX REPLACE "/$" "" _bc_prefix "${_bc_prefix}")
+        string(FIND "${_bc_dir}" "${_bc_prefix}/" _at)
+        if(_at EQUAL 0)
+            string(LENGTH "${_bc_prefix}/" _skip)
+            string(SUBSTRING "${_bc_dir}" ${_skip} -1 _completions)
+        endif()
+    endif()
+endif()
+install(FILES data/orvanta.bash-completion DESTINATION ${_completions} RENAME orvanta)
+
 include(${CMAKE_CURRENT_LIST_DIR}/Copyright.cmake)
 set(_doc ${PROJECT_BINARY_DIR}/doc)
 orvanta_write_copyright(${PROJECT_SOURCE_DIR}/LICENSE ${_doc}/copyright ${ORVANTA_HOMEPAGE})
 configure_file(data/orvanta.1.in ${_doc}/orvanta.1 @ONLY)
+configure_file(data/orvanta.ja.1.in ${_doc}/ja/orvanta.1 @ONLY)
 # Compressed as Debian wants them: at most, and without a time stamp, so builds are alike.
-foreach(_file orvanta.1 changelog)
+foreach(_file orvanta.1 ja/orvanta.1 changelog)
     if(_file STREQUAL "changelog")
         set(_in ${PROJECT_SOURCE_DIR}/data/debian/changelog)
     else()
@@ -26,6 +52,7 @@ foreach(_file orvanta.1 changelog)
 endforeach()
 add_custom_target(orvanta_docs ALL DEPENDS ${_gzipped})
 install(FILES ${_doc}/orvanta.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_doc}/ja/orvanta.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
 install(FILES ${_doc}/copyright ${_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Debian package: cpack -G DEB in the build folder (scripts/package).

@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTest>
 
 using namespace orvanta;
@@ -67,6 +68,8 @@ private slots:
     void refusesBadInput_data();
     void refusesBadInput();
     void deepAndLargeFiles();
+    void readsReferencesAndEncodings_data();
+    void readsReferencesAndEncodings();
 
     void safeNames_data();
     void safeNames();
@@ -240,6 +243,99 @@ void TestBookmarks::deepAndLargeFiles()
     const BookmarkReadResult large = BookmarkFile::read(big + "</DL>\n");
     QVERIFY(large.ok);
     QCOMPARE(large.tree.bookmarkCount(), count);
+}
+
+namespace {
+
+QByteArray bookmarkList(const QByteArray &body)
+{
+    return "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n" + body + "</DL><p>\n";
+}
+
+QByteArray utf16WithBom(const QByteArray &utf8, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder(QString::fromUtf8(utf8));
+}
+
+} // namespace
+
+void TestBookmarks::readsReferencesAndEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+
+    // As HTML reads them: U+FFFD for NUL, a surrogate or a number past U+10FFFF; a control
+    // character as itself, which an address then holds percent-encoded.
+    QTest::newRow("robustness: references in addresses")
+        << bookmarkList(
+               "<DT><A HREF=\"https://a.jp/path&#1;/rest?q=1\">one</A>\n"
+               "<DT><A HREF=\"https://a.jp/p&#0;q\">two</A>\n"
+               "<DT><A HREF=\"https://a.jp/p&#xd800;q&#x110000;r&#99999999999999999999;s\">three"
+               "</A>\n"
+               "<DT><A HREF=https://a.jp/&#x1F;/&#X0B;/&#127;>four</A>\n")
+        << L({"one = https://a.jp/path%01/rest?q=1", "two = https://a.jp/p\uFFFDq",
+              "three = https://a.jp/p\uFFFDq\uFFFDr\uFFFDs", "four = https://a.jp/%1F/%0B/%7F"});
+    QTest::newRow("robustness: references in titles")
+        << bookmarkList("<DT><H3>f&#2;g</H3>\n<DL><p>\n"
+                        "<DT><A HREF=\"https://t.example/\">a&#0;b&#1;c&#xDFFF;d&#x7F;e&#xFFFF;f"
+                        "</A>\n</DL><p>\n")
+        << L({"f\x02g/", "f\x02g | a\uFFFD"
+                         "b\x01"
+                         "c\uFFFD"
+                         "d\x7F"
+                         "e\uFFFF"
+                         "f = https://t.example/"});
+    QTest::newRow("robustness: every address starts with NUL")
+        << bookmarkList("<DT><A HREF=\"&#0;https://x.example/\">x</A>\n"
+                        "<DT><A HREF=\"&#x0;https://y.example/\">y</A>\n")
+        << L({"x = \uFFFDhttps://x.example/", "y = \uFFFDhttps://y.example/"});
+    QTest::newRow("robustness: not references, or without their semicolon")
+        << bookmarkList("<DT><A HREF=\"https://n.example/?a=&#;&b=&#x;&c=&#xz&d=&#1e\">x&#1y"
+                        "</A>\n")
+        << L({"x\x01y = https://n.example/?a=&#;&b=&#x;&c=&#xz&d=%01e"});
+    QTest::newRow("robustness: a long title with references across the parser's chunks")
+        << bookmarkList("<DT><A HREF=\"https://l.example/\">" + QByteArray("ab&#1;").repeated(400) +
+                        "</A>\n")
+        << QStringList{QString::fromUtf8(QByteArray("ab\x01").repeated(400)) +
+                       u" = https://l.example/"_s};
+    QTest::newRow("robustness: characters of the last private-use plane")
+        << bookmarkList("<DT><A HREF=\"https://p.example/&#x10FFFD;A\">p\U0010FFFD"
+                        "Aq&#x10FFFD;r&#1114109;</A>\n")
+        << L({"p\U0010FFFDAq\U0010FFFDr\U0010FFFD = https://p.example/\U0010FFFDA"});
+
+    const QByteArray japanese =
+        bookmarkList("<DT><H3 ADD_DATE=\"1700000000\">日本語</H3>\n<DL><p>\n"
+                     "<DT><A HREF=\"https://例え.jp/\" ADD_DATE=\"1700000100\">ページ 😀</A>\n"
+                     "</DL><p>\n");
+    const QStringList japaneseLines =
+        L({"日本語/ @1700000000", "日本語 | ページ 😀 = https://例え.jp/ @1700000100"});
+    QTest::newRow("UTF-16LE with a byte-order mark")
+        << utf16WithBom(japanese, QStringConverter::Utf16LE) << japaneseLines;
+    QTest::newRow("UTF-16BE with a byte-order mark")
+        << utf16WithBom(japanese, QStringConverter::Utf16BE) << japaneseLines;
+    QTest::newRow("the byte-order mark wins over a declared charset")
+        << utf16WithBom("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                        "charset=Shift_JIS\">\n" +
+                            japanese,
+                        QStringConverter::Utf16LE)
+        << japaneseLines;
+}
+
+void TestBookmarks::readsReferencesAndEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    const BookmarkReadResult read = BookmarkSource::readBytes(bytes);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(flatten(read.tree), expected);
+    for (int i = 1; i < read.tree.size(); ++i) {
+        const QString &address = read.tree.item(i).address;
+        if (!read.tree.item(i).isFolder)
+            QCOMPARE(ShortcutReader::profileValue(FavoritesWriter::shortcutBytes(address),
+                                                  u"InternetShortcut"_s, u"URL"_s, QString()),
+                     address);
+    }
 }
 
 void TestBookmarks::safeNames_data()

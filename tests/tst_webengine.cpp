@@ -1,18 +1,22 @@
+#include "desktop/browserview.h"
 #include "page/pagefile.h"
 #include "page/pagetext.h"
 #include "platform/buildinfo.h"
-#include "platform/ui/browserview.h"
 #include "support/treebuilder.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
+#include <QMimeData>
 #include <QPluginLoader>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -164,8 +168,9 @@ class WebEngineTest : public QObject
     Q_OBJECT
 
 private slots:
-    // The page's links sit inside its editable part, where a click places the caret; a
-    // Ctrl+click, or the context menu's item, opens them in the system browser instead.
+    // A plain click on a link of the page's own part follows nothing, as in the editor it
+    // was marked for; a Ctrl+click, or the context menu's item, opens it in the system
+    // browser.
     void linksInThePageOpenInTheSystemBrowser_data()
     {
         QTest::addColumn<int>(
@@ -176,7 +181,7 @@ private slots:
             << 0 << QStringLiteral("ctrl+click") << QStringLiteral("http://news.example/a");
         QTest::newRow("ctrl+click, second link")
             << 1 << QStringLiteral("ctrl+click") << QStringLiteral("http://weather.example/");
-        QTest::newRow("a plain click edits") << 0 << QStringLiteral("click") << QString();
+        QTest::newRow("a plain click follows nothing") << 0 << QStringLiteral("click") << QString();
         QTest::newRow("a plain click on the footer's link")
             << 5 << QStringLiteral("click") << buildinfo::homePage();
         QTest::newRow("robustness: a plain click outside the editable part, another scheme")
@@ -239,6 +244,129 @@ private slots:
         QCOMPARE(p.web->url(), shown); // the preview stays
     }
 
+    // The page is built by the program alone: what the user does in the preview changes
+    // nothing, though the page's own part is marked editable.
+    void previewIsReadOnly_data()
+    {
+        QTest::addColumn<QString>("what");
+        for (const char *what :
+             {"typing", "ctrl+a ctrl+x", "delete", "paste", "drop of a text", "drop of a file"})
+            QTest::newRow(what) << QString::fromLatin1(what);
+    }
+    void previewIsReadOnly()
+    {
+        QFETCH(QString, what);
+        Preview p;
+        QVERIFY(p.load());
+        const QUrl shown = p.web->url();
+        const QString bodyText = QStringLiteral("document.body.innerText");
+        const QString before = evaluate(p.web, bodyText).toString();
+        QVERIFY(before.contains(u"毎日ニュース"));
+        QWidget *proxy = p.web->focusProxy();
+        // Into the first section's title, where a click of an editor places its caret.
+        const QPoint title = p.linkCentre(0) - QPoint(0, 30);
+        QTest::mouseClick(proxy, Qt::LeftButton, {}, title);
+        QTest::qWait(300);
+        test::TreeBuilder other;
+        const QString dropped = other.path(QStringLiteral("other.html"));
+        QVERIFY(PageFile::write(dropped, u"落とされたページ").ok);
+        if (what == u"typing") {
+            QTest::keyClicks(proxy, QStringLiteral("abc"));
+            QTest::keyClick(proxy, Qt::Key_Return);
+        } else if (what == u"ctrl+a ctrl+x") {
+            QTest::keyClick(proxy, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(proxy, Qt::Key_X, Qt::ControlModifier);
+        } else if (what == u"delete") {
+            QTest::keyClick(proxy, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(proxy, Qt::Key_Delete);
+            QTest::keyClick(proxy, Qt::Key_Backspace);
+        } else if (what == u"paste") {
+            QGuiApplication::clipboard()->setText(QStringLiteral("貼り付けた文字"));
+            QTest::keyClick(proxy, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            auto *data = new QMimeData; // the drop event does not own it
+            if (what == u"drop of a text")
+                data->setText(QStringLiteral("落とした文字"));
+            else
+                data->setUrls({QUrl::fromLocalFile(dropped)});
+            const auto send = [&](QEvent::Type type) {
+                if (type == QEvent::DragEnter) {
+                    QDragEnterEvent e(title, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                                      {});
+                    QApplication::sendEvent(proxy, &e);
+                } else if (type == QEvent::DragMove) {
+                    QDragMoveEvent e(title, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                                     {});
+                    QApplication::sendEvent(proxy, &e);
+                } else {
+                    QDropEvent e(title, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+                    QApplication::sendEvent(proxy, &e);
+                }
+                QTest::qWait(200);
+            };
+            send(QEvent::DragEnter);
+            send(QEvent::DragMove);
+            send(QEvent::Drop);
+            QTest::qWait(1000);
+            delete data;
+        }
+        QTest::qWait(1500); // what an editor would do has been done by now
+        QCOMPARE(p.web->url(), shown);
+        QCOMPARE(evaluate(p.web, bodyText).toString(), before);
+    }
+
+    // Of the editing items, the menu keeps only those that change nothing.
+    void previewMenuOffersNoEditing_data()
+    {
+        QTest::addColumn<bool>("onLink");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QStringList>("kept"); // of the editing items and the link's own
+        QTest::newRow("on the text, nothing selected") << false << false << QStringList();
+        QTest::newRow("on the text, all selected")
+            << false << true << QStringList{QStringLiteral("コピー")};
+        QTest::newRow("on a link")
+            << true << false << QStringList{QStringLiteral("リンクを外部ブラウザで開く")};
+    }
+    void previewMenuOffersNoEditing()
+    {
+        QFETCH(bool, onLink);
+        QFETCH(bool, selected);
+        QFETCH(QStringList, kept);
+        Preview p;
+        QVERIFY(p.load());
+        QWidget *proxy = p.web->focusProxy();
+        const QPoint at = onLink ? p.linkCentre(0) : p.linkCentre(0) - QPoint(0, 30);
+        QTest::mouseClick(proxy, Qt::LeftButton, {}, at);
+        if (selected)
+            QTest::keyClick(proxy, Qt::Key_A, Qt::ControlModifier);
+        QTest::qWait(300);
+        QTest::mouseMove(proxy, at);
+        QTest::mouseClick(proxy, Qt::RightButton, {}, at);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())),
+                                 20000);
+        const QStringList watched{QStringLiteral("リンクを外部ブラウザで開く"),
+                                  QStringLiteral("切り取り"),
+                                  QStringLiteral("コピー"),
+                                  QStringLiteral("貼り付け"),
+                                  QStringLiteral("書式なしで貼り付け"),
+                                  QStringLiteral("元に戻す"),
+                                  QStringLiteral("やり直し"),
+                                  QStringLiteral("すべて選択"),
+                                  QStringLiteral("Cut"),
+                                  QStringLiteral("Paste"),
+                                  QStringLiteral("Paste and match style"),
+                                  QStringLiteral("Undo"),
+                                  QStringLiteral("Redo"),
+                                  QStringLiteral("Select all")};
+        QStringList shown;
+        for (QAction *a : menu->actions())
+            if (a->isVisible() && watched.contains(a->text()))
+                shown.append(a->text());
+        menu->close();
+        QCOMPARE(shown, kept);
+    }
+
     // Before the first command of a first run there is no preview file yet.
     void missingPreviewShowsAnEmptyPage()
     {
@@ -266,6 +394,53 @@ private slots:
         QVERIFY(loaded.wait(60000));
         QCOMPARE(evaluate(web, QStringLiteral("document.body.innerText")).toString().trimmed(),
                  QStringLiteral("最初の頁"));
+    }
+
+    // On a first run the first page written is shown twice in a row, the second time
+    // while the first load is still on its way; what the view draws is the page, not the
+    // empty one it showed before the file was there.
+    void firstPreviewIsDrawn_data()
+    {
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("shown once") << false;
+        QTest::newRow("shown again at once") << true;
+    }
+    void firstPreviewIsDrawn()
+    {
+        QFETCH(bool, twice);
+        QVERIFY(factory());
+        test::TreeBuilder tree;
+        const QString preview = tree.path(QStringLiteral("temp.html"));
+        QWidget host;
+        auto view = factory()->create(&host, {});
+        auto *web = qobject_cast<QWebEngineView *>(view->widget());
+        host.resize(300, 200);
+        web->resize(300, 200);
+        host.show();
+        QSignalSpy loaded(web, &QWebEngineView::loadFinished);
+        view->navigate(preview); // no file yet
+        QVERIFY(loaded.wait(60000));
+        const auto darkPixels = [&] {
+            const QImage shot = web->grab().toImage();
+            int dark = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    dark += qGray(shot.pixel(x, y)) < 128;
+            return dark;
+        };
+        QCOMPARE(darkPixels(), 0);
+
+        // A page that is mostly black, so that it cannot be taken for an empty one.
+        QVERIFY(PageFile::write(preview, QStringLiteral("<div style='background:#000;height:400px'>"
+                                                        "黒い節</div>"))
+                    .ok);
+        view->navigateToLastSection(preview, 0);
+        if (twice)
+            view->navigate(preview);
+        QTRY_VERIFY_WITH_TIMEOUT(darkPixels() > 300 * 200 / 2, 20000);
+        QTest::qWait(1000); // and stays so once every load is over
+        QVERIFY(darkPixels() > 300 * 200 / 2);
+        QCOMPARE(web->history()->currentItem().url(), QUrl::fromLocalFile(preview));
     }
 
     void previewShowsThePageAndHandsLinksOn()

@@ -7,9 +7,11 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -90,24 +92,57 @@ const char kScrollToLastSection[] = R"(
 })(%1)
 )";
 
-// The page's links sit inside its editable part, where a click places the caret. A
-// Ctrl+click on a link, or the context menu's item, hands the link to the system browser.
+// The page marks its own part editable, but the preview shows what the program holds and
+// saves: an edit there would be lost unseen. So the editable parts are made read-only as
+// the page loads (the file itself stays as it is), and what is typed, pasted or dropped
+// before that is refused. A plain click on a link there still follows nothing, as it did
+// in the editable part. Runs in the program's own script world: the page's scripts stay
+// off.
+const char kReadOnly[] = R"(
+(function () {
+    var wasEditable = new WeakSet();
+    var refuse = function (e) { e.preventDefault(); e.stopImmediatePropagation(); };
+    ['beforeinput', 'paste', 'drop'].forEach(function (type) {
+        window.addEventListener(type, refuse, true);
+    });
+    window.addEventListener('click', function (e) {
+        if (e.ctrlKey || e.button !== 0)
+            return;
+        for (var n = e.target; n; n = n.parentNode) {
+            if (wasEditable.has(n)) {
+                if (e.target.closest && e.target.closest('a[href]'))
+                    e.preventDefault();
+                return;
+            }
+        }
+    }, true);
+    var settle = function () {
+        if (document.designMode === 'on')
+            document.designMode = 'off';
+        var editable = document.querySelectorAll('[contenteditable]');
+        for (var i = 0; i < editable.length; ++i) {
+            if (editable[i].isContentEditable)
+                wasEditable.add(editable[i]);
+            editable[i].contentEditable = 'false';
+        }
+    };
+    document.addEventListener('DOMContentLoaded', settle, true);
+})();
+)";
+
+// A Ctrl+click on a link, or the context menu's item, hands the link to the system browser.
 class PreviewView : public QWebEngineView
 {
 public:
     static constexpr QWebEnginePage::WebAction kLeftOut[] = {
-        QWebEnginePage::OpenLinkInThisWindow,
-        QWebEnginePage::OpenLinkInNewWindow,
-        QWebEnginePage::OpenLinkInNewTab,
-        QWebEnginePage::OpenLinkInNewBackgroundTab,
-        QWebEnginePage::DownloadLinkToDisk,
-        QWebEnginePage::Back,
-        QWebEnginePage::Forward,
-        QWebEnginePage::SavePage,
-        QWebEnginePage::ViewSource,
-        QWebEnginePage::DownloadImageToDisk,
-        QWebEnginePage::DownloadMediaToDisk,
-        QWebEnginePage::InspectElement};
+        QWebEnginePage::OpenLinkInThisWindow, QWebEnginePage::OpenLinkInNewWindow,
+        QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::OpenLinkInNewBackgroundTab,
+        QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::Back, QWebEnginePage::Forward,
+        QWebEnginePage::SavePage, QWebEnginePage::ViewSource, QWebEnginePage::DownloadImageToDisk,
+        QWebEnginePage::DownloadMediaToDisk, QWebEnginePage::InspectElement,
+        // The page is the program's: nothing in the preview edits it.
+        QWebEnginePage::Cut, QWebEnginePage::Paste, QWebEnginePage::PasteAndMatchStyle,
+        QWebEnginePage::Undo, QWebEnginePage::Redo, QWebEnginePage::SelectAll};
 
     PreviewView(QWidget *parent, std::function<void(const QUrl &)> onLinkClicked)
         : QWebEngineView(parent), m_onLinkClicked(std::move(onLinkClicked))
@@ -130,6 +165,13 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Dropped text would edit the page, a dropped file replace it.
+        if (watched == m_inputWidget &&
+            (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+             event->type() == QEvent::Drop)) {
+            event->ignore();
+            return true;
+        }
         if (watched == m_inputWidget && (event->type() == QEvent::MouseButtonPress ||
                                          event->type() == QEvent::MouseButtonRelease ||
                                          event->type() == QEvent::MouseButtonDblClick)) {
@@ -200,18 +242,20 @@ public:
         QWebEngineSettings *s = page->settings();
         s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        QWebEngineScript readOnly;
+        readOnly.setName(QStringLiteral("orvanta-read-only"));
+        readOnly.setSourceCode(QString::fromLatin1(kReadOnly));
+        readOnly.setWorldId(QWebEngineScript::ApplicationWorld);
+        readOnly.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        readOnly.setRunsOnSubFrames(true);
+        page->scripts().insert(readOnly);
         m_view->setPage(page);
+        m_view->setAcceptDrops(false);
         // The engine has no Japanese texts of its own for the menu items it offers.
         const std::pair<QWebEnginePage::WebAction, const char16_t *> japanese[] = {
             {QWebEnginePage::Reload, u"再読み込み"},
             {QWebEnginePage::Stop, u"中止"},
-            {QWebEnginePage::Cut, u"切り取り"},
             {QWebEnginePage::Copy, u"コピー"},
-            {QWebEnginePage::Paste, u"貼り付け"},
-            {QWebEnginePage::PasteAndMatchStyle, u"書式なしで貼り付け"},
-            {QWebEnginePage::Undo, u"元に戻す"},
-            {QWebEnginePage::Redo, u"やり直し"},
-            {QWebEnginePage::SelectAll, u"すべて選択"},
             {QWebEnginePage::CopyLinkToClipboard, u"リンクのアドレスをコピー"},
             {QWebEnginePage::CopyImageToClipboard, u"画像をコピー"},
             {QWebEnginePage::CopyImageUrlToClipboard, u"画像のアドレスをコピー"},
@@ -250,8 +294,11 @@ private:
             m_view->setUrl(emptyPage());
             return;
         }
+        // Only a page already shown is reloaded: while the file's first load is still on
+        // its way, the view's address is already the file's, but a reload would load the
+        // page shown before it again (on a first run the empty one) and stay there.
         const QUrl url = QUrl::fromLocalFile(filePath);
-        if (m_view->url() == url)
+        if (m_view->history()->currentItem().url() == url)
             m_view->reload();
         else
             m_view->setUrl(url);
