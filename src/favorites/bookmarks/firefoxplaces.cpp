@@ -65,12 +65,11 @@ BookmarkReadResult FirefoxPlaces::read(const QString &path)
         result.error = QStringLiteral("データベースを写せません: %1").arg(path);
         return result;
     }
-    for (const char *suffix : {"-wal"}) {
-        const QString side = path + QLatin1String(suffix);
-        if (QFile::exists(side) && !QFile::copy(side, copy + QLatin1String(suffix))) {
-            result.error = QStringLiteral("データベースの記録を写せません: %1").arg(side);
-            return result;
-        }
+    // Firefox keeps what it has not yet merged into the database in its write-ahead log.
+    const QString log = path + QStringLiteral("-wal");
+    if (QFile::exists(log) && !QFile::copy(log, copy + QStringLiteral("-wal"))) {
+        result.error = QStringLiteral("データベースの記録を写せません: %1").arg(log);
+        return result;
     }
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
         result.error = QStringLiteral("SQLite のドライバー (libqt6sql6-sqlite) がありません");
