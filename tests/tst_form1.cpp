@@ -1,8 +1,8 @@
 #include "support/windowfixture.h"
 
+#include "desktop/qtshell.h"
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
-#include "platform/ui/qtshell.h"
 
 #include <QApplication>
 #include <QListView>

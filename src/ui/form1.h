@@ -6,7 +6,7 @@
 #include "commands/commandview.h"
 #include "commands/pagecommands.h"
 #include "commands/workspace.h"
-#include "platform/ui/browserview.h"
+#include "desktop/browserview.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
