@@ -3,6 +3,7 @@
 #include "commandguard.h"
 #include "commandrunner.h"
 #include "commandview.h"
+#include "messages.h"
 #include "pagecommands.h"
 #include "workspace.h"
 
@@ -124,7 +125,7 @@ bool BatchWalk::run()
 {
     const int n = m_workspace.folderView.listCount();
     if (n == 0) {
-        m_commands.services().dialogs.message(AddAllBatch::noSubfoldersMessage());
+        m_commands.services().dialogs.message(messages::noSubfolders());
         return true;
     }
     m_view.setProgressMaximum(n);

@@ -17,11 +17,6 @@ public:
     // False when it was stopped (its window closed) before the end.
     bool Command1_Click();
 
-    static QString noSubfoldersMessage()
-    {
-        return QStringLiteral("ディレクトリを確認してください。");
-    }
-
 private:
     Workspace &m_workspace;
     PageCommands &m_commands;

@@ -60,7 +60,6 @@ public:
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
     static QString caption();
-    static QString unsavedQuestion() { return PageCommands::unsavedQuestion(); }
 
     // Handlers, named after their controls.
     void Cmd_Click(int index);
