@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPluginLoader>
 #include <QScrollBar>
 #include <QStringConverter>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -231,6 +233,31 @@ std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolder
             << failure;
     }
     return makeFallbackBrowserView(parent, std::move(onLinkClicked));
+}
+
+void prepareWindowForWebView(QWidget *inside)
+{
+    prepareWindowForWebViewFrom(ProgramFolders::pluginFolders(), inside);
+}
+
+void prepareWindowForWebViewFrom(const QStringList &pluginFolders, QWidget *inside)
+{
+    const bool present =
+        std::any_of(pluginFolders.begin(), pluginFolders.end(), [](const QString &dir) {
+            return !QPluginLoader(QDir(dir).filePath(QStringLiteral("orvanta_webview")))
+                        .fileName()
+                        .isEmpty();
+        });
+    if (!present || !inside || inside->window()->testAttribute(Qt::WA_WState_Created))
+        return;
+    // The window shares its OpenGL context with the engine's: the sharing must be there
+    // before the window makes its own, at its first frame.
+    shareOpenGLContexts();
+    // A widget that draws through OpenGL makes its window an OpenGL one when it is created.
+    // Never shown, it draws nothing itself.
+    auto *drawsThroughOpenGL = new QOpenGLWidget(inside);
+    drawsThroughOpenGL->setObjectName(QStringLiteral("openGLReady"));
+    drawsThroughOpenGL->hide();
 }
 
 std::unique_ptr<BrowserView> makeLateBrowserView(
