@@ -1,7 +1,7 @@
+#include "desktop/browserview.h"
 #include "page/pagefile.h"
 #include "page/pagetext.h"
 #include "platform/buildinfo.h"
-#include "platform/ui/browserview.h"
 #include "support/treebuilder.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "support/treebuilder.h"
 #include "support/windowfixture.h"
 
+#include "desktop/qtdialogs.h"
 #include "platform/buildinfo.h"
-#include "platform/ui/qtdialogs.h"
 #include "ui/windowapp.h"
 
 #include <QApplication>
