@@ -47,10 +47,13 @@ void deleteShareContext()
     g_shareContext = nullptr;
 }
 
-void shareOpenGLContexts()
+// Whether OpenGL is there to share.
+bool shareOpenGLContexts()
 {
-    if (QOpenGLContext::globalShareContext() || g_shareContext)
-        return;
+    if (QOpenGLContext *shared = QOpenGLContext::globalShareContext())
+        return shared->isValid();
+    if (g_shareContext)
+        return g_shareContext->isValid();
     // Set even when it cannot be made (no OpenGL, as offscreen): the engine then sees an
     // invalid context and draws without OpenGL, where with none at all it fails.
     g_shareContext = new QOpenGLContext;
@@ -68,6 +71,7 @@ void shareOpenGLContexts()
         });
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qInstallMessageHandler(previous);
+    return g_shareContext->isValid();
 }
 
 class TextBrowserView : public BrowserView
@@ -252,7 +256,10 @@ void prepareWindowForWebViewFrom(const QStringList &pluginFolders, QWidget *insi
         return;
     // The window shares its OpenGL context with the engine's: the sharing must be there
     // before the window makes its own, at its first frame.
-    shareOpenGLContexts();
+    // Without OpenGL (as offscreen) the web view draws without it, and the window needs
+    // nothing.
+    if (!shareOpenGLContexts())
+        return;
     // A widget that draws through OpenGL makes its window an OpenGL one when it is created.
     // Never shown, it draws nothing itself.
     auto *drawsThroughOpenGL = new QOpenGLWidget(inside);
