@@ -61,6 +61,17 @@ bool startServer()
 }
 
 // The title the window system shows for a window, as a window manager reads it.
+// One property of the window as the X server holds it, as xprop prints it after the name.
+QString xProperty(const QWidget *w, const QString &property)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()),
+                                          QStringLiteral("-notype"), property});
+    if (!xprop.waitForFinished(10000))
+        return QStringLiteral("(xprop did not answer)");
+    return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+}
+
 QString shownTitle(const QWidget *w)
 {
     QProcess xprop;
@@ -180,7 +191,7 @@ private slots:
 
         // Its windows as they are mapped and taken down; watched until the web view has
         // had time to arrive (it comes right after the first frame).
-        std::set<Window> ours, mappedOnce;
+        std::set<Window> ours;
         QStringList seen;
         QElapsedTimer clock;
         clock.start();
@@ -211,6 +222,34 @@ private slots:
         QVERIFY2(firstMap >= 0, "the program showed no window");
         QCOMPARE(program.state(), QProcess::Running);
         QCOMPARE(seen, QStringList{QStringLiteral("mapped %1").arg(*ours.begin())});
+    }
+
+    // The window manager keeps a window above the one it is transient for: each option
+    // dialog says it belongs to the main window.
+    void optionDialogsAreTransientForTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("title decoration") << QStringLiteral("titleimage");
+        QTest::newRow("depth") << QStringLiteral("kaisoushitei");
+        QTest::newRow("target") << QStringLiteral("mnuTarget");
+        QTest::newRow("about") << QStringLiteral("versioncheck");
+    }
+    void optionDialogsAreTransientForTheMainWindow()
+    {
+        QFETCH(QString, action);
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.action(action.toLatin1().constData())->trigger();
+        QWidget *shown = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != f.window.get() && w->isVisible())
+                shown = w;
+        QVERIFY(shown);
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QCOMPARE(xProperty(shown, QStringLiteral("WM_TRANSIENT_FOR")),
+                 QStringLiteral("WM_TRANSIENT_FOR: window id # 0x%1")
+                     .arg(QString::number(f.window->winId(), 16)));
     }
 
     void inputBoxTitleReadsItsCaption()
