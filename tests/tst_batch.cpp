@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(f.ws().shortcuts.count(), 1);
         QVERIFY(!f.ws().shortcuts.isTicked(0));
         QCOMPARE(f.ws().shortcuts.name(0), u"r.url"_s);
-        QVERIFY(!f.ws().BatchMode);
+        QVERIFY(!f.ws().busy.BatchMode());
         QVERIFY(f.commandsEnabled());
         for (const char *shown : {"List1", "Dir1"})
             QVERIFY(f.window->findChild<QWidget *>(QString::fromLatin1(shown))->isVisible());
@@ -167,7 +167,7 @@ private slots:
         bool waitingShown = true;
         QTimer probe;
         connect(&probe, &QTimer::timeout, &probe, [&] {
-            if (!f.ws().BatchMode)
+            if (!f.ws().busy.BatchMode())
                 return;
             ++checks;
             alwaysDisabled = alwaysDisabled && f.commandsDisabled() &&
@@ -272,7 +272,7 @@ private slots:
         QVERIFY(!f.ws().page.text().contains(u"■E"));
         QVERIFY(f.ws().page.text().contains(u"・B<BR><BR>")); // stopped under the sub mark
         // The batch state is put back on this return path too.
-        QVERIFY(!f.ws().BatchMode);
+        QVERIFY(!f.ws().busy.BatchMode());
         QCOMPARE(f.ws().settings.titleMark, u"■"_s);
         QVERIFY(f.commandsEnabled());
         QVERIFY(f.action("mnuOpenFile")->isEnabled());

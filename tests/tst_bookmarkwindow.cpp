@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
         QCOMPARE(f.ws().folderView.path(), start);
-        QVERIFY(!f.ws().BatchMode);
+        QVERIFY(!f.ws().busy.BatchMode());
     }
 
     void exportsTheCurrentFolder()

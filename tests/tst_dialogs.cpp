@@ -5,7 +5,7 @@
 #include "ui/frmabout.h"
 #include "ui/frmkaisou.h"
 
-#include "platform/ui/qtdialogs.h"
+#include "desktop/qtdialogs.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>

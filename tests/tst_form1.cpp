@@ -1,8 +1,8 @@
 #include "support/windowfixture.h"
 
+#include "desktop/qtshell.h"
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
-#include "platform/ui/qtshell.h"
 
 #include <QApplication>
 #include <QListView>
@@ -690,6 +690,57 @@ private slots:
         QVERIFY(!f.window->isVisible());
         QVERIFY(f.ws().page.text().count(u"<a href=") < 50);
         QVERIFY(!QFileInfo::exists(f.preview)); // nothing written after the close
+    }
+
+    // A close stops the add at its next yield; the window it leaves is idle again: buttons
+    // enabled, the list shown, the pointer back, no long command marked as running.
+    void closingDuringAnAddPutsTheWindowBack()
+    {
+        test::WindowFixture f;
+        for (int i = 0; i < 50; ++i)
+            f.tree.shortcut(u"Fav/s%1.url"_s.arg(i, 2, 10, QLatin1Char('0')), "http://x/");
+        f.start(f.tree.path(u"Fav"_s));
+        f.ws().shortcuts.tickAll();
+        f.dialogs.yesNoCancel.enqueue(Dialogs::Answer::No);
+        bool busyMeanwhile = false;
+        QTimer::singleShot(0, f.window.get(), [&] {
+            busyMeanwhile = f.window->cursor().shape() == Qt::WaitCursor && f.commandsDisabled();
+            f.window->close();
+        });
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        QVERIFY(busyMeanwhile);
+        QVERIFY(!f.window->isVisible());
+        QVERIFY(f.commandsEnabled());
+        QVERIFY(!f.window->findChild<QWidget *>(u"List1"_s)->isHidden());
+        QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!f.ws().busy.running());
+    }
+
+    // An add writes into the preview only what the file lacks: its own section, not the page.
+    void anAddWritesOnlyItsSectionIntoThePreview()
+    {
+        test::WindowFixture f;
+        for (int i = 0; i < 200; ++i)
+            f.tree.shortcut(u"Fav/s%1.url"_s.arg(i, 3, 10, QLatin1Char('0')),
+                            "http://example.com/a/long/address/to/fill/the/page/up");
+        f.tree.shortcut(u"Fav/Sub/one.url"_s, "http://one.example/");
+        f.start(f.tree.path(u"Fav"_s));
+        f.ws().shortcuts.tickAll();
+        f.window->Cmd_Click(PageCommands::AddTicked); // the first write of a page is whole
+        f.window->Cmd_Click(PageCommands::AddTicked); // makes the spare current
+        const qint64 whole = QFileInfo(f.preview).size();
+        f.ws().shortcuts.flipAllTicks(); // all of them were ticked
+        f.ws().shortcuts.setTicked(0, true);
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        const QByteArray section = Cp932Codec::encode(
+            u"■Fav<BR><BR>\r\n\r\n<a href='http://example.com/a/long/address/to/fill/the/page/up'"
+            u"\u3000target=''>\r\ns000\r\n</a>\r\n<BR><BR>\r\n"_s);
+        QVERIFY(whole > 20000);
+        QVERIFY(test::readAll(f.preview).endsWith(section + "\r\n"));
+        // The section grew by another 200 links since the spare was last written.
+        QVERIFY2(f.window->commands().previewBytesWritten() < whole / 2 + section.size() + 16,
+                 QByteArray::number(f.window->commands().previewBytesWritten()).constData());
+        QVERIFY(f.window->commands().previewBytesWritten() >= section.size());
     }
 
     void aListRefilledDuringAnAddEndsIt()

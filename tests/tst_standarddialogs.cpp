@@ -1,8 +1,8 @@
 #include "support/treebuilder.h"
 
 #include "commands/pagecommands.h"
+#include "desktop/qtdialogs.h"
 #include "platform/buildinfo.h"
-#include "platform/ui/qtdialogs.h"
 #include "ui/form2.h"
 #include "ui/windowapp.h"
 

@@ -65,7 +65,7 @@ private slots:
         QString lastFolder;
         QTimer probe;
         connect(&probe, &QTimer::timeout, &probe, [&] {
-            if (!f.ws().BatchMode || !f.window->isVisible())
+            if (!f.ws().busy.BatchMode() || !f.window->isVisible())
                 return;
             everDisabled = everDisabled && f.commandsDisabled();
             const QString folder = f.ws().folderView.path();

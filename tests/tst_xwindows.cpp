@@ -1,7 +1,7 @@
 #include "support/windowfixture.h"
 
+#include "desktop/qtdialogs.h"
 #include "platform/buildinfo.h"
-#include "platform/ui/qtdialogs.h"
 #include "ui/windowapp.h"
 
 #include <QApplication>

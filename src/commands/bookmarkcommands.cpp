@@ -1,5 +1,7 @@
 #include "bookmarkcommands.h"
 
+#include "commandguard.h"
+
 #include "favorites/bookmarks/bookmarkfile.h"
 #include "favorites/bookmarks/bookmarksource.h"
 #include "favorites/bookmarks/favoriteswriter.h"
@@ -40,7 +42,7 @@ QString BookmarkCommands::defaultFolder(const QString &home, const QString &sour
 
 void BookmarkCommands::importBookmarks()
 {
-    if (m_running || m_workspace.BatchMode)
+    if (m_workspace.busy.BatchMode())
         return;
     const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(home());
     QStringList items;
@@ -71,34 +73,13 @@ void BookmarkCommands::importBookmarks()
 
 bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
 {
-    CommandHost &host = m_services.host;
-    m_running = true;
-    m_workspace.BatchMode = true; // no batch and no page command meanwhile
-    host.setBusyPointer(true);
-    host.setCommandsEnabled(false);
-    host.setBatchRunning(true);
-    const BookmarkReadResult read = BookmarkSource::read(source);
-    IoResult written{false, read.error};
+    IoResult written;
     bool closed = false; // the window closed meanwhile: nothing more is shown
-    if (read.ok) {
-        host.setProgressMaximum(read.tree.size() - 1);
-        host.setProgressValue(0);
-        host.setProgressVisible(true);
-        written = FavoritesWriter::write(read.tree, folder, [&](int done, int) {
-            // A yield per shortcut would cost more than writing it.
-            if (done % 64 != 0)
-                return true;
-            host.setProgressValue(done);
-            closed = !host.yield();
-            return !closed;
-        });
-        host.setProgressVisible(false);
+    {
+        // No batch and no page command meanwhile.
+        const CommandGuard guard(m_workspace.busy, m_services.view, CommandGuard::Hold::Window);
+        written = writeTree(source, folder, closed);
     }
-    m_workspace.BatchMode = false;
-    host.setBatchRunning(false);
-    host.setBusyPointer(false);
-    host.setCommandsEnabled(true);
-    m_running = false;
     if (closed)
         return false;
     if (!written.ok) {
@@ -113,18 +94,40 @@ bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
     return true;
 }
 
+IoResult BookmarkCommands::writeTree(const QString &source, const QString &folder, bool &closed)
+{
+    CommandView &view = m_services.view;
+    const BookmarkReadResult read = BookmarkSource::read(source);
+    if (!read.ok)
+        return {false, read.error};
+    view.setProgressMaximum(read.tree.size() - 1);
+    view.setProgressValue(0);
+    view.setProgressVisible(true);
+    const IoResult written = FavoritesWriter::write(read.tree, folder, [&](int done, int) {
+        // A yield per shortcut would cost more than writing it.
+        if (done % 64 != 0)
+            return true;
+        view.setProgressValue(done);
+        closed = !m_services.runner.yield();
+        return !closed;
+    });
+    view.setProgressVisible(false);
+    return written;
+}
+
 void BookmarkCommands::exportBookmarks()
 {
-    if (m_running)
+    // While the batch or an import holds the window its folder view is theirs.
+    if (m_workspace.busy.BatchMode())
         return;
     const QString folder = m_workspace.folderView.path();
     const QString file = m_services.dialogs.saveFileName(
         exportFilter(), home() + kPathSeparator + QStringLiteral("bookmarks.html"));
     if (file.isEmpty())
         return;
-    m_services.host.setBusyPointer(true);
+    m_services.view.setBusyPointer(true);
     const IoResult written = BookmarkFile::exportFolder(folder, file);
-    m_services.host.setBusyPointer(false);
+    m_services.view.setBusyPointer(false);
     if (!written.ok)
         m_services.dialogs.message(
             QStringLiteral("ブックマークを書き出せませんでした。\n%1").arg(written.error));

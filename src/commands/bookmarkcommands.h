@@ -1,9 +1,11 @@
 #pragma once
 
-#include "commandhost.h"
+#include "commandrunner.h"
+#include "commandview.h"
 #include "workspace.h"
 
 #include "platform/dialogs.h"
+#include "platform/filesystem.h"
 
 #include <QString>
 
@@ -16,7 +18,8 @@ class BookmarkCommands
 public:
     struct Services
     {
-        CommandHost &host;
+        CommandView &view;
+        CommandRunner &runner;
         Dialogs &dialogs;
         QString home; // where browsers keep their profiles and new trees go; empty: the user's
     };
@@ -51,10 +54,12 @@ public:
 
 private:
     QString home() const;
+    // Reads the source and writes its tree, with the progress bar; closed tells whether the
+    // window closed meanwhile.
+    IoResult writeTree(const QString &source, const QString &folder, bool &closed);
 
     Workspace &m_workspace;
     Services m_services;
-    bool m_running = false;
 };
 
 } // namespace orvanta

@@ -1,6 +1,8 @@
 #include "pagecommands.h"
 
-#include "commandhost.h"
+#include "commandguard.h"
+#include "commandrunner.h"
+#include "commandview.h"
 #include "workspace.h"
 
 #include "favorites/foldernames.h"
@@ -10,13 +12,14 @@
 #include "platform/shell.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 namespace orvanta {
 
 PageCommands::PageCommands(Workspace &workspace, Services services)
     : m_workspace(workspace), m_services(std::move(services)),
       m_writer(workspace.page, workspace.settings, workspace.folderView, workspace.shortcuts,
-               m_services.reader, m_services.host),
+               m_services.reader, m_services.runner),
       m_preview(m_services.previewFile)
 {
 }
@@ -49,23 +52,7 @@ void PageCommands::Form_Load(const QString &favoritesFolder)
     w.startFolder = w.folderView.path();
 }
 
-void PageCommands::DisableCommands()
-{
-    m_services.host.setBusyPointer(true);
-    m_services.host.setCommandsEnabled(false);
-}
-
-void PageCommands::EnableCommands()
-{
-    // The batch keeps the buttons disabled from its start to its end: a click in between
-    // would start a second batch over the first one's page.
-    if (m_workspace.BatchMode)
-        return;
-    m_services.host.setBusyPointer(false);
-    m_services.host.setCommandsEnabled(true);
-}
-
-bool PageCommands::writePreview(const QString &text, const QString &tail)
+bool PageCommands::writePagePreview(const QString &tail)
 {
     if (m_services.previewFile.isEmpty())
         return true;
@@ -73,19 +60,17 @@ bool PageCommands::writePreview(const QString &text, const QString &tail)
     IoResult r;
     // After a batch the page is encoded and written whole, which takes longer than a frame,
     // so that runs aside. No input runs meanwhile, so the page it reads stays as it is.
-    if (&text == &page.text()) {
-        m_services.host.runAside([&] {
-            QByteArray rest = page.encodedRest();
-            Cp932Codec::encodeAppend(tail, rest);
-            rest.append("\r\n", 2);
-            r = m_preview.write(page.encoded(), rest, page.generation());
-        });
-    } else {
-        // Never the page's lineage: the next page preview is written whole.
-        const QByteArray bytes = PageFile::bytes(text, tail);
-        const quint64 lineage = ~m_otherTexts++;
-        m_services.host.runAside([&] { r = m_preview.write(bytes, {}, lineage); });
-    }
+    m_services.runner.runAside([&] {
+        QByteArray rest = page.encodedRest();
+        Cp932Codec::encodeAppend(tail, rest);
+        rest.append("\r\n", 2);
+        r = m_preview.write(page.encoded(), rest, page.generation());
+    });
+    return reportPreview(r);
+}
+
+bool PageCommands::reportPreview(const IoResult &r)
+{
     if (!r.ok)
         m_services.dialogs.message(QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2")
                                        .arg(m_services.previewFile, r.error));
@@ -95,37 +80,21 @@ bool PageCommands::writePreview(const QString &text, const QString &tail)
 void PageCommands::showPreview()
 {
     if (!m_services.previewFile.isEmpty())
-        m_services.host.showPreview(m_services.previewFile);
+        m_services.view.showPreview(m_services.previewFile);
 }
 
 bool PageCommands::Cmd_Click(int index)
 {
     Workspace &w = m_workspace;
-    CommandHost &host = m_services.host;
     if (index == StartOver && !mayReplacePage())
         return true;
-    DisableCommands();
+    const CommandGuard guard(w.busy, m_services.view);
     w.page.putHeaderBack();
     switch (index) {
-    case AddTicked: {
-        host.setShortcutListVisible(false);
-        host.setBusyPointer(true);
-        const QString title = FolderNames::GetDirTitle(w.folderView.list(w.folderView.listIndex()));
-        if (!m_writer.URLLISTMAKE(title))
-            return false;
-        host.setBusyPointer(false);
-        if (!w.BatchMode)
-            host.setShortcutListVisible(true);
-        // The preview opens where the new section is, not at the top of the page.
-        if (writePreview(w.page.text()) && !m_services.previewFile.isEmpty())
-            host.showPreviewOfNewestSection(m_services.previewFile, m_writer.lastSectionLinks());
-        else
-            showPreview();
-        EnableCommands();
-        return true;
-    }
-    case CheckPage: {
-        writePreview(w.page.text(), PageText::footer());
+    case AddTicked:
+        return addTicked();
+    case CheckPage:
+        writePagePreview(PageText::footer());
         if (m_services.dialogs.askYesNo(QStringLiteral("外部ブラウザで確認しますか？"))) {
             if (!m_services.previewFile.isEmpty() &&
                 !m_services.shell.openFile(m_services.previewFile))
@@ -133,19 +102,36 @@ bool PageCommands::Cmd_Click(int index)
         } else {
             showPreview();
         }
-        EnableCommands();
         return true;
-    }
     case StartOver:
         w.page.startOver();
-        writePreview(w.page.text());
+        writePagePreview();
         showPreview();
-        EnableCommands();
         return true;
     default:
-        EnableCommands();
         return true;
     }
+}
+
+bool PageCommands::addTicked()
+{
+    Workspace &w = m_workspace;
+    CommandView &view = m_services.view;
+    view.setShortcutListVisible(false);
+    // The batch keeps the list hidden to its end; a window closed meanwhile gets it back.
+    const auto showList = qScopeGuard([&] {
+        if (!w.busy.BatchMode())
+            view.setShortcutListVisible(true);
+    });
+    const QString title = FolderNames::GetDirTitle(w.folderView.list(w.folderView.listIndex()));
+    if (!m_writer.URLLISTMAKE(title))
+        return false;
+    // The preview opens where the new section is, not at the top of the page.
+    if (writePagePreview() && !m_services.previewFile.isEmpty())
+        view.showPreviewOfNewestSection(m_services.previewFile, m_writer.lastSectionLinks());
+    else
+        showPreview();
+    return true;
 }
 
 bool PageCommands::saveTo(const QString &path)
@@ -171,14 +157,14 @@ bool PageCommands::openFrom(const QString &path)
     }
     m_workspace.page.setText(r.text);
     m_savedText = r.text;
-    writePreview(m_workspace.page.text());
+    writePagePreview();
     showPreview();
     return true;
 }
 
 void PageCommands::NEWFILE_Click()
 {
-    if (!m_workspace.BatchMode)
+    if (!m_workspace.busy.BatchMode())
         Cmd_Click(StartOver);
 }
 
@@ -205,7 +191,7 @@ bool PageCommands::mayReplacePage()
 
 void PageCommands::mnuOpenFile_Click()
 {
-    if (m_workspace.BatchMode || !mayReplacePage())
+    if (m_workspace.busy.BatchMode() || !mayReplacePage())
         return;
     m_dialogFileName = m_services.dialogs.openFileName(openFilter(), m_dialogFileName);
     if (!m_dialogFileName.isEmpty())

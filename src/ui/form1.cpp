@@ -41,10 +41,11 @@ using namespace Qt::StringLiterals;
 namespace orvanta {
 Form1::Form1(Services services, QWidget *parent)
     : QMainWindow(parent), m_services(std::move(services)),
-      m_commands(m_workspace, {*this, m_services.dialogs, m_services.shell, m_services.previewFile,
-                               [this](const QString &path) { return m_batch.readAddress(path); }}),
+      m_commands(m_workspace,
+                 {*this, *this, m_services.dialogs, m_services.shell, m_services.previewFile,
+                  [this](const QString &path) { return m_batch.readAddress(path); }}),
       m_batch(m_workspace, m_commands),
-      m_bookmarks(m_workspace, {*this, m_services.dialogs, QString()})
+      m_bookmarks(m_workspace, {*this, *this, m_services.dialogs, QString()})
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption());
@@ -279,7 +280,7 @@ void Form1::openFolderEntry(int row)
 void Form1::openFolder(const QString &target)
 {
     FolderView &view = m_workspace.folderView;
-    if (!target.isEmpty() && target != view.path() && !m_workspace.BatchMode && !m_closed)
+    if (!target.isEmpty() && target != view.path() && !m_workspace.busy.BatchMode() && !m_closed)
         view.setPath(target);
 }
 
