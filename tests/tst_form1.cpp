@@ -98,11 +98,12 @@ private slots:
         const int w = extra.width();
         const int above = extra.height() / 2;
         const int below = extra.height() - above;
+        const int left = w / 2; // the folder view and the list share the extra width
         const QList<QRect> expected{
-            own[0].adjusted(0, 0, w, above),             // the preview: wider and taller
-            own[1].adjusted(0, above, w, above + below), // the folder view: wider and taller
-            own[2].translated(w, above).adjusted(0, 0, 0, below), // the list: taller
-            own[3].translated(w, above),                          // the commands move along
+            own[0].adjusted(0, 0, w, above), // the preview: wider and taller
+            own[1].adjusted(0, above, left, above + below),
+            own[2].translated(left, above).adjusted(0, 0, w - left, below),
+            own[3].translated(w, above), // the commands move along
             own[4].translated(w, above),
             own[5].translated(w, above),
             own[6].translated(0, above + below).adjusted(0, 0, w, 0),
