@@ -12,6 +12,17 @@
 #include <QFileInfo>
 
 namespace orvanta {
+namespace {
+
+QStringList sourceItems(const std::vector<ProfileFinder::Source> &sources)
+{
+    QStringList items;
+    for (const ProfileFinder::Source &s : sources)
+        items.append(s.browser + QStringLiteral(" \u2014 ") + s.profile);
+    return items;
+}
+
+} // namespace
 
 BookmarkCommands::BookmarkCommands(Workspace &workspace, Services services)
     : m_workspace(workspace), m_services(std::move(services))
@@ -45,9 +56,7 @@ void BookmarkCommands::importBookmarks()
     if (m_workspace.busy.BatchMode())
         return;
     const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(home());
-    QStringList items;
-    for (const ProfileFinder::Source &s : sources)
-        items.append(s.browser + QStringLiteral(" \u2014 ") + s.profile);
+    QStringList items = sourceItems(sources);
     items.append(fromFileItem());
     const std::optional<int> chosen = m_services.dialogs.chooseItem(chooseQuestion(), items);
     if (!chosen || *chosen < 0 || *chosen >= items.size())
@@ -68,7 +77,29 @@ void BookmarkCommands::importBookmarks()
         folderQuestion(), importTitle(), defaultFolder(home(), sourceName));
     if (!folder || folder->trimmed().isEmpty())
         return;
-    importFrom(source, folder->trimmed());
+    importFrom(source, FileSystem::withHomeExpanded(folder->trimmed(), home()));
+}
+
+bool BookmarkCommands::offerFirstImport(const QString &favoritesFolder)
+{
+    // Only the folder the program looks for by default: a folder named on the command line
+    // that is not there is a mistyped one, not a first run.
+    const QString favorites = FileSystem::absoluteNormalised(favoritesFolder);
+    if (favorites != FileSystem::absoluteNormalised(home() + QStringLiteral("/Favorites")) ||
+        FileSystem::exists(favorites))
+        return false;
+    const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(home());
+    if (sources.empty() || !m_services.dialogs.askYesNo(firstImportQuestion()))
+        return false;
+    size_t chosen = 0;
+    if (sources.size() > 1) {
+        const QStringList items = sourceItems(sources);
+        const std::optional<int> choice = m_services.dialogs.chooseItem(chooseQuestion(), items);
+        if (!choice || *choice < 0 || *choice >= items.size())
+            return false;
+        chosen = size_t(*choice);
+    }
+    return importFrom(sources[chosen].path, favorites);
 }
 
 bool BookmarkCommands::importFrom(const QString &source, const QString &folder)

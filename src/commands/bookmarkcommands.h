@@ -32,6 +32,16 @@ public:
     // Failures are told in a message; false then, and nothing is written.
     bool importFrom(const QString &source, const QString &folder);
 
+    // At start-up, when the Favorites folder in the home folder is not there but a browser's
+    // bookmarks are: asks whether to make the folder from them, and imports them into it.
+    // True when the folder was made; false leaves the start-up to ask for a folder.
+    bool offerFirstImport(const QString &favoritesFolder);
+    static QString firstImportQuestion()
+    {
+        return QStringLiteral(
+            "お気に入りフォルダーがありません。ブラウザのブックマークから作りますか？");
+    }
+
     // ~/Favorites when there is none (or it is empty); otherwise a new folder in home named after
     // the source.
     static QString defaultFolder(const QString &home, const QString &sourceName);

@@ -162,6 +162,15 @@ QString FileSystem::childPath(const QString &folder, const QString &name)
     return folder + kPathSeparator + name;
 }
 
+QString FileSystem::withHomeExpanded(const QString &typed, const QString &home)
+{
+    if (typed == u"~")
+        return home;
+    if (typed.startsWith(u"~/"))
+        return home + typed.mid(1);
+    return typed;
+}
+
 QString FileSystem::absoluteNormalised(const QString &path)
 {
     const QString absolute =
