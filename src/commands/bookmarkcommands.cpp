@@ -1,6 +1,7 @@
 #include "bookmarkcommands.h"
 
 #include "commandguard.h"
+#include "messages.h"
 
 #include "favorites/bookmarks/bookmarkfile.h"
 #include "favorites/bookmarks/bookmarksource.h"
@@ -57,8 +58,9 @@ void BookmarkCommands::importBookmarks()
         return;
     const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(home());
     QStringList items = sourceItems(sources);
-    items.append(fromFileItem());
-    const std::optional<int> chosen = m_services.dialogs.chooseItem(chooseQuestion(), items);
+    items.append(messages::fromFileItem());
+    const std::optional<int> chosen =
+        m_services.dialogs.chooseItem(messages::chooseBookmarksQuestion(), items);
     if (!chosen || *chosen < 0 || *chosen >= items.size())
         return;
     QString source;
@@ -67,14 +69,15 @@ void BookmarkCommands::importBookmarks()
         source = sources[size_t(*chosen)].path;
         sourceName = sources[size_t(*chosen)].browser + u' ' + sources[size_t(*chosen)].profile;
     } else {
-        source = m_services.dialogs.openFileName(sourceFilter(), QString());
+        source = m_services.dialogs.openFileName(messages::bookmarkSourceFilter(), QString());
         if (source.isEmpty())
             return;
         sourceName = QFileInfo(source).completeBaseName();
     }
     // A folder that is not there yet cannot be picked in a file dialog; its path is typed.
-    const std::optional<QString> folder = m_services.dialogs.inputText(
-        folderQuestion(), importTitle(), defaultFolder(home(), sourceName));
+    const std::optional<QString> folder =
+        m_services.dialogs.inputText(messages::importFolderQuestion(), messages::importTitle(),
+                                     defaultFolder(home(), sourceName));
     if (!folder || folder->trimmed().isEmpty())
         return;
     importFrom(source, FileSystem::withHomeExpanded(folder->trimmed(), home()));
@@ -89,12 +92,13 @@ bool BookmarkCommands::offerFirstImport(const QString &favoritesFolder)
         FileSystem::exists(favorites))
         return false;
     const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(home());
-    if (sources.empty() || !m_services.dialogs.askYesNo(firstImportQuestion()))
+    if (sources.empty() || !m_services.dialogs.askYesNo(messages::firstImportQuestion()))
         return false;
     size_t chosen = 0;
     if (sources.size() > 1) {
         const QStringList items = sourceItems(sources);
-        const std::optional<int> choice = m_services.dialogs.chooseItem(chooseQuestion(), items);
+        const std::optional<int> choice =
+            m_services.dialogs.chooseItem(messages::chooseBookmarksQuestion(), items);
         if (!choice || *choice < 0 || *choice >= items.size())
             return false;
         chosen = size_t(*choice);
@@ -114,8 +118,7 @@ bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
     if (closed)
         return false;
     if (!written.ok) {
-        m_services.dialogs.message(
-            QStringLiteral("ブックマークを取り込めませんでした。\n%1").arg(written.error));
+        m_services.dialogs.message(messages::importFailed(written.error));
         return false;
     }
     // The new tree becomes the folder the window starts from, as at start-up.
@@ -152,16 +155,16 @@ void BookmarkCommands::exportBookmarks()
     if (m_workspace.busy.BatchMode())
         return;
     const QString folder = m_workspace.folderView.path();
-    const QString file = m_services.dialogs.saveFileName(
-        exportFilter(), home() + kPathSeparator + QStringLiteral("bookmarks.html"));
+    const QString file =
+        m_services.dialogs.saveFileName(messages::bookmarkExportFilter(),
+                                        home() + kPathSeparator + QStringLiteral("bookmarks.html"));
     if (file.isEmpty())
         return;
     m_services.view.setBusyPointer(true);
     const IoResult written = BookmarkFile::exportFolder(folder, file);
     m_services.view.setBusyPointer(false);
     if (!written.ok)
-        m_services.dialogs.message(
-            QStringLiteral("ブックマークを書き出せませんでした。\n%1").arg(written.error));
+        m_services.dialogs.message(messages::exportFailed(written.error));
 }
 
 } // namespace orvanta

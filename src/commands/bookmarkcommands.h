@@ -36,31 +36,10 @@ public:
     // bookmarks are: asks whether to make the folder from them, and imports them into it.
     // True when the folder was made; false leaves the start-up to ask for a folder.
     bool offerFirstImport(const QString &favoritesFolder);
-    static QString firstImportQuestion()
-    {
-        return QStringLiteral(
-            "お気に入りフォルダーがありません。ブラウザのブックマークから作りますか？");
-    }
 
     // ~/Favorites when there is none (or it is empty); otherwise a new folder in home named after
     // the source.
     static QString defaultFolder(const QString &home, const QString &sourceName);
-    static QString chooseQuestion()
-    {
-        return QStringLiteral("取り込むブックマークを選んでください");
-    }
-    static QString fromFileItem() { return QStringLiteral("ファイルから..."); }
-    static QString sourceFilter()
-    {
-        return QStringLiteral(
-            "ブックマーク|*.html;*.htm;*.json;Bookmarks;places.sqlite|すべてのファイル|*");
-    }
-    static QString importTitle() { return QStringLiteral("ブックマークを取り込む"); }
-    static QString folderQuestion()
-    {
-        return QStringLiteral("作るフォルダー (まだないフォルダーか、空のフォルダー)");
-    }
-    static QString exportFilter() { return QStringLiteral("ブックマーク (HTML)|*.html;*.htm"); }
 
 private:
     QString home() const;

@@ -12,6 +12,7 @@
 #include "waitlabel.h"
 #include "wrappingbutton.h"
 
+#include "commands/messages.h"
 #include "platform/buildinfo.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
@@ -60,7 +61,7 @@ Form1::Form1(Services services, QWidget *parent)
     centralWidget()->installEventFilter(this);
     connect(&m_workspace.folderView, &FolderView::pathChanged, this, [this] { Dir1_Change(); });
     m_services.shell.onLaterFailure([this](const QString &target) {
-        m_services.dialogs.message(PageCommands::browserFailedMessage(target));
+        m_services.dialogs.message(messages::browserFailed(target));
     });
 }
 
@@ -93,7 +94,7 @@ void Form1::buildWidgets()
 
     m_browser = m_services.makeBrowser(client, [this](const QUrl &url) {
         if (!m_services.shell.openAddress(url.toString()))
-            m_services.dialogs.message(PageCommands::browserFailedMessage(url.toString()));
+            m_services.dialogs.message(messages::browserFailed(url.toString()));
     });
     QWidget *web = m_browser->widget();
     web->setObjectName(QStringLiteral("WebBrowser1"));
@@ -356,7 +357,7 @@ void Form1::versioncheck_Click()
 void Form1::gotomyhp_Click()
 {
     if (!m_services.shell.openAddress(buildinfo::homePage()))
-        m_services.dialogs.message(PageCommands::browserFailedMessage(buildinfo::homePage()));
+        m_services.dialogs.message(messages::browserFailed(buildinfo::homePage()));
 }
 
 void Form1::openhelp_Click()
