@@ -258,9 +258,8 @@ private slots:
         QCOMPARE(QFileInfo::exists(favorites), made);
         if (made) {
             QVERIFY(f.dialogs.messages.isEmpty());
-            QCOMPARE(ShortcutReader::readAddress(favorites +
-                                                 u"/ブックマーク バー/a／b/日本語のページ.url"_s),
-                     u"https://例え.jp/パス"_s);
+            QCOMPARE(ShortcutReader::readAddress(favorites + u"/ブックマーク バー/ニュース.url"_s),
+                     u"https://example.com/?a=1&b=2"_s);
             QCOMPARE(f.navigations, QStringList{f.preview}); // started as on any tree
         }
         if (browsers == QStringList{u"broken"_s})
