@@ -35,6 +35,13 @@ QString BookmarkCommands::home() const
     return m_services.home.isEmpty() ? QDir::homePath() : m_services.home;
 }
 
+std::vector<ProfileFinder::Source> BookmarkCommands::findSources() const
+{
+    // A home given by the host is all there is: its config folder is inside it.
+    return ProfileFinder::find(
+        home(), m_services.home.isEmpty() ? ProfileFinder::userConfigHome(home()) : QString());
+}
+
 QString BookmarkCommands::defaultFolder(const QString &home, const QString &sourceName)
 {
     const QString favorites = home + kPathSeparator + QStringLiteral("Favorites");
@@ -56,7 +63,7 @@ void BookmarkCommands::importBookmarks()
 {
     if (m_workspace.busy.BatchMode())
         return;
-    const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(home());
+    const std::vector<ProfileFinder::Source> sources = findSources();
     QStringList items = sourceItems(sources);
     items.append(messages::fromFileItem());
     const std::optional<int> chosen =
@@ -91,7 +98,7 @@ bool BookmarkCommands::offerFirstImport(const QString &favoritesFolder)
     if (favorites != FileSystem::absoluteNormalised(home() + QStringLiteral("/Favorites")) ||
         FileSystem::exists(favorites))
         return false;
-    const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(home());
+    const std::vector<ProfileFinder::Source> sources = findSources();
     if (sources.empty() || !m_services.dialogs.askYesNo(messages::firstImportQuestion()))
         return false;
     size_t chosen = 0;

@@ -4,6 +4,7 @@
 #include "commandview.h"
 #include "workspace.h"
 
+#include "favorites/bookmarks/profilefinder.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
 
@@ -43,6 +44,8 @@ public:
 
 private:
     QString home() const;
+    // The browsers' bookmark stores, as --list-bookmarks finds them.
+    std::vector<ProfileFinder::Source> findSources() const;
     // Reads the source and writes its tree, with the progress bar; closed tells whether the
     // window closed meanwhile.
     IoResult writeTree(const QString &source, const QString &folder, bool &closed);
