@@ -8,6 +8,7 @@
 #include "favorites/foldernames.h"
 #include "favorites/shortcutreader.h"
 #include "platform/cp932codec.h"
+#include "platform/language.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -62,6 +63,12 @@ class TestBookmarks : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The reasons are checked as the window shows them.
+        QVERIFY(orvanta::installJapaneseTexts(*QCoreApplication::instance()));
+    }
+
     void readsEachSource_data();
     void readsEachSource();
     void refusesBadInput_data();

@@ -2,6 +2,7 @@
 
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
+#include "platform/language.h"
 #include "platform/ui/qtshell.h"
 
 #include <QApplication>
@@ -39,6 +40,12 @@ class Form1Test : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The window speaks Japanese whatever the locale, as its application sets it up.
+        QVERIFY(orvanta::installJapaneseTexts(*QCoreApplication::instance()));
+    }
+
     void startUp()
     {
         test::FavoritesWindow f;

@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace orvanta {
@@ -87,7 +88,9 @@ bool PageCommands::writePreview(const QString &text, const QString &tail)
         m_services.host.runAside([&] { r = m_preview.write(bytes, {}, lineage); });
     }
     if (!r.ok)
-        m_services.dialogs.message(QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2")
+        m_services.dialogs.message(QCoreApplication::translate("PageCommands",
+                                                               "Could not write the preview "
+                                                               "\"%1\".\n%2")
                                        .arg(m_services.previewFile, r.error));
     return r.ok;
 }
@@ -153,8 +156,9 @@ bool PageCommands::saveTo(const QString &path)
     const QString text = m_workspace.page.text();
     const IoResult r = PageFile::write(path, text, PageText::footer());
     if (!r.ok) {
-        m_services.dialogs.message(QStringLiteral("「%1」に保存できませんでした。\n%2")
-                                       .arg(QDir::toNativeSeparators(path), r.error));
+        m_services.dialogs.message(
+            QCoreApplication::translate("PageCommands", "Could not save to \"%1\".\n%2")
+                .arg(QDir::toNativeSeparators(path), r.error));
         return false;
     }
     m_savedText = text;
@@ -165,8 +169,9 @@ bool PageCommands::openFrom(const QString &path)
 {
     const PageReadResult r = PageFile::read(path);
     if (!r.ok) {
-        m_services.dialogs.message(QStringLiteral("「%1」を開けませんでした。\n%2")
-                                       .arg(QDir::toNativeSeparators(path), r.error));
+        m_services.dialogs.message(
+            QCoreApplication::translate("PageCommands", "Could not open \"%1\".\n%2")
+                .arg(QDir::toNativeSeparators(path), r.error));
         return false;
     }
     m_workspace.page.setText(r.text);

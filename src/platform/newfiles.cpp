@@ -1,5 +1,8 @@
 #include "newfiles.h"
 
+#include "systemerror.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,7 +23,7 @@ namespace {
 #ifdef Q_OS_UNIX
 IoResult failure(const QString &path)
 {
-    return {false, QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + path};
+    return {false, systemErrorText(errno) + QStringLiteral(": ") + path};
 }
 #endif
 
@@ -34,7 +37,8 @@ IoResult NewFiles::makeFolder(const QString &path)
     return {true, {}};
 #else
     if (QFileInfo::exists(path) || !QDir().mkdir(path))
-        return {false, QStringLiteral("フォルダーを作れません: %1").arg(path)};
+        return {false,
+                QCoreApplication::translate("Files", "Cannot make the folder: %1").arg(path)};
     return {true, {}};
 #endif
 }
@@ -93,7 +97,7 @@ IoResult NewFiles::moveFolder(const QString &from, const QString &to)
 #else
     QDir().rmdir(to);
     if (!QDir().rename(from, to))
-        return {false, QStringLiteral("名前を変えられません: %1").arg(to)};
+        return {false, QCoreApplication::translate("Files", "Cannot rename: %1").arg(to)};
     return {true, {}};
 #endif
 }

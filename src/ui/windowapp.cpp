@@ -4,6 +4,7 @@
 
 #include "commands/commandline.h"
 #include "platform/buildinfo.h"
+#include "platform/language.h"
 #include "platform/programfolders.h"
 #include "platform/ui/browserview.h"
 #include "platform/ui/qtdialogs.h"
@@ -53,6 +54,8 @@ void WindowApp::setUpApplication(QApplication &app)
         QCoreApplication::installTranslator(qtTexts);
     else
         qWarning("orvanta: Qt's Japanese texts (qtbase_ja.qm) are not in %s", qPrintable(folder));
+    // The program's own texts (the reasons in its messages) likewise.
+    installJapaneseTexts(app);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     // No display name: Qt would add it to every title bar, and the captions are exact.
     QApplication::setApplicationVersion(buildinfo::version());

@@ -1,5 +1,8 @@
 #include "firefoxplaces.h"
 
+#include "platform/language.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -20,6 +23,15 @@ struct Row
     QString url;
     std::optional<qint64> added;
 };
+
+// The driver's own words are English only: a Japanese run leaves them out, the path says
+// which file it was.
+QString driverDetail(const QSqlError &error)
+{
+    if (Language::speaksJapanese() || error.text().isEmpty())
+        return {};
+    return QStringLiteral(" (") + error.text() + u')';
+}
 
 // One connection under a name of its own, removed when done.
 class Connection
@@ -62,24 +74,30 @@ BookmarkReadResult FirefoxPlaces::read(const QString &path)
     QTemporaryDir copyDir;
     const QString copy = copyDir.filePath(QStringLiteral("places.sqlite"));
     if (!copyDir.isValid() || !QFile::copy(path, copy)) {
-        result.error = QStringLiteral("データベースを写せません: %1").arg(path);
+        result.error =
+            QCoreApplication::translate("Bookmarks", "Cannot copy the database: %1").arg(path);
         return result;
     }
     for (const char *suffix : {"-wal"}) {
         const QString side = path + QLatin1String(suffix);
         if (QFile::exists(side) && !QFile::copy(side, copy + QLatin1String(suffix))) {
-            result.error = QStringLiteral("データベースの記録を写せません: %1").arg(side);
+            result.error =
+                QCoreApplication::translate("Bookmarks", "Cannot copy the database's log: %1")
+                    .arg(side);
             return result;
         }
     }
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
-        result.error = QStringLiteral("SQLite のドライバー (libqt6sql6-sqlite) がありません");
+        result.error = QCoreApplication::translate(
+            "Bookmarks", "The SQLite driver (libqt6sql6-sqlite) is missing");
         return result;
     }
     Connection connection(copy);
     QSqlDatabase db = connection.db();
     if (!db.open()) {
-        result.error = QStringLiteral("データベースを開けません: %1").arg(db.lastError().text());
+        result.error =
+            QCoreApplication::translate("Bookmarks", "Cannot open the database: %1").arg(path) +
+            driverDetail(db.lastError());
         return result;
     }
     std::unordered_map<qint64, Row> rows;
@@ -92,8 +110,10 @@ BookmarkReadResult FirefoxPlaces::read(const QString &path)
                 QStringLiteral("SELECT b.id, b.type, b.parent, b.title, b.dateAdded, p.url, b.guid "
                                "FROM moz_bookmarks b LEFT JOIN moz_places p ON b.fk = p.id "
                                "ORDER BY b.parent, b.position, b.id"))) {
-            result.error = QStringLiteral("Firefox のブックマークのデータベースではありません: %1")
-                               .arg(query.lastError().text());
+            result.error = QCoreApplication::translate("Bookmarks",
+                                                       "Not a database of Firefox's bookmarks: %1")
+                               .arg(path) +
+                           driverDetail(query.lastError());
             return result;
         }
         while (query.next()) {
@@ -114,7 +134,8 @@ BookmarkReadResult FirefoxPlaces::read(const QString &path)
         }
         if (query.lastError().isValid()) {
             result.error =
-                QStringLiteral("データベースを読めません: %1").arg(query.lastError().text());
+                QCoreApplication::translate("Bookmarks", "Cannot read the database: %1").arg(path) +
+                driverDetail(query.lastError());
             return result;
         }
     }
