@@ -1,3 +1,4 @@
+#include "support/pagelines.h"
 #include "support/windowfixture.h"
 
 #include "commands/addallbatch.h"
@@ -131,7 +132,7 @@ private slots:
         f.ws().shortcuts.setTicked(0, true);
         f.window->Command1_Click();
         QCOMPARE(f.ws().page.text(),
-                 PageText::header() + section(u"◆"_s, u"R"_s, u"r"_s) +
+                 test::pageHeader() + section(u"◆"_s, u"R"_s, u"r"_s) +
                      section(u"◆"_s, u"A"_s, u"a"_s) + section(u"・"_s, u"B"_s, u"b"_s) +
                      section(u"・"_s, u"D"_s, u"d"_s) + section(u"◆"_s, u"E"_s));
         QCOMPARE(f.ws().settings.titleMark, u"◆"_s);
@@ -139,7 +140,7 @@ private slots:
         QCOMPARE(f.ws().shortcuts.count(), 1);
         QVERIFY(!f.ws().shortcuts.isTicked(0));
         QCOMPARE(f.ws().shortcuts.name(0), u"r.url"_s);
-        QVERIFY(!f.ws().BatchMode);
+        QVERIFY(!f.ws().busy.BatchMode());
         QVERIFY(f.commandsEnabled());
         for (const char *shown : {"List1", "Dir1"})
             QVERIFY(f.window->findChild<QWidget *>(QString::fromLatin1(shown))->isVisible());
@@ -156,8 +157,8 @@ private slots:
         f.start(f.tree.path(u"R/A/B/C"_s));
         f.ws().shortcuts.tickAll();
         f.window->Command1_Click();
-        QCOMPARE(f.dialogs.messages, QStringList{AddAllBatch::noSubfoldersMessage()});
-        QCOMPARE(f.ws().page.text(), PageText::header() + section(u"■"_s, u"C"_s, u"c"_s));
+        QCOMPARE(f.dialogs.messages, QStringList{u"ディレクトリを確認してください。"_s});
+        QCOMPARE(f.ws().page.text(), test::pageHeader() + section(u"■"_s, u"C"_s, u"c"_s));
         QVERIFY(f.commandsEnabled());
     }
 
@@ -173,7 +174,7 @@ private slots:
         bool waitingShown = true;
         QTimer probe;
         connect(&probe, &QTimer::timeout, &probe, [&] {
-            if (!f.ws().BatchMode)
+            if (!f.ws().busy.BatchMode())
                 return;
             ++checks;
             alwaysDisabled = alwaysDisabled && f.commandsDisabled() &&
@@ -278,7 +279,7 @@ private slots:
         QVERIFY(!f.ws().page.text().contains(u"■E"));
         QVERIFY(f.ws().page.text().contains(u"・B<BR><BR>")); // stopped under the sub mark
         // The batch state is put back on this return path too.
-        QVERIFY(!f.ws().BatchMode);
+        QVERIFY(!f.ws().busy.BatchMode());
         QCOMPARE(f.ws().settings.titleMark, u"■"_s);
         QVERIFY(f.commandsEnabled());
         QVERIFY(f.action("mnuOpenFile")->isEnabled());

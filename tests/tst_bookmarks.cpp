@@ -4,6 +4,7 @@
 #include "favorites/bookmarks/bookmarkfile.h"
 #include "favorites/bookmarks/bookmarksource.h"
 #include "favorites/bookmarks/favoriteswriter.h"
+#include "favorites/bookmarks/firefoxplaces.h"
 #include "favorites/bookmarks/profilefinder.h"
 #include "favorites/foldernames.h"
 #include "favorites/shortcutreader.h"
@@ -11,9 +12,17 @@
 #include "platform/language.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringEncoder>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -74,6 +83,11 @@ private slots:
     void refusesBadInput_data();
     void refusesBadInput();
     void deepAndLargeFiles();
+    void readsReferencesAndEncodings_data();
+    void readsReferencesAndEncodings();
+    void placesCopiedWhole_data();
+    void placesCopiedWhole();
+    void placesCopiedUnderWriter();
 
     void safeNames_data();
     void safeNames();
@@ -247,6 +261,285 @@ void TestBookmarks::deepAndLargeFiles()
     const BookmarkReadResult large = BookmarkFile::read(big + "</DL>\n");
     QVERIFY(large.ok);
     QCOMPARE(large.tree.bookmarkCount(), count);
+}
+
+namespace {
+
+QByteArray bookmarkList(const QByteArray &body)
+{
+    return "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n" + body + "</DL><p>\n";
+}
+
+QByteArray utf16WithBom(const QByteArray &utf8, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder(QString::fromUtf8(utf8));
+}
+
+} // namespace
+
+void TestBookmarks::readsReferencesAndEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+
+    // As HTML reads them: U+FFFD for NUL, a surrogate or a number past U+10FFFF; a control
+    // character as itself, which an address then holds percent-encoded.
+    QTest::newRow("robustness: references in addresses")
+        << bookmarkList(
+               "<DT><A HREF=\"https://a.jp/path&#1;/rest?q=1\">one</A>\n"
+               "<DT><A HREF=\"https://a.jp/p&#0;q\">two</A>\n"
+               "<DT><A HREF=\"https://a.jp/p&#xd800;q&#x110000;r&#99999999999999999999;s\">three"
+               "</A>\n"
+               "<DT><A HREF=https://a.jp/&#x1F;/&#X0B;/&#127;>four</A>\n")
+        << L({"one = https://a.jp/path%01/rest?q=1", "two = https://a.jp/p\uFFFDq",
+              "three = https://a.jp/p\uFFFDq\uFFFDr\uFFFDs", "four = https://a.jp/%1F/%0B/%7F"});
+    QTest::newRow("robustness: references in titles")
+        << bookmarkList("<DT><H3>f&#2;g</H3>\n<DL><p>\n"
+                        "<DT><A HREF=\"https://t.example/\">a&#0;b&#1;c&#xDFFF;d&#x7F;e&#xFFFF;f"
+                        "</A>\n</DL><p>\n")
+        << L({"f\x02g/", "f\x02g | a\uFFFD"
+                         "b\x01"
+                         "c\uFFFD"
+                         "d\x7F"
+                         "e\uFFFF"
+                         "f = https://t.example/"});
+    QTest::newRow("robustness: every address starts with NUL")
+        << bookmarkList("<DT><A HREF=\"&#0;https://x.example/\">x</A>\n"
+                        "<DT><A HREF=\"&#x0;https://y.example/\">y</A>\n")
+        << L({"x = \uFFFDhttps://x.example/", "y = \uFFFDhttps://y.example/"});
+    QTest::newRow("robustness: not references, or without their semicolon")
+        << bookmarkList("<DT><A HREF=\"https://n.example/?a=&#;&b=&#x;&c=&#xz&d=&#1e\">x&#1y"
+                        "</A>\n")
+        << L({"x\x01y = https://n.example/?a=&#;&b=&#x;&c=&#xz&d=%01e"});
+    QTest::newRow("robustness: a long title with references across the parser's chunks")
+        << bookmarkList("<DT><A HREF=\"https://l.example/\">" + QByteArray("ab&#1;").repeated(400) +
+                        "</A>\n")
+        << QStringList{QString::fromUtf8(QByteArray("ab\x01").repeated(400)) +
+                       u" = https://l.example/"_s};
+    QTest::newRow("robustness: characters of the last private-use plane")
+        << bookmarkList("<DT><A HREF=\"https://p.example/&#x10FFFD;A\">p\U0010FFFD"
+                        "Aq&#x10FFFD;r&#1114109;</A>\n")
+        << L({"p\U0010FFFDAq\U0010FFFDr\U0010FFFD = https://p.example/\U0010FFFDA"});
+
+    const QByteArray japanese =
+        bookmarkList("<DT><H3 ADD_DATE=\"1700000000\">日本語</H3>\n<DL><p>\n"
+                     "<DT><A HREF=\"https://例え.jp/\" ADD_DATE=\"1700000100\">ページ 😀</A>\n"
+                     "</DL><p>\n");
+    const QStringList japaneseLines =
+        L({"日本語/ @1700000000", "日本語 | ページ 😀 = https://例え.jp/ @1700000100"});
+    QTest::newRow("UTF-16LE with a byte-order mark")
+        << utf16WithBom(japanese, QStringConverter::Utf16LE) << japaneseLines;
+    QTest::newRow("UTF-16BE with a byte-order mark")
+        << utf16WithBom(japanese, QStringConverter::Utf16BE) << japaneseLines;
+    QTest::newRow("the byte-order mark wins over a declared charset")
+        << utf16WithBom("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                        "charset=Shift_JIS\">\n" +
+                            japanese,
+                        QStringConverter::Utf16LE)
+        << japaneseLines;
+}
+
+void TestBookmarks::readsReferencesAndEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    const BookmarkReadResult read = BookmarkSource::readBytes(bytes);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(flatten(read.tree), expected);
+    for (int i = 1; i < read.tree.size(); ++i) {
+        const QString &address = read.tree.item(i).address;
+        if (!read.tree.item(i).isFolder)
+            QCOMPARE(ShortcutReader::profileValue(FavoritesWriter::shortcutBytes(address),
+                                                  u"InternetShortcut"_s, u"URL"_s, QString()),
+                     address);
+    }
+}
+
+namespace {
+
+// A places.sqlite in write-ahead mode that a second connection keeps changing, as a running
+// Firefox does: kFolders folders in the menu, kPerFolder bookmarks in each. A change replaces
+// one folder's bookmarks in one transaction, so in every committed state each folder holds
+// kPerFolder bookmarks of one generation.
+class BusyPlaces
+{
+public:
+    static constexpr int kFolders = 4;
+    static constexpr int kPerFolder = 50;
+
+    explicit BusyPlaces(const QString &path, bool create) : m_name(QUuid::createUuid().toString())
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            qFatal("cannot open places.sqlite");
+        run(u"PRAGMA journal_mode=WAL"_s);
+        run(u"PRAGMA wal_autocheckpoint=0"_s);
+        if (!create)
+            return;
+        run(u"CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR)"_s);
+        run(u"CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER, "
+            "parent INTEGER, position INTEGER, title LONGVARCHAR, dateAdded INTEGER, guid TEXT)"_s);
+        run(u"INSERT INTO moz_bookmarks (id, type, parent, position, title, guid) VALUES "
+            "(1, 2, 0, 0, '', 'root________'), (2, 2, 1, 0, 'menu', 'menu________')"_s);
+        for (int f = 0; f < kFolders; ++f)
+            run(u"INSERT INTO moz_bookmarks (id, type, parent, position, title, guid) VALUES "
+                "(%1, 2, 2, %2, 'f%2', 'folder%2')"_s.arg(10 + f)
+                    .arg(f));
+        for (int i = 0; i < kPerFolder; ++i)
+            run(u"INSERT INTO moz_places (id, url) VALUES (%1, 'https://p%1.example/')"_s.arg(i +
+                                                                                              1));
+        for (int f = 0; f < kFolders; ++f)
+            change(f);
+        run(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    }
+    ~BusyPlaces()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    // Replaces the bookmarks of folder n % kFolders with those of a new generation.
+    void change(int n)
+    {
+        ++m_generation;
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.transaction();
+        const int folder = 10 + n % kFolders;
+        run(u"DELETE FROM moz_bookmarks WHERE parent = %1"_s.arg(folder));
+        QSqlQuery insert(db);
+        insert.prepare(u"INSERT INTO moz_bookmarks (type, fk, parent, position, title) "
+                       "VALUES (1, ?, ?, ?, ?)"_s);
+        for (int i = 0; i < kPerFolder; ++i) {
+            insert.addBindValue(i + 1);
+            insert.addBindValue(folder);
+            insert.addBindValue(i);
+            // Long titles spread a folder over pages of its own.
+            insert.addBindValue(u"g%1 "_s.arg(m_generation) + QString(200, u'x'));
+            if (!insert.exec())
+                qFatal("%s", qPrintable(insert.lastError().text()));
+        }
+        if (!db.commit())
+            qFatal("cannot commit");
+    }
+    void checkpoint() { run(u"PRAGMA wal_checkpoint(TRUNCATE)"_s); }
+
+private:
+    void run(const QString &statement)
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        if (!q.exec(statement))
+            qFatal("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
+    }
+
+    QString m_name;
+    int m_generation = 0;
+};
+
+// Empty when the tree is one the database held at some moment, else what is wrong with it.
+QString tornIn(const BookmarkTree &tree)
+{
+    if (tree.item(BookmarkTree::kRoot).children.size() != 1)
+        return u"no menu"_s;
+    const BookmarkTree::Item &menu = tree.item(tree.item(BookmarkTree::kRoot).children[0]);
+    if (menu.children.size() != size_t(BusyPlaces::kFolders))
+        return u"%1 folders"_s.arg(menu.children.size());
+    for (const int f : menu.children) {
+        const auto &kids = tree.item(f).children;
+        if (kids.size() != size_t(BusyPlaces::kPerFolder))
+            return u"%1 holds %2 bookmarks"_s.arg(tree.item(f).title).arg(kids.size());
+        for (const int k : kids)
+            if (tree.item(k).title.section(u' ', 0, 0) !=
+                tree.item(kids[0]).title.section(u' ', 0, 0))
+                return u"%1 mixes generations"_s.arg(tree.item(f).title);
+    }
+    return {};
+}
+
+} // namespace
+
+void TestBookmarks::placesCopiedWhole_data()
+{
+    QTest::addColumn<int>("tornAttempts");
+    QTest::newRow("a checkpoint between the two copies, once") << 1;
+    QTest::newRow("a checkpoint between the two copies, every time")
+        << FirefoxPlaces::kCopyAttempts;
+}
+
+void TestBookmarks::placesCopiedWhole()
+{
+    QFETCH(int, tornAttempts);
+    TreeBuilder dir;
+    const QString path = dir.path(u"places.sqlite"_s);
+    BusyPlaces writer(path, true);
+    writer.change(0); // in the log only
+    int calls = 0;
+    // Between the copy of the database and that of its log the writer commits, checkpoints
+    // (the log starts over) and commits again: that database and that log never went together.
+    const BookmarkReadResult read = FirefoxPlaces::read(path, {}, [&](int attempt) {
+        QCOMPARE(attempt, calls++);
+        if (attempt < tornAttempts) {
+            writer.change(1);
+            writer.checkpoint();
+            writer.change(2);
+        }
+    });
+    if (tornAttempts < FirefoxPlaces::kCopyAttempts) {
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QCOMPARE(tornIn(read.tree), QString());
+        QCOMPARE(calls, tornAttempts + 1);
+    } else {
+        QVERIFY(!read.ok);
+        QVERIFY2(read.error.startsWith(u"データベースの一貫した写しが取れません (5 回試しました、"
+                                       u"写している間に書き換えられました。Firefox "
+                                       u"を閉じてからもう一度): "_s),
+                 qPrintable(read.error));
+        QVERIFY(!read.error.contains(u'\n'));
+        QCOMPARE(calls, FirefoxPlaces::kCopyAttempts);
+    }
+}
+
+void TestBookmarks::placesCopiedUnderWriter()
+{
+    // A writer on a thread of its own keeps changing the database while it is imported
+    // again and again; every import that succeeds gives a tree the database really held.
+    TreeBuilder dir;
+    const QString path = dir.path(u"places.sqlite"_s);
+    {
+        BusyPlaces(path, true);
+    }
+    std::atomic<bool> stop = false;
+    std::atomic<int> changes = 0;
+    QThread *writer = QThread::create([&] {
+        BusyPlaces places(path, false);
+        QElapsedTimer clock;
+        clock.start();
+        for (int n = 0; !stop && n < 20000 && clock.elapsed() < 20000; ++n) {
+            places.change(n);
+            if (n % 3 == 2)
+                places.checkpoint();
+            ++changes;
+        }
+    });
+    writer->start();
+    int good = 0;
+    QStringList failures;
+    for (int i = 0; i < 40; ++i) {
+        const BookmarkReadResult read = FirefoxPlaces::read(path);
+        if (read.ok) {
+            QCOMPARE(tornIn(read.tree), QString());
+            ++good;
+        } else {
+            QVERIFY(!read.error.contains(u'\n'));
+            failures.append(read.error);
+        }
+    }
+    stop = true;
+    QVERIFY(writer->wait(30000));
+    delete writer;
+    QVERIFY(changes > 40);
+    QVERIFY2(good > 0, qPrintable(failures.join(u'\n')));
 }
 
 void TestBookmarks::safeNames_data()

@@ -76,7 +76,7 @@ private slots:
                  (QList<QStringList>{{u"google-chrome — 個人"_s, u"ファイルから..."_s}}));
         QCOMPARE(f.dialogs.messages, QStringList());
         QCOMPARE(f.dialogs.questions.last(),
-                 BookmarkCommands::importTitle() + u'|' + BookmarkCommands::folderQuestion());
+                 u"ブックマークを取り込む|作るフォルダー (まだないフォルダーか、空のフォルダー)"_s);
         QCOMPARE(f.ws().folderView.path(), target);
         QCOMPARE(f.ws().startFolder, target);
         QVERIFY(f.commandsEnabled());
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
         QCOMPARE(f.ws().folderView.path(), start);
-        QVERIFY(!f.ws().BatchMode);
+        QVERIFY(!f.ws().busy.BatchMode());
     }
 
     void exportsTheCurrentFolder()
@@ -189,7 +189,7 @@ private slots:
         const QString out = f.tree.path(u"out.html"_s);
         f.dialogs.fileNames.enqueue(out);
         f.action("exportBookmarks")->trigger();
-        QCOMPARE(f.dialogs.filters.last(), BookmarkCommands::exportFilter());
+        QCOMPARE(f.dialogs.filters.last(), u"ブックマーク (HTML)|*.html;*.htm"_s);
         const QByteArray bytes = readAll(out);
         QCOMPARE(bytes, BookmarkFile::exportBytes(f.tree.path(u"R/A"_s)));
         QVERIFY(bytes.contains("https://b.example/") && !bytes.contains("https://r.example/"));

@@ -1,4 +1,4 @@
-#include "platform/ui/browserview.h"
+#include "desktop/browserview.h"
 #include "support/treebuilder.h"
 
 #include <QApplication>

@@ -1,9 +1,10 @@
+#include "support/pagelines.h"
 #include "support/windowfixture.h"
 
+#include "desktop/qtshell.h"
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
 #include "platform/language.h"
-#include "platform/ui/qtshell.h"
 
 #include <QApplication>
 #include <QListView>
@@ -51,7 +52,7 @@ private slots:
         test::FavoritesWindow f;
         const QString fav = f.fav;
         QCOMPARE(f.window->windowTitle(), u"Orvanta\u3000ver 4.00"_s);
-        QCOMPARE(f.ws().page.text(), PageText::header());
+        QCOMPARE(f.ws().page.text(), test::pageHeader());
         QCOMPARE(f.ws().folderView.path(), fav);
         QCOMPARE(f.ws().startFolder, fav);
         QCOMPARE(f.ws().shortcuts.count(), 2);
@@ -105,11 +106,12 @@ private slots:
         const int w = extra.width();
         const int above = extra.height() / 2;
         const int below = extra.height() - above;
+        const int left = w / 2; // the folder view and the list share the extra width
         const QList<QRect> expected{
-            own[0].adjusted(0, 0, w, above),             // the preview: wider and taller
-            own[1].adjusted(0, above, w, above + below), // the folder view: wider and taller
-            own[2].translated(w, above).adjusted(0, 0, 0, below), // the list: taller
-            own[3].translated(w, above),                          // the commands move along
+            own[0].adjusted(0, 0, w, above), // the preview: wider and taller
+            own[1].adjusted(0, above, left, above + below),
+            own[2].translated(left, above).adjusted(0, 0, w - left, below),
+            own[3].translated(w, above), // the commands move along
             own[4].translated(w, above),
             own[5].translated(w, above),
             own[6].translated(0, above + below).adjusted(0, 0, w, 0),
@@ -291,7 +293,7 @@ private slots:
         f.ws().shortcuts.setTicked(0, true);
         QTest::mouseClick(f.button("Cmd0"), Qt::LeftButton);
         const QString expected =
-            PageText::header() +
+            test::pageHeader() +
             QStringLiteral("■Fav<BR><BR>\r\n\r\n<a href='http://search.example/?q=a,b'"
                            "\u3000target=''>\r\nSearch\r\n</a>\r\n<BR><BR>\r\n");
         QCOMPARE(f.ws().page.text(), expected);
@@ -381,7 +383,7 @@ private slots:
     {
         test::FavoritesWindow f;
         f.window->Cmd_Click(PageCommands::AddTicked);
-        QCOMPARE(f.ws().page.text(), PageText::header() + u"■Fav<BR><BR>\r\n\r\n"_s);
+        QCOMPARE(f.ws().page.text(), test::pageHeader() + u"■Fav<BR><BR>\r\n\r\n"_s);
     }
 
     void check_data()
@@ -402,7 +404,7 @@ private slots:
         const QString before = f.ws().page.text();
         QTest::mouseClick(f.button("Cmd1"), Qt::LeftButton);
         QCOMPARE(f.dialogs.questions, QStringList{u"外部ブラウザで確認しますか？"_s});
-        QCOMPARE(test::readAll(f.preview), pageBytes(before + PageText::footer()));
+        QCOMPARE(test::readAll(f.preview), pageBytes(before + test::pageFooter()));
         QCOMPARE(f.ws().page.text(), before);
         QCOMPARE(f.shell.opened, yes ? QStringList{f.preview} : QStringList());
         QCOMPARE(f.navigations.size(), yes ? 1 : 2);
@@ -420,12 +422,12 @@ private slots:
         f.dialogs.yesNoCancel << Dialogs::Answer::No << Dialogs::Answer::No; // thrown away unsaved
         f.window->Cmd_Click(PageCommands::AddTicked);
         QTest::mouseClick(f.button("Cmd2"), Qt::LeftButton);
-        QCOMPARE(f.ws().page.text(), PageText::header());
+        QCOMPARE(f.ws().page.text(), test::pageHeader());
         const QByteArray byButton = test::readAll(f.preview);
-        QCOMPARE(byButton, pageBytes(PageText::header()));
+        QCOMPARE(byButton, pageBytes(test::pageHeader()));
         f.window->Cmd_Click(PageCommands::AddTicked);
         f.action("NEWFILE")->trigger();
-        QCOMPARE(f.ws().page.text(), PageText::header());
+        QCOMPARE(f.ws().page.text(), test::pageHeader());
         QCOMPARE(test::readAll(f.preview), byButton);
     }
 
@@ -434,7 +436,7 @@ private slots:
         test::FavoritesWindow f;
         const QString page = f.tree.path(u"page.html"_s);
         const QByteArray empty = f.saveAs(page);
-        QCOMPARE(empty, pageBytes(PageText::header() + PageText::footer()));
+        QCOMPARE(empty, pageBytes(test::pageHeader() + test::pageFooter()));
         QCOMPARE(f.dialogs.filters.last(), u"(HTML文書)|*.html;*.htm"_s);
 
         f.ws().shortcuts.flipAllTicks();
@@ -458,7 +460,7 @@ private slots:
         f.action("mnuOpenFile")->trigger();
         QCOMPARE(f.ws().page.text(), QString());
         f.window->Cmd_Click(PageCommands::AddTicked);
-        QVERIFY(f.ws().page.text().startsWith(PageText::header()));
+        QVERIFY(f.ws().page.text().startsWith(test::pageHeader()));
     }
 
     void openingAFileThatCannotBeReadKeepsThePage()
@@ -472,7 +474,8 @@ private slots:
             f.dialogs.fileNames.enqueue(bad);
             f.action("mnuOpenFile")->trigger();
             QCOMPARE(f.ws().page.text(), before);
-            QVERIFY(f.dialogs.messages.last().contains(bad));
+            QVERIFY(f.dialogs.messages.last().startsWith(u"「"_s + bad +
+                                                         u"」を開けませんでした。\n"_s));
         }
     }
 
@@ -481,7 +484,7 @@ private slots:
         test::FavoritesWindow f;
         f.action("filesave")->trigger();
         f.action("mnuOpenFile")->trigger();
-        QCOMPARE(f.ws().page.text(), PageText::header());
+        QCOMPARE(f.ws().page.text(), test::pageHeader());
         QVERIFY(f.dialogs.messages.isEmpty());
     }
 
@@ -511,8 +514,8 @@ private slots:
         }
         f.saveAs(target);
         QCOMPARE(f.dialogs.messages.size(), 1);
-        QVERIFY(f.dialogs.messages.at(0).contains(target));
-        QVERIFY(f.dialogs.messages.at(0).contains(u"保存できませんでした"));
+        QVERIFY(f.dialogs.messages.at(0).startsWith(u"「"_s + target +
+                                                    u"」に保存できませんでした。\n"_s));
         struct stat st;
         if (kind == u"folder") {
             QVERIFY(QFileInfo(target).isDir());
@@ -558,7 +561,8 @@ private slots:
         QVERIFY(QDir(f.tree.path(u"program"_s)).removeRecursively());
         f.window->Cmd_Click(PageCommands::StartOver);
         QCOMPARE(f.dialogs.messages.size(), 1);
-        QVERIFY(f.dialogs.messages.at(0).contains(f.preview));
+        QVERIFY(f.dialogs.messages.at(0).startsWith(u"プレビュー「"_s + f.preview +
+                                                    u"」を書き込めませんでした。\n"_s));
         QVERIFY(f.commandsEnabled());
     }
 
@@ -591,7 +595,7 @@ private slots:
         QCOMPARE(f.window->isVisible(), !closes);
         QCOMPARE(f.dialogs.questions.size(), changed ? 1 : 0);
         if (changed)
-            QCOMPARE(f.dialogs.questions.at(0), Form1::unsavedQuestion());
+            QCOMPARE(f.dialogs.questions.at(0), u"リンク集が保存されていません。保存しますか？"_s);
         QCOMPARE(QFileInfo::exists(page), saved);
         if (saved)
             QCOMPARE(test::readAll(page), pageBytes(f.ws().page.footed()));
@@ -653,23 +657,23 @@ private slots:
 
         QCOMPARE(f.dialogs.questions.size(), changed ? 1 : 0);
         if (changed)
-            QCOMPARE(f.dialogs.questions.at(0), Form1::unsavedQuestion());
+            QCOMPARE(f.dialogs.questions.at(0), u"リンク集が保存されていません。保存しますか？"_s);
         if (!replaced) {
             QCOMPARE(f.ws().page.text(), before);
         } else if (command == u"mnuOpenFile") {
             QCOMPARE(f.ws().page.text(), QStringLiteral("<p>opened</p>"));
         } else if (command == u"Command1") {
             QVERIFY(
-                f.ws().page.text().startsWith(PageText::header() + QStringLiteral("■Fav<BR><BR>")));
+                f.ws().page.text().startsWith(test::pageHeader() + QStringLiteral("■Fav<BR><BR>")));
             QCOMPARE(f.ws().page.text().count(u"■Fav<BR><BR>"), 1);
         } else {
-            QCOMPARE(f.ws().page.text(), PageText::header());
+            QCOMPARE(f.ws().page.text(), test::pageHeader());
         }
         QCOMPARE(QFileInfo::exists(f.tree.path(QStringLiteral("page.html"))),
                  saveAs == u"page.html");
         if (saveAs == u"page.html")
             QCOMPARE(test::readAll(f.tree.path(QStringLiteral("page.html"))),
-                     pageBytes(before + PageText::footer()));
+                     pageBytes(before + test::pageFooter()));
         QCOMPARE(f.dialogs.messages.size(), saveAs == u"bad" ? 1 : 0);
         QVERIFY(f.commandsEnabled());
     }
@@ -697,6 +701,57 @@ private slots:
         QVERIFY(!f.window->isVisible());
         QVERIFY(f.ws().page.text().count(u"<a href=") < 50);
         QVERIFY(!QFileInfo::exists(f.preview)); // nothing written after the close
+    }
+
+    // A close stops the add at its next yield; the window it leaves is idle again: buttons
+    // enabled, the list shown, the pointer back, no long command marked as running.
+    void closingDuringAnAddPutsTheWindowBack()
+    {
+        test::WindowFixture f;
+        for (int i = 0; i < 50; ++i)
+            f.tree.shortcut(u"Fav/s%1.url"_s.arg(i, 2, 10, QLatin1Char('0')), "http://x/");
+        f.start(f.tree.path(u"Fav"_s));
+        f.ws().shortcuts.tickAll();
+        f.dialogs.yesNoCancel.enqueue(Dialogs::Answer::No);
+        bool busyMeanwhile = false;
+        QTimer::singleShot(0, f.window.get(), [&] {
+            busyMeanwhile = f.window->cursor().shape() == Qt::WaitCursor && f.commandsDisabled();
+            f.window->close();
+        });
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        QVERIFY(busyMeanwhile);
+        QVERIFY(!f.window->isVisible());
+        QVERIFY(f.commandsEnabled());
+        QVERIFY(!f.window->findChild<QWidget *>(u"List1"_s)->isHidden());
+        QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!f.ws().busy.running());
+    }
+
+    // An add writes into the preview only what the file lacks: its own section, not the page.
+    void anAddWritesOnlyItsSectionIntoThePreview()
+    {
+        test::WindowFixture f;
+        for (int i = 0; i < 200; ++i)
+            f.tree.shortcut(u"Fav/s%1.url"_s.arg(i, 3, 10, QLatin1Char('0')),
+                            "http://example.com/a/long/address/to/fill/the/page/up");
+        f.tree.shortcut(u"Fav/Sub/one.url"_s, "http://one.example/");
+        f.start(f.tree.path(u"Fav"_s));
+        f.ws().shortcuts.tickAll();
+        f.window->Cmd_Click(PageCommands::AddTicked); // the first write of a page is whole
+        f.window->Cmd_Click(PageCommands::AddTicked); // makes the spare current
+        const qint64 whole = QFileInfo(f.preview).size();
+        f.ws().shortcuts.flipAllTicks(); // all of them were ticked
+        f.ws().shortcuts.setTicked(0, true);
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        const QByteArray section = Cp932Codec::encode(
+            u"■Fav<BR><BR>\r\n\r\n<a href='http://example.com/a/long/address/to/fill/the/page/up'"
+            u"\u3000target=''>\r\ns000\r\n</a>\r\n<BR><BR>\r\n"_s);
+        QVERIFY(whole > 20000);
+        QVERIFY(test::readAll(f.preview).endsWith(section + "\r\n"));
+        // The section grew by another 200 links since the spare was last written.
+        QVERIFY2(f.window->commands().previewBytesWritten() < whole / 2 + section.size() + 16,
+                 QByteArray::number(f.window->commands().previewBytesWritten()).constData());
+        QVERIFY(f.window->commands().previewBytesWritten() >= section.size());
     }
 
     void aListRefilledDuringAnAddEndsIt()
@@ -789,7 +844,8 @@ private slots:
         }
         QCOMPARE(f.dialogs.messages.size(), messagesLater);
         if (messagesLater == 1)
-            QCOMPARE(f.dialogs.messages.at(0), PageCommands::browserFailedMessage(target));
+            QCOMPARE(f.dialogs.messages.at(0),
+                     u"外部ブラウザで「"_s + target + u"」を開けませんでした。"_s);
     }
 
     void homePageGoesToTheShell()
@@ -833,8 +889,8 @@ private slots:
         QVERIFY(f.dialogs.messages.isEmpty());
         f.shell.succeeds = false;
         f.linkHandlers.at(1)(QUrl(QStringLiteral("https://outside.example/b")));
-        QCOMPARE(f.dialogs.messages, QStringList{PageCommands::browserFailedMessage(
-                                         QStringLiteral("https://outside.example/b"))});
+        QCOMPARE(f.dialogs.messages,
+                 QStringList{u"外部ブラウザで「https://outside.example/b」を開けませんでした。"_s});
 
         f.window->close();
         QTRY_VERIFY(helpWindows().isEmpty());
@@ -854,7 +910,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("a Shift_JIS page")
-            << Cp932Codec::encode(PageText::header() + QStringLiteral("■ニュース"));
+            << Cp932Codec::encode(test::pageHeader() + QStringLiteral("■ニュース"));
         QTest::newRow("the UTF-8 help") << QByteArray(
             "<html><head><meta charset=\"utf-8\"></head><body>■ニュース</body></html>");
     }

@@ -1,3 +1,4 @@
+#include "support/pagelines.h"
 #include "support/windowfixture.h"
 
 #include "page/pagetext.h"
@@ -65,7 +66,7 @@ private slots:
         QString lastFolder;
         QTimer probe;
         connect(&probe, &QTimer::timeout, &probe, [&] {
-            if (!f.ws().BatchMode || !f.window->isVisible())
+            if (!f.ws().busy.BatchMode() || !f.window->isVisible())
                 return;
             everDisabled = everDisabled && f.commandsDisabled();
             const QString folder = f.ws().folderView.path();
@@ -85,7 +86,7 @@ private slots:
         QVERIFY(!f.window->isVisible());
         QVERIFY(everDisabled);
         const QString text = f.ws().page.text();
-        QVERIFY(text.startsWith(PageText::header() +
+        QVERIFY(text.startsWith(test::pageHeader() +
                                 QStringLiteral("■Fav<BR><BR>\r\n\r\n■f00<BR><BR>")));
         QCOMPARE(f.dialogs.fileNames.size(), 1); // neither open nor save ran
         QVERIFY(lengthAtTableOn > 0);

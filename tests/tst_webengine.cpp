@@ -1,7 +1,7 @@
+#include "desktop/browserview.h"
 #include "page/pagefile.h"
 #include "page/pagetext.h"
 #include "platform/buildinfo.h"
-#include "platform/ui/browserview.h"
 #include "support/treebuilder.h"
 
 #include <QAction>
@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -393,6 +394,53 @@ private slots:
         QVERIFY(loaded.wait(60000));
         QCOMPARE(evaluate(web, QStringLiteral("document.body.innerText")).toString().trimmed(),
                  QStringLiteral("最初の頁"));
+    }
+
+    // On a first run the first page written is shown twice in a row, the second time
+    // while the first load is still on its way; what the view draws is the page, not the
+    // empty one it showed before the file was there.
+    void firstPreviewIsDrawn_data()
+    {
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("shown once") << false;
+        QTest::newRow("shown again at once") << true;
+    }
+    void firstPreviewIsDrawn()
+    {
+        QFETCH(bool, twice);
+        QVERIFY(factory());
+        test::TreeBuilder tree;
+        const QString preview = tree.path(QStringLiteral("temp.html"));
+        QWidget host;
+        auto view = factory()->create(&host, {});
+        auto *web = qobject_cast<QWebEngineView *>(view->widget());
+        host.resize(300, 200);
+        web->resize(300, 200);
+        host.show();
+        QSignalSpy loaded(web, &QWebEngineView::loadFinished);
+        view->navigate(preview); // no file yet
+        QVERIFY(loaded.wait(60000));
+        const auto darkPixels = [&] {
+            const QImage shot = web->grab().toImage();
+            int dark = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    dark += qGray(shot.pixel(x, y)) < 128;
+            return dark;
+        };
+        QCOMPARE(darkPixels(), 0);
+
+        // A page that is mostly black, so that it cannot be taken for an empty one.
+        QVERIFY(PageFile::write(preview, QStringLiteral("<div style='background:#000;height:400px'>"
+                                                        "黒い節</div>"))
+                    .ok);
+        view->navigateToLastSection(preview, 0);
+        if (twice)
+            view->navigate(preview);
+        QTRY_VERIFY_WITH_TIMEOUT(darkPixels() > 300 * 200 / 2, 20000);
+        QTest::qWait(1000); // and stays so once every load is over
+        QVERIFY(darkPixels() > 300 * 200 / 2);
+        QCOMPARE(web->history()->currentItem().url(), QUrl::fromLocalFile(preview));
     }
 
     void previewShowsThePageAndHandsLinksOn()

@@ -1,7 +1,7 @@
 #include "support/windowfixture.h"
 
+#include "desktop/qtdialogs.h"
 #include "platform/buildinfo.h"
-#include "platform/ui/qtdialogs.h"
 #include "ui/windowapp.h"
 
 #include <QApplication>
@@ -53,6 +53,17 @@ bool startServer()
 }
 
 // The title the window system shows for a window, as a window manager reads it.
+// One property of the window as the X server holds it, as xprop prints it after the name.
+QString xProperty(const QWidget *w, const QString &property)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()),
+                                          QStringLiteral("-notype"), property});
+    if (!xprop.waitForFinished(10000))
+        return QStringLiteral("(xprop did not answer)");
+    return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+}
+
 QString shownTitle(const QWidget *w)
 {
     QProcess xprop;
@@ -115,6 +126,34 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(shown));
         }
         QCOMPARE(shownTitle(shown), title);
+    }
+
+    // The window manager keeps a window above the one it is transient for: each option
+    // dialog says it belongs to the main window.
+    void optionDialogsAreTransientForTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("title decoration") << QStringLiteral("titleimage");
+        QTest::newRow("depth") << QStringLiteral("kaisoushitei");
+        QTest::newRow("target") << QStringLiteral("mnuTarget");
+        QTest::newRow("about") << QStringLiteral("versioncheck");
+    }
+    void optionDialogsAreTransientForTheMainWindow()
+    {
+        QFETCH(QString, action);
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.action(action.toLatin1().constData())->trigger();
+        QWidget *shown = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != f.window.get() && w->isVisible())
+                shown = w;
+        QVERIFY(shown);
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QCOMPARE(xProperty(shown, QStringLiteral("WM_TRANSIENT_FOR")),
+                 QStringLiteral("WM_TRANSIENT_FOR: window id # 0x%1")
+                     .arg(QString::number(f.window->winId(), 16)));
     }
 
     void inputBoxTitleReadsItsCaption()

@@ -128,10 +128,6 @@
         <translation>データベースを写せません: %1</translation>
     </message>
     <message>
-        <source>Cannot copy the database&apos;s log: %1</source>
-        <translation>データベースの記録を写せません: %1</translation>
-    </message>
-    <message>
         <source>The SQLite driver (libqt6sql6-sqlite) is missing</source>
         <translation>SQLite のドライバー (libqt6sql6-sqlite) がありません</translation>
     </message>
@@ -146,6 +142,30 @@
     <message>
         <source>Cannot read the database: %1</source>
         <translation>データベースを読めません: %1</translation>
+    </message>
+    <message>
+        <source>Cannot make a temporary folder: %1</source>
+        <translation>一時フォルダーを作れません: %1</translation>
+    </message>
+    <message>
+        <source>Cannot look at the database: %1</source>
+        <translation>データベースを調べられません: %1</translation>
+    </message>
+    <message>
+        <source>Not a regular file: %1</source>
+        <translation>通常のファイルではありません: %1</translation>
+    </message>
+    <message>
+        <source>it changed while it was copied</source>
+        <translation>写している間に書き換えられました</translation>
+    </message>
+    <message>
+        <source>the copy is damaged (quick_check)</source>
+        <translation>写しが壊れています (quick_check)</translation>
+    </message>
+    <message>
+        <source>No consistent copy of the database could be made (%1 tries, %2; close Firefox and try again): %3</source>
+        <translation>データベースの一貫した写しが取れません (%1 回試しました、%2。Firefox を閉じてからもう一度): %3</translation>
     </message>
 </context>
 <context>
@@ -396,6 +416,10 @@
     <message>
         <source>Cannot rename: %1</source>
         <translation>名前を変えられません: %1</translation>
+    </message>
+    <message>
+        <source>Not a regular file: %1</source>
+        <translation>通常のファイルではありません: %1</translation>
     </message>
 </context>
 <context>

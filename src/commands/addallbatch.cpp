@@ -1,12 +1,16 @@
 #include "addallbatch.h"
 
-#include "commandhost.h"
+#include "commandguard.h"
+#include "commandrunner.h"
+#include "commandview.h"
+#include "messages.h"
 #include "pagecommands.h"
 #include "workspace.h"
 
 #include "addressprefetcher.h"
 
 #include "favorites/foldernames.h"
+#include "favorites/folderscan.h"
 #include "favorites/shortcutreader.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
@@ -24,37 +28,28 @@ AddAllBatch::AddAllBatch(Workspace &workspace, PageCommands &commands)
 
 namespace {
 
-// Holds the window in its batch state (batch mode, busy, the progress and waiting signs,
-// the title mark) from its making to its end, on every return path: a window closed in the
-// middle of the batch gets its buttons and menus back all the same.
+// Holds the window in its batch state (the guard's, the progress and waiting signs, the
+// title mark) from its making to its end, on every return path.
 class BatchState
 {
 public:
-    BatchState(Workspace &workspace, PageCommands &commands)
-        : m_workspace(workspace), m_commands(commands),
-          m_savedTitleMark(workspace.settings.titleMark)
+    BatchState(Workspace &workspace, CommandView &view)
+        : m_guard(workspace.busy, view, CommandGuard::Hold::Window), m_workspace(workspace),
+          m_view(view), m_savedTitleMark(workspace.settings.titleMark)
     {
-        CommandHost &host = m_commands.services().host;
-        m_commands.DisableCommands();
         m_workspace.page.clear();
-        host.setShortcutListVisible(false);
-        m_workspace.BatchMode = true;
-        host.setBatchRunning(true);
-        host.setFolderViewVisible(false);
-        host.setWaitingVisible(true);
-        host.setProgressVisible(true);
+        m_view.setShortcutListVisible(false);
+        m_view.setFolderViewVisible(false);
+        m_view.setWaitingVisible(true);
+        m_view.setProgressVisible(true);
     }
     ~BatchState()
     {
-        CommandHost &host = m_commands.services().host;
         m_workspace.settings.titleMark = m_savedTitleMark;
-        host.setWaitingVisible(false);
-        host.setProgressVisible(false);
-        m_workspace.BatchMode = false;
-        host.setBatchRunning(false);
-        host.setShortcutListVisible(true);
-        host.setFolderViewVisible(true);
-        m_commands.EnableCommands();
+        m_view.setWaitingVisible(false);
+        m_view.setProgressVisible(false);
+        m_view.setShortcutListVisible(true);
+        m_view.setFolderViewVisible(true);
     }
     BatchState(const BatchState &) = delete;
     BatchState &operator=(const BatchState &) = delete;
@@ -62,8 +57,9 @@ public:
     const QString &savedTitleMark() const { return m_savedTitleMark; }
 
 private:
+    const CommandGuard m_guard; // made first, let go last
     Workspace &m_workspace;
-    PageCommands &m_commands;
+    CommandView &m_view;
     const QString m_savedTitleMark;
 };
 
@@ -72,11 +68,11 @@ private:
 bool AddAllBatch::Command1_Click()
 {
     Workspace &w = m_workspace;
-    if (w.BatchMode)
+    if (w.busy.BatchMode())
         return true; // the buttons are disabled; a second batch never starts over the first
     if (!m_commands.mayReplacePage())
         return true;
-    const BatchState state(w, m_commands);
+    const BatchState state(w, m_commands.services().view);
     if (w.settings.depth == 0)
         w.settings.depth = 1;
     const QString savedSubMark = w.settings.subMark;
@@ -93,14 +89,15 @@ bool AddAllBatch::Command1_Click()
 bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMark)
 {
     Workspace &w = m_workspace;
-    CommandHost &host = m_commands.services().host;
+    CommandView &view = m_commands.services().view;
+    CommandRunner &runner = m_commands.services().runner;
     const int n = w.folderView.listCount();
     if (n == 0) {
-        m_commands.services().dialogs.message(noSubfoldersMessage());
+        m_commands.services().dialogs.message(messages::noSubfolders());
         return true;
     }
-    host.setProgressMaximum(n);
-    host.setProgressValue(0);
+    view.setProgressMaximum(n);
+    view.setProgressValue(0);
     QStringList entries;
     for (int i = 0; i < n; ++i)
         entries.append(w.folderView.list(i));
@@ -116,7 +113,7 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
     const auto forget = qScopeGuard([this] { m_current = ReadAhead(); });
     // Where nothing runs between two yields, the scan's look at a folder is still current
     // when the walk enters it.
-    const bool lookAgain = host.runsEvents();
+    const bool lookAgain = runner.runsEvents();
     struct Entry
     {
         FolderScan scan;
@@ -172,10 +169,7 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
             // What the last entry leaves is freed there too, away from the event loop.
             current.scan.setThreads(AddressPrefetcher::defaultThreads());
             const int depth = w.settings.depth;
-            FolderScan previous;
-            std::swap(previous, w.scan);
-            host.runAside([&] {
-                previous = FolderScan();
+            runner.runAside([&] {
                 if (e > 0)
                     scanned[e - 1] = Entry(); // its folders are done with
                 scanEntry(e);
@@ -186,7 +180,6 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
         }
         const FolderScan &scan = current.scan;
         const int last = current.last;
-        w.scan = scan;
         const QStringList folders = scan.FolderList();
         const int base = FolderNames::PathLevel(folders.value(0));
         const std::vector<int> &slot = current.slot;
@@ -223,20 +216,21 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
             if (!m_commands.writer().URLLISTMAKE(FolderNames::GetDirTitle(folder)))
                 return false;
             m_current = ReadAhead();
-            if (!host.yield())
+            if (!runner.yield())
                 return false;
-            m_commands.DisableCommands();
+            // A new step for the window: what was asked meanwhile runs at its first yield.
+            view.setCommandsEnabled(false);
         }
-        host.setProgressValue(host.progressValue() + 1);
+        view.setProgressValue(view.progressValue() + 1);
         if (!lookAgain)
             current = Entry(); // its folders are done with
     }
     // What the walk read and scanned is a whole tree's worth: freeing it takes frames.
-    host.runAside([&] {
+    runner.runAside([&] {
         aheadOwner.reset();
         scanned.clear();
     });
-    m_commands.writePreview(w.page.text());
+    m_commands.writePagePreview();
     m_commands.showPreview();
     return true;
 }

@@ -1,5 +1,8 @@
 #include "bookmarkcommands.h"
 
+#include "commandguard.h"
+#include "messages.h"
+
 #include "favorites/bookmarks/bookmarkfile.h"
 #include "favorites/bookmarks/bookmarksource.h"
 #include "favorites/bookmarks/favoriteswriter.h"
@@ -40,14 +43,15 @@ QString BookmarkCommands::defaultFolder(const QString &home, const QString &sour
 
 void BookmarkCommands::importBookmarks()
 {
-    if (m_running || m_workspace.BatchMode)
+    if (m_workspace.busy.BatchMode())
         return;
     const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(home());
     QStringList items;
     for (const ProfileFinder::Source &s : sources)
         items.append(s.browser + QStringLiteral(" \u2014 ") + s.profile);
-    items.append(fromFileItem());
-    const std::optional<int> chosen = m_services.dialogs.chooseItem(chooseQuestion(), items);
+    items.append(messages::fromFileItem());
+    const std::optional<int> chosen =
+        m_services.dialogs.chooseItem(messages::chooseBookmarksQuestion(), items);
     if (!chosen || *chosen < 0 || *chosen >= items.size())
         return;
     QString source;
@@ -56,14 +60,15 @@ void BookmarkCommands::importBookmarks()
         source = sources[size_t(*chosen)].path;
         sourceName = sources[size_t(*chosen)].browser + u' ' + sources[size_t(*chosen)].profile;
     } else {
-        source = m_services.dialogs.openFileName(sourceFilter(), QString());
+        source = m_services.dialogs.openFileName(messages::bookmarkSourceFilter(), QString());
         if (source.isEmpty())
             return;
         sourceName = QFileInfo(source).completeBaseName();
     }
     // A folder that is not there yet cannot be picked in a file dialog; its path is typed.
-    const std::optional<QString> folder = m_services.dialogs.inputText(
-        folderQuestion(), importTitle(), defaultFolder(home(), sourceName));
+    const std::optional<QString> folder =
+        m_services.dialogs.inputText(messages::importFolderQuestion(), messages::importTitle(),
+                                     defaultFolder(home(), sourceName));
     if (!folder || folder->trimmed().isEmpty())
         return;
     importFrom(source, folder->trimmed());
@@ -71,39 +76,17 @@ void BookmarkCommands::importBookmarks()
 
 bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
 {
-    CommandHost &host = m_services.host;
-    m_running = true;
-    m_workspace.BatchMode = true; // no batch and no page command meanwhile
-    host.setBusyPointer(true);
-    host.setCommandsEnabled(false);
-    host.setBatchRunning(true);
-    const BookmarkReadResult read = BookmarkSource::read(source);
-    IoResult written{false, read.error};
+    IoResult written;
     bool closed = false; // the window closed meanwhile: nothing more is shown
-    if (read.ok) {
-        host.setProgressMaximum(read.tree.size() - 1);
-        host.setProgressValue(0);
-        host.setProgressVisible(true);
-        written = FavoritesWriter::write(read.tree, folder, [&](int done, int) {
-            // A yield per shortcut would cost more than writing it.
-            if (done % 64 != 0)
-                return true;
-            host.setProgressValue(done);
-            closed = !host.yield();
-            return !closed;
-        });
-        host.setProgressVisible(false);
+    {
+        // No batch and no page command meanwhile.
+        const CommandGuard guard(m_workspace.busy, m_services.view, CommandGuard::Hold::Window);
+        written = writeTree(source, folder, closed);
     }
-    m_workspace.BatchMode = false;
-    host.setBatchRunning(false);
-    host.setBusyPointer(false);
-    host.setCommandsEnabled(true);
-    m_running = false;
     if (closed)
         return false;
     if (!written.ok) {
-        m_services.dialogs.message(
-            QStringLiteral("ブックマークを取り込めませんでした。\n%1").arg(written.error));
+        m_services.dialogs.message(messages::importFailed(written.error));
         return false;
     }
     // The new tree becomes the folder the window starts from, as at start-up.
@@ -113,21 +96,43 @@ bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
     return true;
 }
 
+IoResult BookmarkCommands::writeTree(const QString &source, const QString &folder, bool &closed)
+{
+    CommandView &view = m_services.view;
+    const BookmarkReadResult read = BookmarkSource::read(source);
+    if (!read.ok)
+        return {false, read.error};
+    view.setProgressMaximum(read.tree.size() - 1);
+    view.setProgressValue(0);
+    view.setProgressVisible(true);
+    const IoResult written = FavoritesWriter::write(read.tree, folder, [&](int done, int) {
+        // A yield per shortcut would cost more than writing it.
+        if (done % 64 != 0)
+            return true;
+        view.setProgressValue(done);
+        closed = !m_services.runner.yield();
+        return !closed;
+    });
+    view.setProgressVisible(false);
+    return written;
+}
+
 void BookmarkCommands::exportBookmarks()
 {
-    if (m_running)
+    // While the batch or an import holds the window its folder view is theirs.
+    if (m_workspace.busy.BatchMode())
         return;
     const QString folder = m_workspace.folderView.path();
-    const QString file = m_services.dialogs.saveFileName(
-        exportFilter(), home() + kPathSeparator + QStringLiteral("bookmarks.html"));
+    const QString file =
+        m_services.dialogs.saveFileName(messages::bookmarkExportFilter(),
+                                        home() + kPathSeparator + QStringLiteral("bookmarks.html"));
     if (file.isEmpty())
         return;
-    m_services.host.setBusyPointer(true);
+    m_services.view.setBusyPointer(true);
     const IoResult written = BookmarkFile::exportFolder(folder, file);
-    m_services.host.setBusyPointer(false);
+    m_services.view.setBusyPointer(false);
     if (!written.ok)
-        m_services.dialogs.message(
-            QStringLiteral("ブックマークを書き出せませんでした。\n%1").arg(written.error));
+        m_services.dialogs.message(messages::exportFailed(written.error));
 }
 
 } // namespace orvanta

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "commandhost.h"
+#include "commandrunner.h"
+#include "commandview.h"
 #include "workspace.h"
 
 #include "platform/dialogs.h"
+#include "platform/filesystem.h"
 
 #include <QString>
 
@@ -16,7 +18,8 @@ class BookmarkCommands
 public:
     struct Services
     {
-        CommandHost &host;
+        CommandView &view;
+        CommandRunner &runner;
         Dialogs &dialogs;
         QString home; // where browsers keep their profiles and new trees go; empty: the user's
     };
@@ -32,29 +35,15 @@ public:
     // ~/Favorites when there is none (or it is empty); otherwise a new folder in home named after
     // the source.
     static QString defaultFolder(const QString &home, const QString &sourceName);
-    static QString chooseQuestion()
-    {
-        return QStringLiteral("取り込むブックマークを選んでください");
-    }
-    static QString fromFileItem() { return QStringLiteral("ファイルから..."); }
-    static QString sourceFilter()
-    {
-        return QStringLiteral(
-            "ブックマーク|*.html;*.htm;*.json;Bookmarks;places.sqlite|すべてのファイル|*");
-    }
-    static QString importTitle() { return QStringLiteral("ブックマークを取り込む"); }
-    static QString folderQuestion()
-    {
-        return QStringLiteral("作るフォルダー (まだないフォルダーか、空のフォルダー)");
-    }
-    static QString exportFilter() { return QStringLiteral("ブックマーク (HTML)|*.html;*.htm"); }
 
 private:
     QString home() const;
+    // Reads the source and writes its tree, with the progress bar; closed tells whether the
+    // window closed meanwhile.
+    IoResult writeTree(const QString &source, const QString &folder, bool &closed);
 
     Workspace &m_workspace;
     Services m_services;
-    bool m_running = false;
 };
 
 } // namespace orvanta

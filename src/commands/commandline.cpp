@@ -2,7 +2,8 @@
 
 #include "addallbatch.h"
 #include "bookmarkcommandline.h"
-#include "commandhost.h"
+#include "commandrunner.h"
+#include "commandview.h"
 #include "consoleservices.h"
 #include "pagecommands.h"
 #include "workspace.h"
@@ -36,17 +37,18 @@
 namespace orvanta {
 namespace {
 
-// Nothing on screen; progress on a terminal only.
-class ConsoleHost : public CommandHost
+// Nothing runs between two steps.
+class ConsoleRunner final : public CommandRunner
 {
 public:
     bool yield() override { return true; }
-    void setCommandsEnabled(bool) override {}
-    void setBusyPointer(bool) override {}
-    void setShortcutListVisible(bool) override {}
-    void setFolderViewVisible(bool) override {}
-    void setWaitingVisible(bool) override {}
-    void setBatchRunning(bool) override {}
+    bool runsEvents() const override { return false; }
+};
+
+// Nothing on screen; progress on a terminal only.
+class ConsoleView final : public CommandView
+{
+public:
     void setProgressVisible(bool visible) override
     {
         if (!visible && m_shown)
@@ -63,8 +65,6 @@ public:
         }
     }
     int progressValue() const override { return m_value; }
-    void showPreview(const QString &) override {}
-    bool runsEvents() const override { return false; }
 
 private:
     bool m_terminal = stderrIsTerminal();
@@ -252,13 +252,14 @@ struct BatchOptions
 int runBatch(const BatchOptions &options)
 {
     Workspace workspace;
-    ConsoleHost host;
+    ConsoleView view;
+    ConsoleRunner runner;
     ConsoleDialogs dialogs;
     NoShell shell;
     AddAllBatch *reader = nullptr;
-    PageCommands commands(workspace, {host, dialogs, shell, QString(), [&](const QString &path) {
-                                          return reader->readAddress(path);
-                                      }});
+    PageCommands commands(workspace,
+                          {view, runner, dialogs, shell, QString(),
+                           [&](const QString &path) { return reader->readAddress(path); }});
     AddAllBatch batch(workspace, commands);
     reader = &batch;
 

@@ -1,6 +1,6 @@
 #include "consoleservices.h"
 
-#include "addallbatch.h"
+#include "messages.h"
 
 #include <QCoreApplication>
 
@@ -25,7 +25,7 @@ void ConsoleDialogs::message(const QString &text)
 {
     // The window's own words stay the window's: the command line says it in its language.
     QString line =
-        text == AddAllBatch::noSubfoldersMessage()
+        text == messages::noSubfolders()
             ? QCoreApplication::translate("CommandLine", "the folder has no subfolders to add")
             : text;
     // A message's lines become one: "Could not save to "x": Permission denied".

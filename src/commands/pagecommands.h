@@ -8,7 +8,8 @@
 
 namespace orvanta {
 
-class CommandHost;
+class CommandRunner;
+class CommandView;
 class Dialogs;
 class Shell;
 class Workspace;
@@ -20,7 +21,8 @@ class PageCommands
 public:
     struct Services
     {
-        CommandHost &host;
+        CommandView &view;
+        CommandRunner &runner;
         Dialogs &dialogs;
         Shell &shell;
         QString previewFile; // empty: there is no preview (the command line)
@@ -54,12 +56,12 @@ public:
     // first. False when the command must not go on (cancelled, or the save did not happen).
     bool mayReplacePage();
 
-    void DisableCommands();
-    void EnableCommands();
-    // Writes the text to the preview file; reports a failure. False on failure. The page's
-    // own text goes in as it was encoded while it grew, and only what the file lacks is
+    // Writes the page, then tail, to the preview file; reports a failure. False on failure.
+    // The page goes in as it was encoded while it grew, and only what the file lacks is
     // written.
-    bool writePreview(const QString &text, const QString &tail = {});
+    bool writePagePreview(const QString &tail = {});
+    // What the last preview write put into the file, in bytes.
+    qint64 previewBytesWritten() const { return m_preview.bytesWritten(); }
     void showPreview();
 
     // Writes the footed page; false (after a message) when it failed.
@@ -72,23 +74,14 @@ public:
     SectionWriter &writer() { return m_writer; }
     Services &services() { return m_services; }
 
-    static QString unsavedQuestion()
-    {
-        return QStringLiteral("リンク集が保存されていません。保存しますか？");
-    }
-    static QString browserFailedMessage(const QString &target)
-    {
-        return QStringLiteral("外部ブラウザで「%1」を開けませんでした。").arg(target);
-    }
-    static QString saveFilter() { return QStringLiteral("(HTML文書)|*.html;*.htm"); }
-    static QString openFilter() { return QStringLiteral("HTML文書 (*.html *.htm)|*.html;*.htm"); }
-
 private:
+    bool addTicked();
+    bool reportPreview(const IoResult &r);
+
     Workspace &m_workspace;
     Services m_services;
     SectionWriter m_writer;
     GrowingFile m_preview;
-    quint64 m_otherTexts = 0; // previews of a text other than the page's
     QString m_dialogFileName; // shared by open and save, as one file dialog is
     QString m_savedText;      // the page as last saved or opened
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "favorites/folderscan.h"
+#include "commandguard.h"
+
 #include "favorites/folderview.h"
 #include "favorites/shortcutlist.h"
 #include "page/pagesettings.h"
@@ -27,8 +28,7 @@ public:
     PageSettings settings;
     FolderView folderView;
     ShortcutList shortcuts;
-    FolderScan scan;
-    bool BatchMode = false;
+    CommandGuard::State busy; // of the long commands on the window
     QString startFolder;
 
 private:

@@ -304,4 +304,69 @@ IoResult FileSystem::writeFileAtomically(const QString &path, const PieceSource 
     return result;
 }
 
+std::optional<FileSystem::FileStamp> FileSystem::stamp(const QString &path)
+{
+    FileStamp stamp;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ? std::optional<FileStamp>(stamp) : std::nullopt;
+    stamp.exists = true;
+    stamp.regular = S_ISREG(st.st_mode);
+    stamp.id = {quint64(st.st_dev), quint64(st.st_ino)};
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+IoResult FileSystem::copyRegularFile(const QString &from, const QString &to,
+                                     const StopCheck &stopped)
+{
+    const int in =
+        ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (in < 0)
+        return {false, errnoText(errno) + QStringLiteral(": ") + from};
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return {false, QCoreApplication::translate("Files", "Not a regular file: %1").arg(from)};
+    }
+    const int out = ::open(QFile::encodeName(to).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) {
+        const IoResult failed{false, errnoText(errno) + QStringLiteral(": ") + to};
+        ::close(in);
+        return failed;
+    }
+    const auto finish = [&](IoResult result) {
+        if (::close(out) != 0 && result.ok)
+            result = {false, errnoText(errno) + QStringLiteral(": ") + to};
+        ::close(in);
+        return result;
+    };
+    std::vector<char> buffer(size_t(1) << 20);
+    for (;;) {
+        if (stopped) {
+            if (const std::optional<QString> why = stopped())
+                return finish({false, *why});
+        }
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return finish({false, errnoText(errno) + QStringLiteral(": ") + from});
+        if (n == 0)
+            return finish({true, {}});
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return finish(
+                    {false, errnoText(w == 0 ? ENOSPC : errno) + QStringLiteral(": ") + to});
+            done += w;
+        }
+    }
+}
+
 } // namespace orvanta

@@ -87,6 +87,26 @@ IoResult writeFileAtomically(const QString &path, const PieceSource &next);
 
 void sortEntries(std::vector<DirEntry> &entries);
 
+// What a write to a file changes: which file is there, its size and its times.
+struct FileStamp
+{
+    bool exists = false;
+    bool regular = false;
+    FileId id;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+// Links followed; a missing file gives exists false, nullopt when it cannot be looked at.
+std::optional<FileStamp> stamp(const QString &path);
+
+// Copies a regular file to a new file (never replacing one). Never blocks on FIFOs or
+// devices: anything that is not a regular file fails. stopped, asked before each piece,
+// ends the copy early (failed, with the reason it gives).
+using StopCheck = std::function<std::optional<QString>()>;
+IoResult copyRegularFile(const QString &from, const QString &to, const StopCheck &stopped = {});
+
 } // namespace FileSystem
 
 } // namespace orvanta

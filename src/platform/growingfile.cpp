@@ -49,6 +49,7 @@ IoResult GrowingFile::writeWhole(QByteArrayView body, QByteArrayView tail)
 {
     m_shown = {};
     m_spare = {};
+    m_bytesWritten = qint64(body.size()) + tail.size();
     bool first = true;
     return FileSystem::writeFileAtomically(m_path, [&](QByteArray &piece) {
         piece = (first ? body : tail).toByteArray();
@@ -61,6 +62,7 @@ IoResult GrowingFile::writeWhole(QByteArrayView body, QByteArrayView tail)
 IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 lineage)
 {
     IoResult result;
+    m_bytesWritten = 0;
     const QByteArray target = QFile::encodeName(m_path);
     struct stat st;
     if (::lstat(target.constData(), &st) == 0) {
@@ -98,6 +100,7 @@ IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 li
     const qint64 size = qint64(body.size()) + tail.size();
     if (!writeAllAt(fd, body.sliced(from), from) || !writeAllAt(fd, tail, body.size()))
         return fail(errno);
+    m_bytesWritten = size - from;
     if (::ftruncate(fd, off_t(size)) != 0)
         return fail(errno);
     if (::fstat(fd, &st) != 0)

@@ -22,8 +22,10 @@ public:
     // the same from one write to the next, the earlier body is the start of the new one.
     IoResult write(QByteArrayView body, QByteArrayView tail, quint64 lineage);
 
-    const QString &path() const { return m_path; }
     QString sparePath() const { return m_sparePath; }
+    // What the last write put into a file, in bytes: all of body and tail when it was
+    // written whole.
+    qint64 bytesWritten() const { return m_bytesWritten; }
 
 private:
     // What this program last wrote into one of the two files.
@@ -44,6 +46,7 @@ private:
     Copy m_shown;
     Copy m_spare;
     bool m_canTrade = true;
+    qint64 m_bytesWritten = 0;
 };
 
 } // namespace orvanta

@@ -2,10 +2,11 @@
 
 #include "commands/addallbatch.h"
 #include "commands/bookmarkcommands.h"
-#include "commands/commandhost.h"
+#include "commands/commandrunner.h"
+#include "commands/commandview.h"
 #include "commands/pagecommands.h"
 #include "commands/workspace.h"
-#include "platform/ui/browserview.h"
+#include "desktop/browserview.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -35,7 +36,7 @@ class frmAbout;
 class frmKaisou;
 
 // The main window: the preview, the folder view, the shortcut list and the command buttons.
-class Form1 : public QMainWindow, public CommandHost
+class Form1 : public QMainWindow, public CommandView, public CommandRunner
 {
     Q_OBJECT
 
@@ -60,7 +61,6 @@ public:
     PageCommands &commands() { return m_commands; }
     BookmarkCommands &bookmarkCommands() { return m_bookmarks; }
     static QString caption();
-    static QString unsavedQuestion() { return PageCommands::unsavedQuestion(); }
 
     // Handlers, named after their controls.
     void Cmd_Click(int index);
@@ -78,8 +78,11 @@ public:
     void openhelp_Click();
     void mnuFitWindow_Click();
 
-    // CommandHost
+    // CommandRunner
     bool yield() override;
+    void runAside(const std::function<void()> &work) override;
+
+    // CommandView
     void setCommandsEnabled(bool enabled) override;
     void setBusyPointer(bool busy) override;
     void setShortcutListVisible(bool visible) override;
@@ -91,7 +94,6 @@ public:
     void setProgressValue(int value) override;
     int progressValue() const override;
     void showPreview(const QString &path) override;
-    void runAside(const std::function<void()> &work) override;
     void showPreviewOfNewestSection(const QString &path, int links) override;
 
 protected:

@@ -3,12 +3,12 @@
 #include "form1.h"
 
 #include "commands/commandline.h"
+#include "desktop/browserview.h"
+#include "desktop/qtdialogs.h"
+#include "desktop/qtshell.h"
 #include "platform/buildinfo.h"
 #include "platform/language.h"
 #include "platform/programfolders.h"
-#include "platform/ui/browserview.h"
-#include "platform/ui/qtdialogs.h"
-#include "platform/ui/qtshell.h"
 
 #include <QApplication>
 #include <QIcon>

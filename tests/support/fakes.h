@@ -1,8 +1,8 @@
 #pragma once
 
+#include "desktop/browserview.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
-#include "platform/ui/browserview.h"
 
 #include <QLabel>
 #include <QQueue>

@@ -135,6 +135,135 @@ QByteArray asUtf8(QByteArray bytes)
     return text.toUtf8();
 }
 
+// The parser ends an attribute at a numeric reference to a character that XML cannot hold
+// and drops one in text. So such references are rewritten before it reads them: what HTML
+// reads as U+FFFD becomes that character, the rest a mark that the reader turns back into
+// the character. A mark is the last private-use character and one ASCII letter after it;
+// that character itself, written or referenced, is marked as well.
+constexpr char32_t kMark = 0x10FFFD;
+constexpr char kMarkUtf8[] = "\xF4\x8F\xBF\xBD";
+constexpr QStringView kMarkUtf16 = u"\U0010FFFD";
+
+bool xmlCanHold(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+char markLetter(char32_t c)
+{
+    if (c < 0x20)
+        return char('@' + c);
+    return c == 0xFFFE ? 'x' : (c == 0xFFFF ? 'y' : 'm');
+}
+
+char32_t markedCharacter(char16_t letter)
+{
+    if (letter > u'@' && letter < u'@' + 0x20)
+        return char32_t(letter - u'@');
+    switch (letter) {
+    case u'x':
+        return 0xFFFE;
+    case u'y':
+        return 0xFFFF;
+    case u'm':
+        return kMark;
+    default:
+        return 0;
+    }
+}
+
+int digitValue(char c, bool hex)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (hex && c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// True when it marked anything.
+bool rewriteReferences(QByteArray &utf8)
+{
+    const char *s = utf8.constData();
+    const qsizetype n = utf8.size();
+    QByteArray out;
+    qsizetype copied = 0;
+    bool marked = false;
+    const auto replace = [&](qsizetype from, qsizetype to, QByteArrayView with) {
+        if (out.isNull())
+            out.reserve(n + 64);
+        out.append(s + copied, from - copied).append(with);
+        copied = to;
+    };
+    for (qsizetype i = 0; i < n;) {
+        if (s[i] == '\xF4' && QByteArrayView(s + i, n - i).startsWith(kMarkUtf8)) {
+            replace(i, i + 4, QByteArray(kMarkUtf8) + markLetter(kMark));
+            marked = true;
+            i += 4;
+            continue;
+        }
+        if (s[i] != '&' || i + 1 == n || s[i + 1] != '#') {
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 2;
+        const bool hex = j < n && (s[j] == 'x' || s[j] == 'X');
+        if (hex)
+            ++j;
+        const qsizetype digits = j;
+        char32_t value = 0;
+        for (int d; j < n && (d = digitValue(s[j], hex)) >= 0; ++j)
+            value = std::min<char32_t>(value * (hex ? 16 : 10) + char32_t(d), 0x110000);
+        if (j == digits) {
+            // No number: HTML keeps the text as it stands.
+            replace(i, i + 1, "&amp;");
+            ++i;
+            continue;
+        }
+        if (j < n && s[j] == ';')
+            ++j;
+        if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+            replace(i, j, "\xEF\xBF\xBD");
+        } else if (!xmlCanHold(value) || value == kMark) {
+            replace(i, j, QByteArray(kMarkUtf8) + markLetter(value));
+            marked = true;
+        }
+        i = j;
+    }
+    if (!out.isNull()) {
+        out.append(s + copied, n - copied);
+        utf8 = std::move(out);
+    }
+    return marked;
+}
+
+QString unmarked(QString text)
+{
+    qsizetype at = text.indexOf(kMarkUtf16);
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (; at >= 0; at = text.indexOf(kMarkUtf16, at)) {
+        const qsizetype letter = at + kMarkUtf16.size();
+        const char32_t c = letter < text.size() ? markedCharacter(text[letter].unicode()) : 0;
+        if (c == 0) {
+            at = letter; // not one of the reader's marks: left as it is
+            continue;
+        }
+        out.append(QStringView(text).sliced(copied, at - copied));
+        const char32_t wide[] = {c};
+        out.append(QString::fromUcs4(wide, 1));
+        at = copied = letter + 1;
+    }
+    out.append(QStringView(text).sliced(copied));
+    return out;
+}
+
 std::optional<qint64> parseDate(QByteArrayView text)
 {
     bool ok = false;
@@ -156,6 +285,7 @@ class HtmlReader
 public:
     BookmarkTree tree;
     bool sawList = false;
+    bool marked = false; // the text holds marks that stand for characters
 
     static void start(void *ctx, const xmlChar *name, const xmlChar **atts)
     {
@@ -182,13 +312,19 @@ private:
 
     int current() const { return m_lists.empty() ? -1 : m_lists.back(); }
 
+    QString text(QByteArrayView utf8) const
+    {
+        QString decoded = QString::fromUtf8(utf8);
+        return marked ? unmarked(std::move(decoded)) : decoded;
+    }
+
     void finish()
     {
         const Collecting was = m_collecting;
         m_collecting = Collecting::Nothing;
         if (was == Collecting::Nothing || current() < 0)
             return;
-        const QString title = QString::fromUtf8(m_text).simplified();
+        const QString title = text(m_text).simplified();
         if (was == Collecting::FolderTitle)
             m_pending = tree.addFolder(current(), title, m_added);
         else
@@ -225,7 +361,7 @@ private:
             const char *key = reinterpret_cast<const char *>(a[0]);
             const char *value = a[1] ? reinterpret_cast<const char *>(a[1]) : "";
             if (isLink && std::strcmp(key, "href") == 0)
-                m_href = QString::fromUtf8(value);
+                m_href = text(value);
             else if (std::strcmp(key, "add_date") == 0)
                 m_added = parseDate(value);
         }
@@ -307,6 +443,8 @@ void appendLink(QByteArray &out, int level, QStringView title, QStringView addre
 
 bool BookmarkFile::looksLike(const QByteArray &bytes)
 {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return looksLike(Cp932Codec::decodeWithBom(bytes).toUtf8());
     const QByteArray head =
         lowerAscii(QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 4096)));
     if (head.contains("<!doctype netscape-bookmark-file"))
@@ -320,6 +458,7 @@ BookmarkReadResult BookmarkFile::read(QByteArray bytes)
 {
     BookmarkReadResult result;
     QByteArray utf8 = asUtf8(std::move(bytes));
+    const bool marked = rewriteReferences(utf8);
     if (utf8.size() > std::numeric_limits<int>::max() / 2) {
         result.error = QCoreApplication::translate("Bookmarks", "File too large");
         return result;
@@ -332,6 +471,7 @@ BookmarkReadResult BookmarkFile::read(QByteArray bytes)
     }
     utf8 = QByteArray(); // the parser holds its own copy
     HtmlReader reader;
+    reader.marked = marked;
     xmlSAXHandler *sax = ctxt->sax;
     std::memset(sax, 0, sizeof(*sax));
     sax->startElement = &HtmlReader::start;

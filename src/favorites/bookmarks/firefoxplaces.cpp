@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 
 #include <unordered_map>
@@ -61,6 +62,31 @@ private:
     QString m_name;
 };
 
+// What tells a change to the database or its log: the files' stamps (a time may not move
+// for writes close together), the change counter of the database, and the salts that a
+// log starts over with after a checkpoint.
+struct Stamps
+{
+    FileSystem::FileStamp db, log, index;
+    QByteArray dbHead, logHead;
+    friend bool operator==(const Stamps &, const Stamps &) = default;
+
+    static std::optional<Stamps> of(const QString &db, const QString &log, const QString &index)
+    {
+        const auto d = FileSystem::stamp(db);
+        const auto l = FileSystem::stamp(log);
+        const auto i = FileSystem::stamp(index);
+        if (!d || !l || !i)
+            return std::nullopt;
+        Stamps s{*d, *l, *i, {}, {}};
+        if (s.db.regular)
+            s.dbHead = FileSystem::readRegularFile(db, 100).data;
+        if (s.log.regular)
+            s.logHead = FileSystem::readRegularFile(log, 32).data;
+        return s;
+    }
+};
+
 } // namespace
 
 bool FirefoxPlaces::looksLike(const QByteArray &bytes)
@@ -68,38 +94,113 @@ bool FirefoxPlaces::looksLike(const QByteArray &bytes)
     return bytes.startsWith(QByteArrayView("SQLite format 3\0", 16));
 }
 
-BookmarkReadResult FirefoxPlaces::read(const QString &path)
+BookmarkReadResult FirefoxPlaces::read(const QString &path, const FileSystem::StopCheck &stopped,
+                                       const BetweenCopies &betweenCopies)
 {
     BookmarkReadResult result;
-    QTemporaryDir copyDir;
-    const QString copy = copyDir.filePath(QStringLiteral("places.sqlite"));
-    if (!copyDir.isValid() || !QFile::copy(path, copy)) {
-        result.error =
-            QCoreApplication::translate("Bookmarks", "Cannot copy the database: %1").arg(path);
-        return result;
-    }
-    for (const char *suffix : {"-wal"}) {
-        const QString side = path + QLatin1String(suffix);
-        if (QFile::exists(side) && !QFile::copy(side, copy + QLatin1String(suffix))) {
-            result.error =
-                QCoreApplication::translate("Bookmarks", "Cannot copy the database's log: %1")
-                    .arg(side);
-            return result;
-        }
-    }
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
         result.error = QCoreApplication::translate(
             "Bookmarks", "The SQLite driver (libqt6sql6-sqlite) is missing");
         return result;
     }
-    Connection connection(copy);
-    QSqlDatabase db = connection.db();
-    if (!db.open()) {
+    QTemporaryDir copyDir;
+    if (!copyDir.isValid()) {
         result.error =
-            QCoreApplication::translate("Bookmarks", "Cannot open the database: %1").arg(path) +
-            driverDetail(db.lastError());
+            QCoreApplication::translate("Bookmarks", "Cannot make a temporary folder: %1")
+                .arg(copyDir.errorString());
         return result;
     }
+    const QString copy = copyDir.filePath(QStringLiteral("places.sqlite"));
+    const QString log = path + QStringLiteral("-wal");
+    const QString logCopy = copy + QStringLiteral("-wal");
+    const QString index = path + QStringLiteral("-shm");
+    std::optional<Connection> connection;
+    // Firefox may write while the files are copied, and a checkpoint between the copy of the
+    // database and that of its log tears the snapshot: a copy counts only when neither file
+    // changed meanwhile and the copy passes SQLite's own check.
+    QString problem;
+    bool wasStopped = false;
+    const FileSystem::StopCheck stop = [&]() -> std::optional<QString> {
+        std::optional<QString> why = stopped ? stopped() : std::nullopt;
+        wasStopped = wasStopped || why.has_value();
+        return why;
+    };
+    for (int attempt = 0; attempt < kCopyAttempts && !connection; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(ulong(20 * attempt));
+        const auto stampsOf = [&]() { return Stamps::of(path, log, index); };
+        const auto before = stampsOf();
+        if (!before) {
+            result.error =
+                QCoreApplication::translate("Bookmarks", "Cannot look at the database: %1")
+                    .arg(path);
+            return result;
+        }
+        const FileSystem::FileStamp *files[] = {&before->db, &before->log, &before->index};
+        for (size_t i = 0; i < 3; ++i) {
+            if (i == 0 ? !files[i]->regular : (files[i]->exists && !files[i]->regular)) {
+                result.error = QCoreApplication::translate("Bookmarks", "Not a regular file: %1")
+                                   .arg(i == 0 ? path : (i == 1 ? log : index));
+                return result;
+            }
+        }
+        for (const QString &old : {copy, logCopy, copy + QStringLiteral("-shm")})
+            QFile::remove(old);
+        IoResult copied = FileSystem::copyRegularFile(path, copy, stop);
+        if (copied.ok && betweenCopies)
+            betweenCopies(attempt);
+        if (copied.ok && before->log.exists)
+            copied = FileSystem::copyRegularFile(log, logCopy, stop);
+        if (!copied.ok) {
+            if (wasStopped) {
+                result.error = copied.error;
+                return result;
+            }
+            if (stampsOf() == before) {
+                result.error =
+                    QCoreApplication::translate("Bookmarks", "Cannot copy the database: %1")
+                        .arg(copied.error);
+                return result;
+            }
+            problem = QCoreApplication::translate("Bookmarks", "it changed while it was copied");
+            continue; // the log went away meanwhile, as when Firefox closes
+        }
+        const auto after = stampsOf();
+        if (after != before) {
+            problem = QCoreApplication::translate("Bookmarks", "it changed while it was copied");
+            continue;
+        }
+        connection.emplace(copy);
+        QSqlDatabase db = connection->db();
+        if (!db.open()) {
+            result.error =
+                QCoreApplication::translate("Bookmarks", "Cannot open the database: %1").arg(path) +
+                driverDetail(db.lastError());
+            return result;
+        }
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
+            result.error =
+                QCoreApplication::translate("Bookmarks", "Cannot read the database: %1").arg(path) +
+                driverDetail(check.lastError());
+            return result;
+        }
+        if (!check.next() || check.value(0).toString() != u"ok") {
+            problem = QCoreApplication::translate("Bookmarks", "the copy is damaged (quick_check)");
+            check = QSqlQuery();
+            db = QSqlDatabase();
+            connection.reset();
+        }
+    }
+    if (!connection) {
+        result.error = QCoreApplication::translate(
+                           "Bookmarks", "No consistent copy of the database could be made (%1 "
+                                        "tries, %2; close Firefox and try again): %3")
+                           .arg(kCopyAttempts)
+                           .arg(problem, path);
+        return result;
+    }
+    QSqlDatabase db = connection->db();
     std::unordered_map<qint64, Row> rows;
     std::unordered_map<qint64, std::vector<qint64>> children;
     std::unordered_map<QString, qint64> roots;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookmarktree.h"
+#include "platform/filesystem.h"
 
 #include <QString>
 
@@ -12,7 +13,12 @@ namespace orvanta {
 namespace FirefoxPlaces {
 
 bool looksLike(const QByteArray &bytes); // any SQLite database
-BookmarkReadResult read(const QString &path);
+// How often a copy is tried before the read gives up on a database that keeps changing.
+inline constexpr int kCopyAttempts = 5;
+// Called between the copy of the database and that of its log, with the attempt from 0.
+using BetweenCopies = std::function<void(int attempt)>;
+BookmarkReadResult read(const QString &path, const FileSystem::StopCheck &stopped = {},
+                        const BetweenCopies &betweenCopies = {});
 
 } // namespace FirefoxPlaces
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -293,8 +294,11 @@ private:
             m_view->setUrl(emptyPage());
             return;
         }
+        // Only a page already shown is reloaded: while the file's first load is still on
+        // its way, the view's address is already the file's, but a reload would load the
+        // page shown before it again (on a first run the empty one) and stay there.
         const QUrl url = QUrl::fromLocalFile(filePath);
-        if (m_view->url() == url)
+        if (m_view->history()->currentItem().url() == url)
             m_view->reload();
         else
             m_view->setUrl(url);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/browserview.h"
+#include "desktop/browserview.h"
 
 #include <QObject>
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/yielder.h"
+
+#include <functional>
+
+namespace orvanta {
+
+// How a long command waits: what runs between two of its steps, and where work with nothing
+// of the window's in it runs.
+class CommandRunner : public Yielder
+{
+public:
+    // Runs work that touches nothing of the window's (a scan into an object of its own) where
+    // it does not stop the event loop, and returns when it is done. Input that comes meanwhile
+    // waits for the next yield. Run in place where there is no event loop to keep turning.
+    virtual void runAside(const std::function<void()> &work) { work(); }
+    // False where nothing can run between two yields (no events, no commands): a folder that
+    // a scan has just listed is then not looked at again when it is entered.
+    virtual bool runsEvents() const { return true; }
+};
+
+} // namespace orvanta
