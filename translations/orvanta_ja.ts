@@ -112,10 +112,6 @@
         <translation>フォルダーが空ではありません: %1</translation>
     </message>
     <message>
-        <source>Cannot make a temporary folder in %1</source>
-        <translation>一時フォルダーを作れません: %1</translation>
-    </message>
-    <message>
         <source>Folders nested too deep make a path too long: %1</source>
         <translation>フォルダーの入れ子が深すぎて、パスが長すぎます: %1</translation>
     </message>
@@ -394,6 +390,10 @@
         <source>--depth takes a number from -32768 to 32767</source>
         <translation>--depth には -32768 から 32767 までの数を指定します</translation>
     </message>
+    <message>
+        <source>interrupted</source>
+        <translation>中断しました</translation>
+    </message>
 </context>
 <context>
     <name>Files</name>
@@ -420,6 +420,10 @@
     <message>
         <source>Not a regular file: %1</source>
         <translation>通常のファイルではありません: %1</translation>
+    </message>
+    <message>
+        <source>No name is left for a temporary folder in %1</source>
+        <translation>一時フォルダーの名前が尽きました: %1</translation>
     </message>
 </context>
 <context>

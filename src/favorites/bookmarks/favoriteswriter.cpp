@@ -2,12 +2,12 @@
 
 #include "platform/cp932codec.h"
 #include "platform/newfiles.h"
+#include "platform/workfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTextBoundaryFinder>
 #include <QUrl>
 
@@ -265,12 +265,13 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
     const QString parent = cut <= 0 ? target.left(cut + 1) : target.left(cut);
     if (!FileSystem::isFolder(parent))
         return {false, QCoreApplication::translate("Bookmarks", "No such folder: %1").arg(parent)};
-    QTemporaryDir temp(parent + kPathSeparator + QStringLiteral(".orvanta-import-XXXXXX"));
+    // What an import killed midway left here goes first.
+    WorkFolder temp(parent, QStringLiteral(".orvanta-import-"));
     if (!temp.isValid())
         return {false,
-                QCoreApplication::translate("Bookmarks", "Cannot make a temporary folder in %1")
-                    .arg(parent)};
-    const QString tempRoot = QDir::toNativeSeparators(temp.path());
+                QCoreApplication::translate("Bookmarks", "Cannot make a temporary folder: %1")
+                    .arg(temp.errorString())};
+    const QString tempRoot = temp.path();
     const qsizetype rootBytes =
         std::max(QFile::encodeName(tempRoot).size(), QFile::encodeName(target).size());
 
@@ -327,7 +328,7 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
     const IoResult moved = NewFiles::moveFolder(tempRoot, target);
     if (!moved.ok)
         return moved;
-    temp.setAutoRemove(false);
+    temp.release();
     return {true, {}};
 }
 

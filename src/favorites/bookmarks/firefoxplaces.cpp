@@ -1,13 +1,14 @@
 #include "firefoxplaces.h"
 
 #include "platform/language.h"
+#include "platform/workfolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
@@ -103,14 +104,15 @@ BookmarkReadResult FirefoxPlaces::read(const QString &path, const FileSystem::St
             "Bookmarks", "The SQLite driver (libqt6sql6-sqlite) is missing");
         return result;
     }
-    QTemporaryDir copyDir;
+    // Copies that reads killed midway left go first.
+    WorkFolder copyDir(QDir::tempPath(), QStringLiteral("orvanta-places-"));
     if (!copyDir.isValid()) {
         result.error =
             QCoreApplication::translate("Bookmarks", "Cannot make a temporary folder: %1")
                 .arg(copyDir.errorString());
         return result;
     }
-    const QString copy = copyDir.filePath(QStringLiteral("places.sqlite"));
+    const QString copy = FileSystem::childPath(copyDir.path(), QStringLiteral("places.sqlite"));
     const QString log = path + QStringLiteral("-wal");
     const QString logCopy = copy + QStringLiteral("-wal");
     const QString index = path + QStringLiteral("-shm");
