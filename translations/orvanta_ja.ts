@@ -553,10 +553,6 @@
         <translation>シンボリック リンクの階層が多すぎます</translation>
     </message>
     <message>
-        <source>File exists</source>
-        <translation>ファイルがすでにあります</translation>
-    </message>
-    <message>
         <source>Folder not empty</source>
         <translation>フォルダーが空ではありません</translation>
     </message>
@@ -639,6 +635,10 @@
     <message>
         <source>System error %1</source>
         <translation>システム エラー %1</translation>
+    </message>
+    <message>
+        <source>File or folder already exists</source>
+        <translation>ファイルまたはフォルダーが既にあります</translation>
     </message>
 </context>
 </TS>

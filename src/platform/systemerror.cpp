@@ -34,7 +34,7 @@ constexpr Reason kReasons[] = {
     {ENAMETOOLONG, QT_TRANSLATE_NOOP("SystemError", "File name too long")},
     {EIO, QT_TRANSLATE_NOOP("SystemError", "Input/output error")},
     {ELOOP, QT_TRANSLATE_NOOP("SystemError", "Too many levels of symbolic links")},
-    {EEXIST, QT_TRANSLATE_NOOP("SystemError", "File exists")},
+    {EEXIST, QT_TRANSLATE_NOOP("SystemError", "File or folder already exists")},
     {ENOTEMPTY, QT_TRANSLATE_NOOP("SystemError", "Folder not empty")},
     {EBUSY, QT_TRANSLATE_NOOP("SystemError", "Device or resource busy")},
     {EMFILE, QT_TRANSLATE_NOOP("SystemError", "Too many open files")},
