@@ -13,6 +13,7 @@
 #include "platform/filesystem.h"
 #include "platform/shell.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QScopeGuard>
 
