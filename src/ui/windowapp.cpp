@@ -1,6 +1,7 @@
 #include "windowapp.h"
 
 #include "form1.h"
+#include "uilog.h"
 
 #include "commands/commandline.h"
 #include "desktop/browserview.h"
@@ -52,7 +53,8 @@ void WindowApp::setUpApplication(QApplication &app)
     if (qtTexts->load(QStringLiteral("qtbase_ja"), folder))
         QCoreApplication::installTranslator(qtTexts);
     else
-        qWarning("orvanta: Qt's Japanese texts (qtbase_ja.qm) are not in %s", qPrintable(folder));
+        qCWarning(lcUi, "orvanta: Qt's Japanese texts (qtbase_ja.qm) are not in %s",
+                  qPrintable(folder));
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     // No display name: Qt would add it to every title bar, and the captions are exact.
     QApplication::setApplicationVersion(buildinfo::version());
