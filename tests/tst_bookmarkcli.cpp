@@ -90,10 +90,18 @@ void TestBookmarkCli::importsEachSource_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("files");
-    QTest::newRow("Firefox bookmark file")
-        << u"file"_s << firefoxBookmarkFile()
-        << QStringList{u"Bookmarks Toolbar/"_s, u"Bookmarks Toolbar/ニュース & 天気.url"_s,
-                       u"日本語のページ.url"_s, u"空/"_s};
+    // Firefox's database and its own bookmarks.html give the same tree.
+    const QStringList firefoxTree{u"ブックマークツールバー/"_s,
+                                  u"ブックマークツールバー/a／b/"_s,
+                                  u"ブックマークツールバー/a／b/日本語のページ.url"_s,
+                                  u"ブックマークツールバー/ニュース & 天気.url"_s,
+                                  u"ブックマークメニュー/"_s,
+                                  u"ブックマークメニュー/first.url"_s,
+                                  u"ブックマークメニュー/second  of   two.url"_s,
+                                  u"ブックマークメニュー/空/"_s,
+                                  u"他のブックマーク/"_s,
+                                  u"他のブックマーク/host.example.url"_s};
+    QTest::newRow("Firefox bookmark file") << u"file"_s << firefoxBookmarkFile() << firefoxTree;
     QTest::newRow("Bookmarks JSON") << u"file"_s << chromiumBookmarksJson()
                                     << QStringList{u"その他のブックマーク/"_s,
                                                    u"その他のブックマーク/host.example.url"_s,
@@ -102,16 +110,7 @@ void TestBookmarkCli::importsEachSource_data()
                                                    u"ブックマーク バー/a／b/日本語のページ.url"_s,
                                                    u"ブックマーク バー/ニュース.url"_s};
     QTest::newRow("places.sqlite by its browser and profile")
-        << u"places"_s << QByteArray()
-        << QStringList{u"ブックマークツールバー/"_s,
-                       u"ブックマークツールバー/a／b/"_s,
-                       u"ブックマークツールバー/a／b/日本語のページ.url"_s,
-                       u"ブックマークツールバー/ニュース.url"_s,
-                       u"ブックマークメニュー/"_s,
-                       u"ブックマークメニュー/first.url"_s,
-                       u"ブックマークメニュー/second.url"_s,
-                       u"他のブックマーク/"_s,
-                       u"他のブックマーク/host.example.url"_s};
+        << u"places"_s << QByteArray() << firefoxTree;
 }
 
 void TestBookmarkCli::importsEachSource()

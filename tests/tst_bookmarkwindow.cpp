@@ -115,8 +115,9 @@ private slots:
         QCOMPARE(f.dialogs.choiceLists.value(0), QStringList{u"ファイルから..."_s});
         QCOMPARE(f.dialogs.messages, QStringList());
         QCOMPARE(f.ws().folderView.path(), home + u"/exported (2)"_s);
-        QCOMPARE(f.ws().shortcuts.count(), 1);
-        QCOMPARE(f.ws().shortcuts.fileName(0), u"日本語のページ.url"_s);
+        QCOMPARE(
+            ShortcutReader::readAddress(home + u"/exported (2)/ブックマークメニュー/first.url"_s),
+            u"https://a.example/"_s);
     }
 
     void badSourceGivesAMessageAndWritesNothing_data()
