@@ -8,6 +8,7 @@
 #include "desktop/qtdialogs.h"
 #include "desktop/qtshell.h"
 #include "platform/buildinfo.h"
+#include "platform/previewclaim.h"
 #include "platform/programfolders.h"
 
 #include <QApplication>
@@ -36,7 +37,9 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
         prepareWindowForWebView(parent);
         return makeLateBrowserView(parent, std::move(onLinkClicked));
     };
-    Form1 window({dialogs, shell, browser, ProgramFolders::previewFile(),
+    // Outlives the window: its own preview file, if it has one, goes when the window has.
+    const PreviewClaim preview(ProgramFolders::previewFile());
+    Form1 window({dialogs, shell, browser, preview.path(),
                   ProgramFolders::dataFile(QStringLiteral("help/index.html"))});
     window.setWindowIcon(icon);
     dialogs.setParent(&window);
