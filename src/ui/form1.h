@@ -59,7 +59,6 @@ public:
 
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
-    BookmarkCommands &bookmarkCommands() { return m_bookmarks; }
     static QString caption();
 
     // Handlers, named after their controls.
