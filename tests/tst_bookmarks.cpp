@@ -9,6 +9,7 @@
 #include "favorites/foldernames.h"
 #include "favorites/shortcutreader.h"
 #include "platform/cp932codec.h"
+#include "platform/newfiles.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -22,6 +23,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -101,6 +104,8 @@ private slots:
     void writesTree();
     void writeRefusesFolderInUse_data();
     void writeRefusesFolderInUse();
+    void writeFailuresSayWhy_data();
+    void writeFailuresSayWhy();
     void exportImportsBack();
     void exportMarksRoots_data();
     void exportMarksRoots();
@@ -886,6 +891,58 @@ void TestBookmarks::writeRefusesFolderInUse()
         QVERIFY(!written.error.isEmpty());
         QCOMPARE(listTree(dir.root()), before);
     }
+}
+
+void TestBookmarks::writeFailuresSayWhy_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("expected"); // the reason, then ": " and the path
+    QTest::newRow("folder in a missing folder")
+        << u"mkdir missing"_s << u"ファイルまたはフォルダーがありません"_s;
+    QTest::newRow("folder that is there")
+        << u"mkdir exists"_s << u"ファイルまたはフォルダーが既にあります"_s;
+    QTest::newRow("file that is there")
+        << u"write exists"_s << u"ファイルまたはフォルダーが既にあります"_s;
+    QTest::newRow("file past the size limit") << u"write limit"_s << u"ファイルが大きすぎます"_s;
+    QTest::newRow("move onto a folder with files")
+        << u"move full"_s << u"フォルダーが空ではありません"_s;
+}
+
+void TestBookmarks::writeFailuresSayWhy()
+{
+    // The window shows these reasons in its message box: the program's own words.
+    QFETCH(QString, failure);
+    QFETCH(QString, expected);
+    TreeBuilder dir;
+    QString path;
+    IoResult result;
+    if (failure == u"mkdir missing") {
+        path = dir.path(u"no/new"_s);
+        result = NewFiles::makeFolder(path);
+    } else if (failure == u"mkdir exists") {
+        path = dir.folder(u"there"_s);
+        result = NewFiles::makeFolder(path);
+    } else if (failure == u"write exists") {
+        path = dir.file(u"there.url"_s, "x");
+        result = NewFiles::writeFile(path, "y");
+    } else if (failure == u"write limit") {
+        path = dir.path(u"big.url"_s);
+        struct rlimit old;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 1024;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        result = NewFiles::writeFile(path, QByteArray(4096, 'x'));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+    } else {
+        dir.file(u"full/x.url"_s, "x");
+        path = dir.path(u"full"_s);
+        result = NewFiles::moveFolder(dir.folder(u"from"_s), path);
+    }
+    QVERIFY(!result.ok);
+    QCOMPARE(result.error, expected + u": "_s + path);
 }
 
 void TestBookmarks::exportImportsBack()
