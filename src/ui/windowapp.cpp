@@ -7,6 +7,7 @@
 #include "desktop/qtdialogs.h"
 #include "desktop/qtshell.h"
 #include "platform/buildinfo.h"
+#include "platform/language.h"
 #include "platform/previewclaim.h"
 #include "platform/programfolders.h"
 
@@ -57,6 +58,8 @@ void WindowApp::setUpApplication(QApplication &app)
         QCoreApplication::installTranslator(qtTexts);
     else
         qWarning("orvanta: Qt's Japanese texts (qtbase_ja.qm) are not in %s", qPrintable(folder));
+    // The program's own texts (the reasons in its messages) likewise.
+    installJapaneseTexts(app);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     // No display name: Qt would add it to every title bar, and the captions are exact.
     QApplication::setApplicationVersion(buildinfo::version());
