@@ -1,5 +1,6 @@
 #include "filesystem.h"
 
+#include "platformlog.h"
 #include "systemerror.h"
 
 #include <QCoreApplication>
@@ -279,7 +280,10 @@ IoResult FileSystem::writeFileAtomically(const QString &path, const PieceSource 
     // In a folder where no new file may be made, a page that exists and may be written is
     // written in place instead: a write that fails midway then leaves it incomplete, but
     // the alternative is not saving it at all. Everywhere else the write stays atomic.
-    file.setDirectWriteFallback(writableInLockedFolder(path));
+    const bool inPlace = writableInLockedFolder(path);
+    if (inPlace)
+        qCDebug(lcPlatform) << "written in place: no new file may be made beside" << path;
+    file.setDirectWriteFallback(inPlace);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         result.error = failureReason(file, errno);

@@ -1,6 +1,7 @@
 #include "windowapp.h"
 
 #include "form1.h"
+#include "uilog.h"
 
 #include "commands/commandline.h"
 #include "desktop/browserview.h"
@@ -57,7 +58,8 @@ void WindowApp::setUpApplication(QApplication &app)
     if (qtTexts->load(QStringLiteral("qtbase_ja"), folder))
         QCoreApplication::installTranslator(qtTexts);
     else
-        qWarning("orvanta: Qt's Japanese texts (qtbase_ja.qm) are not in %s", qPrintable(folder));
+        qCWarning(lcUi, "orvanta: Qt's Japanese texts (qtbase_ja.qm) are not in %s",
+                  qPrintable(folder));
     // The program's own texts (the reasons in its messages) likewise.
     installJapaneseTexts(app);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
