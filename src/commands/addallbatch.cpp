@@ -14,6 +14,7 @@
 #include "favorites/shortcutreader.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
+#include "platform/sharedwork.h"
 
 #include <memory>
 #include <optional>
@@ -181,13 +182,18 @@ void BatchWalk::plan(size_t e)
 
 void BatchWalk::planEntries(size_t from, size_t to, int depth)
 {
+    // The entries are scanned side by side, each into a scan of its own; the listing of a
+    // cold tree waits on the disk, and many waits at once keep it busy.
+    QThreadPool *pool = m_runner.pool();
+    const int helpers = AddressPrefetcher::defaultThreads();
+    runShared(pool, helpers, to - from, [&](size_t k) {
+        Entry &entry = m_scanned[from + k];
+        entry.scan.setHelpers(pool, helpers);
+        entry.last = entry.scan.ScanFolderTree(m_entries.at(qsizetype(from + k)), m_above);
+    });
     std::vector<AddressPrefetcher::Folder> visits;
-    for (size_t e = from; e < to; ++e) {
-        Entry &entry = m_scanned[e];
-        entry.scan.setThreads(AddressPrefetcher::defaultThreads());
-        entry.last = entry.scan.ScanFolderTree(m_entries.at(qsizetype(e)), m_above);
-        queueVisits(entry, depth, visits);
-    }
+    for (size_t e = from; e < to; ++e)
+        queueVisits(m_scanned[e], depth, visits);
     m_ahead->start(std::move(visits));
 }
 

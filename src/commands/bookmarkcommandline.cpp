@@ -28,7 +28,9 @@ int failed(int status, const QString &text)
 
 int listBookmarks()
 {
-    for (const ProfileFinder::Source &s : ProfileFinder::find(QDir::homePath()))
+    const QString home = QDir::homePath();
+    for (const ProfileFinder::Source &s :
+         ProfileFinder::find(home, ProfileFinder::userConfigHome(home)))
         printLine(stdout, s.browser + u'\t' + s.profile + u'\t' + s.path);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
@@ -61,7 +63,9 @@ private:
 
 int importBookmarks(const QString &wanted, const QString &folder)
 {
-    const QString source = BookmarkSource::resolve(wanted, QDir::homePath());
+    const QString home = QDir::homePath();
+    const QString source =
+        BookmarkSource::resolve(wanted, home, ProfileFinder::userConfigHome(home));
     if (source.isEmpty())
         return failed(1,
                       QStringLiteral("no such file or bookmark source: %1 (see --list-bookmarks)")

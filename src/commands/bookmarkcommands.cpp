@@ -45,7 +45,9 @@ void BookmarkCommands::importBookmarks()
 {
     if (m_workspace.busy.BatchMode())
         return;
-    const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(home());
+    // A home given by the host is all there is: its config folder is inside it.
+    const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(
+        home(), m_services.home.isEmpty() ? ProfileFinder::userConfigHome(home()) : QString());
     QStringList items;
     for (const ProfileFinder::Source &s : sources)
         items.append(s.browser + QStringLiteral(" \u2014 ") + s.profile);

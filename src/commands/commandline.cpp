@@ -20,6 +20,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <csignal>
@@ -40,6 +41,10 @@ class ConsoleRunner final : public CommandRunner
 public:
     bool yield() override { return true; }
     bool runsEvents() const override { return false; }
+    QThreadPool *pool() override { return &m_pool; }
+
+private:
+    QThreadPool m_pool;
 };
 
 // Nothing on screen; progress on a terminal only.

@@ -17,12 +17,12 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,9 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-
-#include <atomic>
-#include <thread>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -425,17 +423,14 @@ void Form1::runAside(const std::function<void()> &work)
     // The loop keeps painting and running timers while the work runs on a thread of its own;
     // input, and a close, wait for the batch's next yield, where they would have come had
     // the work run here.
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
-        dispatcher->wakeUp();
-    });
+    // The watcher's signal comes as an event, which ends the loop's wait.
+    bool done = false;
+    QFutureWatcher<void> watcher;
+    connect(&watcher, &QFutureWatcher<void>::finished, this, [&done] { done = true; });
+    watcher.setFuture(QtConcurrent::run(&m_pool, work));
     m_waitingAside = true;
     while (!done)
         turnEventLoop(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    worker.join();
     m_waitingAside = false;
     if (m_closeDeferred) {
         m_closeDeferred = false;

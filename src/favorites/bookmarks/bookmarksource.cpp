@@ -47,11 +47,12 @@ BookmarkReadResult BookmarkSource::read(const QString &path, const FileSystem::S
     return result;
 }
 
-QString BookmarkSource::resolve(const QString &wanted, const QString &home)
+QString BookmarkSource::resolve(const QString &wanted, const QString &home,
+                                const QString &configHome)
 {
     if (FileSystem::exists(wanted))
         return wanted;
-    const auto sources = ProfileFinder::find(home);
+    const auto sources = ProfileFinder::find(home, configHome);
     const ProfileFinder::Source *found = ProfileFinder::match(sources, wanted);
     return found ? found->path : QString();
 }
