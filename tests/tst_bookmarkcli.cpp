@@ -356,7 +356,7 @@ void TestBookmarkCli::specialFilesRefused()
     const QStringList before = listTree(dir.root());
     const Run run =
         runOrvanta({u"--import"_s, dir.path(u"places.sqlite"_s), u"--to"_s, dir.path(u"Fav"_s)}, {},
-                   u"export TMPDIR='"_s + tmp + u'\'');
+                   u"export LC_ALL=ja_JP.UTF-8 TMPDIR='"_s + tmp + u'\'');
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY2(run.err.contains(u"通常のファイルではありません"_s.toUtf8()), run.err.constData());

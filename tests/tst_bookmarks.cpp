@@ -9,6 +9,7 @@
 #include "favorites/foldernames.h"
 #include "favorites/shortcutreader.h"
 #include "platform/cp932codec.h"
+#include "platform/language.h"
 #include "platform/newfiles.h"
 
 #include <QDirIterator>
@@ -82,6 +83,12 @@ class TestBookmarks : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The reasons are checked as the window shows them.
+        QVERIFY(orvanta::installJapaneseTexts(*QCoreApplication::instance()));
+    }
+
     void readsEachSource_data();
     void readsEachSource();
     void refusesBadInput_data();

@@ -241,6 +241,9 @@ void Form1::buildMenus()
 
 void Form1::Form_Load(const QString &favoritesFolder)
 {
+    // On a first run the Favorites folder may be made from a browser's bookmarks; the
+    // start-up then finds it as any other.
+    m_bookmarks.offerFirstImport(favoritesFolder);
     m_commands.Form_Load(favoritesFolder);
 }
 

@@ -1,5 +1,6 @@
 #include "profilefinder.h"
 
+#include "bookmarkslog.h"
 #include "platform/filesystem.h"
 
 #include <QDir>
@@ -51,12 +52,16 @@ void findFirefox(const QString &base, const QString &suffix,
         const bool relative = settings.value(QStringLiteral("IsRelative"), 1).toInt() != 0;
         const bool isDefault = settings.value(QStringLiteral("Default")).toInt() == 1;
         settings.endGroup();
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            qCDebug(lcBookmarks) << "firefox profile without a path passed over:" << group << ini;
             continue;
+        }
         const QString dir = relative ? base + u'/' + path : path;
         const QString places = QDir::cleanPath(dir + QStringLiteral("/places.sqlite"));
-        if (!isFile(places))
+        if (!isFile(places)) {
+            qCDebug(lcBookmarks) << "firefox profile without bookmarks passed over:" << places;
             continue;
+        }
         ProfileFinder::Source source{firefoxName(dir, suffix), name.isEmpty() ? path : name,
                                      places};
         if (defaults.contains(path) || (defaults.isEmpty() && isDefault))
@@ -92,8 +97,10 @@ void findChromium(const QString &base, const QString &browser,
         dirs.prepend(first);
     for (const QString &dir : dirs) {
         const QString bookmarks = base + u'/' + dir + QStringLiteral("/Bookmarks");
-        if (dir.contains(u'/') || dir.startsWith(u'.') || !isFile(bookmarks))
+        if (dir.contains(u'/') || dir.startsWith(u'.') || !isFile(bookmarks)) {
+            qCDebug(lcBookmarks) << "chromium profile without bookmarks passed over:" << bookmarks;
             continue;
+        }
         const QString name = cache.value(dir).toObject().value(u"name").toString();
         out.push_back({browser, name.isEmpty() ? dir : name, bookmarks});
     }
