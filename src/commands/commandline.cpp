@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "addallbatch.h"
+#include "addressprefetcher.h"
 #include "bookmarkcommandline.h"
 #include "commandrunner.h"
 #include "commandview.h"
@@ -42,11 +43,15 @@ namespace {
 class ConsoleRunner final : public CommandRunner
 {
 public:
+    ConsoleRunner() { m_pool.setMaxThreadCount(kScanThreads); }
     bool yield() override { return true; }
     bool runsEvents() const override { return false; }
     QThreadPool *pool() override { return &m_pool; }
 
 private:
+    // Each thread costs a dozen system calls to start; four list a cold 100k tree about as
+    // fast as the read-ahead reads it.
+    static constexpr int kScanThreads = 4;
     QThreadPool m_pool;
 };
 

@@ -438,6 +438,9 @@ void Form1::runAside(const std::function<void()> &work)
     if (m_closeDeferred) {
         m_closeDeferred = false;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        // Taken at the very next yield: a yield that skips its turn would leave the close to
+        // the next work aside, which defers it again.
+        m_lastTurn.invalidate();
     }
 }
 
