@@ -1,8 +1,12 @@
 /* One start of the program, timed from just before exec to the first frame of its main
  * window on the X display: the moment the window's own background colour shows on the
- * screen, looked at from outside the program.
+ * screen, looked at from outside the program. The window must then stay: watched for a
+ * while longer (the web view arrives after the first frame), a main window that is taken
+ * down, or another one mapped in its place, fails the start, since a click in between is
+ * lost and the figure would be that of a window the user cannot keep.
  *
- * bench_startup PROGRAM [ARGS...]   prints "first_frame_ms N", then ends the program. */
+ * bench_startup PROGRAM [ARGS...]   prints "first_frame_ms N", then ends the program;
+ *                                   exits 1, saying when, if the window did not stay. */
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -18,6 +22,8 @@
  * shows with no control over it. */
 static const unsigned long kBackColour = 0xFFC080;
 static const int kInsetX = 3, kInsetY = 5;
+/* How long after its first frame the window is watched. */
+static const double kStayMs = 3000;
 
 static double now_ms(void)
 {
@@ -124,28 +130,63 @@ int main(int argc, char **argv)
     Window client = 0;
     int mapped = 0;
     double frame = -1;
-    while (now_ms() - start < 20000) {
+    double lastLook = 0;
+    const char *failure = NULL;
+    double failedAt = 0;
+    while (now_ms() - start < 20000 && !failure) {
         int status;
         if (waitpid(pid, &status, WNOHANG) == pid) {
-            fprintf(stderr, "bench_startup: the program ended before its window showed\n");
-            return 1;
+            failure = frame < 0 ? "the program ended before its window showed"
+                                : "the program ended while its window was watched";
+            break;
         }
         while (XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
             if (e.type == MapNotify)
                 mapped = 1;
+            /* Told by the window itself: not even a brief unmap is missed. */
+            if (client && (e.type == UnmapNotify || e.type == DestroyNotify) &&
+                e.xany.window == client && !failure) {
+                failure = "the main window was taken down";
+                failedAt = now_ms() - start;
+            }
         }
-        if (mapped && !client)
-            client = find_client(d, root, pid_atom, pid, 3);
-        if (client && painted(d, client, root)) {
-            frame = now_ms() - start;
+        if (failure)
             break;
+        if (mapped && !client) {
+            client = find_client(d, root, pid_atom, pid, 3);
+            if (client) {
+                XSelectInput(d, client, StructureNotifyMask);
+                XSync(d, False);
+            }
+        }
+        if (frame < 0) {
+            if (client && painted(d, client, root))
+                frame = now_ms() - start;
+        } else if (now_ms() - start > frame + kStayMs) {
+            break;
+        } else if (now_ms() - lastLook > 2) {
+            /* Another main window of the program mapped beside or instead of the first. */
+            lastLook = now_ms();
+            const Window shown = find_client(d, root, pid_atom, pid, 3);
+            if (shown && shown != client) {
+                failure = "another main window was mapped";
+                failedAt = lastLook - start;
+            }
         }
         usleep(200);
     }
     kill(-pid, SIGTERM);
     waitpid(pid, NULL, 0);
+    if (failure) {
+        if (frame >= 0)
+            fprintf(stderr, "bench_startup: %s at %.1f ms, after a first frame at %.1f ms\n",
+                    failure, failedAt, frame);
+        else
+            fprintf(stderr, "bench_startup: %s\n", failure);
+        return 1;
+    }
     if (frame < 0) {
         fprintf(stderr, "bench_startup: no frame within 20 s\n");
         return 1;

@@ -1,6 +1,7 @@
 # The libraries are layered, lowest first; each may link only its own layer and those below.
 # A link that points up stops the configure (the includes are checked by a test).
-set(ORVANTA_LAYERS platform favorites page commands desktop webview ui app)
+# linkcheck knows nothing of shortcuts or pages: it sits below them, on platform alone.
+set(ORVANTA_LAYERS platform linkcheck favorites page commands desktop webview ui app)
 
 function(_orvanta_layer_of target out)
     set(${out} "" PARENT_SCOPE)

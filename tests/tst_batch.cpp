@@ -1,3 +1,4 @@
+#include "support/pagelines.h"
 #include "support/windowfixture.h"
 
 #include "commands/addallbatch.h"
@@ -125,7 +126,7 @@ private slots:
         f.ws().shortcuts.setTicked(0, true);
         f.window->Command1_Click();
         QCOMPARE(f.ws().page.text(),
-                 PageText::header() + section(u"◆"_s, u"R"_s, u"r"_s) +
+                 test::pageHeader() + section(u"◆"_s, u"R"_s, u"r"_s) +
                      section(u"◆"_s, u"A"_s, u"a"_s) + section(u"・"_s, u"B"_s, u"b"_s) +
                      section(u"・"_s, u"D"_s, u"d"_s) + section(u"◆"_s, u"E"_s));
         QCOMPARE(f.ws().settings.titleMark, u"◆"_s);
@@ -150,8 +151,8 @@ private slots:
         f.start(f.tree.path(u"R/A/B/C"_s));
         f.ws().shortcuts.tickAll();
         f.window->Command1_Click();
-        QCOMPARE(f.dialogs.messages, QStringList{AddAllBatch::noSubfoldersMessage()});
-        QCOMPARE(f.ws().page.text(), PageText::header() + section(u"■"_s, u"C"_s, u"c"_s));
+        QCOMPARE(f.dialogs.messages, QStringList{u"ディレクトリを確認してください。"_s});
+        QCOMPARE(f.ws().page.text(), test::pageHeader() + section(u"■"_s, u"C"_s, u"c"_s));
         QVERIFY(f.commandsEnabled());
     }
 
@@ -458,7 +459,7 @@ private slots:
         const QString out = tree.path(u"p.html"_s);
         const CliRun run = runCli({u"--batch"_s, tree.path(u"R/E"_s), u"--output"_s, out});
         QCOMPARE(run.status, 0);
-        QCOMPARE(QString::fromLocal8Bit(run.err).trimmed(), AddAllBatch::noSubfoldersMessage());
+        QCOMPARE(QString::fromLocal8Bit(run.err).trimmed(), u"ディレクトリを確認してください。"_s);
         QVERIFY(test::readAll(out).endsWith("<BR><BR><body></html>\r\n"));
     }
 

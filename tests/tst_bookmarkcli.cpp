@@ -5,8 +5,14 @@
 #include "favorites/shortcutreader.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -69,6 +75,12 @@ private slots:
     void importsEachSource();
     void badInputWritesNothing_data();
     void badInputWritesNothing();
+    void interruptLeavesNothing_data();
+    void interruptLeavesNothing();
+    void abandonedWorkRemoved_data();
+    void abandonedWorkRemoved();
+    void specialFilesRefused_data();
+    void specialFilesRefused();
     void roundTrip();
     void listsProfiles();
 };
@@ -78,10 +90,18 @@ void TestBookmarkCli::importsEachSource_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("files");
-    QTest::newRow("Firefox bookmark file")
-        << u"file"_s << firefoxBookmarkFile()
-        << QStringList{u"Bookmarks Toolbar/"_s, u"Bookmarks Toolbar/ニュース & 天気.url"_s,
-                       u"日本語のページ.url"_s, u"空/"_s};
+    // Firefox's database and its own bookmarks.html give the same tree.
+    const QStringList firefoxTree{u"ブックマークツールバー/"_s,
+                                  u"ブックマークツールバー/a／b/"_s,
+                                  u"ブックマークツールバー/a／b/日本語のページ.url"_s,
+                                  u"ブックマークツールバー/ニュース & 天気.url"_s,
+                                  u"ブックマークメニュー/"_s,
+                                  u"ブックマークメニュー/first.url"_s,
+                                  u"ブックマークメニュー/second  of   two.url"_s,
+                                  u"ブックマークメニュー/空/"_s,
+                                  u"他のブックマーク/"_s,
+                                  u"他のブックマーク/host.example.url"_s};
+    QTest::newRow("Firefox bookmark file") << u"file"_s << firefoxBookmarkFile() << firefoxTree;
     QTest::newRow("Bookmarks JSON") << u"file"_s << chromiumBookmarksJson()
                                     << QStringList{u"その他のブックマーク/"_s,
                                                    u"その他のブックマーク/host.example.url"_s,
@@ -90,16 +110,7 @@ void TestBookmarkCli::importsEachSource_data()
                                                    u"ブックマーク バー/a／b/日本語のページ.url"_s,
                                                    u"ブックマーク バー/ニュース.url"_s};
     QTest::newRow("places.sqlite by its browser and profile")
-        << u"places"_s << QByteArray()
-        << QStringList{u"ブックマークツールバー/"_s,
-                       u"ブックマークツールバー/a／b/"_s,
-                       u"ブックマークツールバー/a／b/日本語のページ.url"_s,
-                       u"ブックマークツールバー/ニュース.url"_s,
-                       u"ブックマークメニュー/"_s,
-                       u"ブックマークメニュー/first.url"_s,
-                       u"ブックマークメニュー/second.url"_s,
-                       u"他のブックマーク/"_s,
-                       u"他のブックマーク/host.example.url"_s};
+        << u"places"_s << QByteArray() << firefoxTree;
 }
 
 void TestBookmarkCli::importsEachSource()
@@ -172,6 +183,184 @@ void TestBookmarkCli::badInputWritesNothing()
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY(run.err.startsWith("orvanta: "));
     QVERIFY(!run.err.contains(".orvanta-import-"));
+    QCOMPARE(listTree(dir.root()), before);
+}
+
+namespace {
+
+// A bookmark file with enough bookmarks for an import to be stopped midway.
+QByteArray manyBookmarks()
+{
+    QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><H3>f</H3>\n<DL><p>\n";
+    for (int i = 0; i < 20; ++i)
+        html += "<DT><A HREF=\"https://e.example/" + QByteArray::number(i) + "\">b" +
+                QByteArray::number(i) + "</A>\n";
+    return html + "</DL><p>\n</DL><p>\n";
+}
+
+// The program started with its import paused at a point (see ORVANTA_IMPORT_PAUSE), once it
+// has said so; null when it never got there.
+std::unique_ptr<QProcess> startPaused(const QStringList &arguments, const QString &tmp,
+                                      const QString &pauseAt)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TMPDIR"_s, tmp);
+    env.insert(u"ORVANTA_IMPORT_PAUSE"_s, pauseAt);
+    p->setProcessEnvironment(env);
+    p->start(QStringLiteral(ORVANTA_BINARY), arguments);
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains("paused\n") && clock.elapsed() < 30000 &&
+           p->state() != QProcess::NotRunning) {
+        p->waitForReadyRead(1000);
+        err += p->readAllStandardError();
+    }
+    if (!err.contains("paused\n")) {
+        qWarning("%s", err.constData());
+        p->kill();
+        p->waitForFinished(10000);
+        return nullptr;
+    }
+    return p;
+}
+
+// An import source: a bookmark file, or a places.sqlite kept open as Firefox keeps it.
+QString makeSource(TreeBuilder &dir, const QString &kind, std::optional<PlacesDatabase> &places)
+{
+    if (kind == u"places") {
+        places.emplace(dir.path(u"places.sqlite"_s));
+        return dir.path(u"places.sqlite"_s);
+    }
+    return dir.file(u"source.html"_s, manyBookmarks());
+}
+
+} // namespace
+
+void TestBookmarkCli::interruptLeavesNothing_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("pauseAt");
+    QTest::addColumn<int>("status");
+    QTest::newRow("SIGINT while the shortcuts are written") << SIGINT << u"file"_s << u"5"_s << 130;
+    QTest::newRow("SIGTERM while the shortcuts are written")
+        << SIGTERM << u"file"_s << u"5"_s << 143;
+    QTest::newRow("SIGINT while the database is copied")
+        << SIGINT << u"places"_s << u"copy"_s << 130;
+    QTest::newRow("SIGTERM while the database is copied")
+        << SIGTERM << u"places"_s << u"copy"_s << 143;
+}
+
+void TestBookmarkCli::interruptLeavesNothing()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, kind);
+    QFETCH(QString, pauseAt);
+    QFETCH(int, status);
+    TreeBuilder dir;
+    std::optional<PlacesDatabase> places;
+    const QString source = makeSource(dir, kind, places);
+    const QString tmp = dir.folder(u"tmp"_s);
+    const QStringList before = listTree(dir.root());
+    auto p = startPaused({u"--import"_s, source, u"--to"_s, dir.path(u"Fav"_s)}, tmp, pauseAt);
+    QVERIFY(p);
+    // It is midway: its work is there.
+    QVERIFY(listTree(dir.root()) != before);
+    QCOMPARE(::kill(pid_t(p->processId()), signal), 0);
+    QVERIFY(p->waitForFinished(30000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), status);
+    QCOMPARE(QString::fromUtf8(p->readAllStandardError()), u"orvanta: interrupted\n"_s);
+    QCOMPARE(listTree(dir.root()), before);
+}
+
+void TestBookmarkCli::abandonedWorkRemoved_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("pauseAt");
+    QTest::newRow("killed while the shortcuts are written") << u"file"_s << u"5"_s;
+    QTest::newRow("killed while the database is copied") << u"places"_s << u"copy"_s;
+}
+
+void TestBookmarkCli::abandonedWorkRemoved()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, pauseAt);
+    TreeBuilder dir;
+    std::optional<PlacesDatabase> places;
+    const QString source = makeSource(dir, kind, places);
+    const QString tmp = dir.folder(u"tmp"_s);
+    // Work of an import that still runs (its lock is held here) stays whatever comes.
+    const QString live = kind == u"file" ? dir.root() : tmp;
+    dir.file(QDir(dir.root()).relativeFilePath(live) + u"/.orvanta-import-living/x.url"_s, "x");
+    dir.file(QDir(dir.root()).relativeFilePath(live) + u"/orvanta-places-living/places.sqlite"_s,
+             "x");
+    const QString liveLockFile = dir.file(QDir(dir.root()).relativeFilePath(live) +
+                                              (kind == u"file" ? u"/.orvanta-import-living.lock"_s
+                                                               : u"/orvanta-places-living.lock"_s),
+                                          "");
+    const int liveLock = ::open(QFile::encodeName(liveLockFile).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(liveLock >= 0);
+    QCOMPARE(::flock(liveLock, LOCK_EX | LOCK_NB), 0);
+    const QStringList before = listTree(dir.root());
+
+    auto p = startPaused({u"--import"_s, source, u"--to"_s, dir.path(u"Fav"_s)}, tmp, pauseAt);
+    QVERIFY(p);
+    p->kill();
+    QVERIFY(p->waitForFinished(30000));
+    const QString abandoned = kind == u"file" ? u".orvanta-import-"_s : u"tmp/orvanta-places-"_s;
+    const QStringList left = listTree(dir.root());
+    QVERIFY2(left.filter(abandoned).size() > before.filter(abandoned).size(),
+             qPrintable(left.join(u' ')));
+
+    // The next import clears what the killed one left, and only that.
+    const Run run = runOrvanta({u"--import"_s, source, u"--to"_s, dir.path(u"Again"_s)}, {},
+                               u"export TMPDIR='"_s + tmp + u'\'');
+    QVERIFY2(run.status == 0, run.err.constData());
+    QStringList after = listTree(dir.root());
+    after.removeIf([](const QString &f) { return f.startsWith(u"Again/"); });
+    QCOMPARE(after, before);
+    ::close(liveLock);
+}
+
+void TestBookmarkCli::specialFilesRefused_data()
+{
+    QTest::addColumn<QString>("special");
+    QTest::newRow("robustness: the database's log is a FIFO") << u"places.sqlite-wal"_s;
+    QTest::newRow("robustness: its shared-memory file is a FIFO") << u"places.sqlite-shm"_s;
+    QTest::newRow("robustness: the database is a FIFO") << u"places.sqlite"_s;
+    QTest::newRow("robustness: the log is a folder") << u"places.sqlite-wal/"_s;
+}
+
+void TestBookmarkCli::specialFilesRefused()
+{
+    QFETCH(QString, special);
+    TreeBuilder dir;
+    if (special != u"places.sqlite") {
+        // A database of Firefox's, closed: no log of its own.
+        {
+            PlacesDatabase(dir.path(u"places.sqlite"_s));
+        }
+        QFile::remove(dir.path(u"places.sqlite-wal"_s));
+        QFile::remove(dir.path(u"places.sqlite-shm"_s));
+    }
+    if (special.endsWith(u'/'))
+        dir.folder(special.chopped(1));
+    else
+        dir.fifo(special);
+    const QString tmp = dir.folder(u"tmp"_s);
+    const QStringList before = listTree(dir.root());
+    const Run run =
+        runOrvanta({u"--import"_s, dir.path(u"places.sqlite"_s), u"--to"_s, dir.path(u"Fav"_s)}, {},
+                   u"export TMPDIR='"_s + tmp + u'\'');
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.contains(u"通常のファイルではありません"_s.toUtf8()), run.err.constData());
+    QVERIFY2(
+        run.err.contains(dir.path(special.endsWith(u'/') ? special.chopped(1) : special).toUtf8()),
+        run.err.constData());
     QCOMPARE(listTree(dir.root()), before);
 }
 

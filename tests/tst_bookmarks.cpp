@@ -53,6 +53,14 @@ QStringList listTree(const QString &root)
     return out;
 }
 
+QByteArray bookmarkFile(const QByteArray &body)
+{
+    return "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+           "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+           "<TITLE>Bookmarks</TITLE>\n" +
+           body;
+}
+
 QByteArray nested(int depth)
 {
     QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
@@ -75,6 +83,8 @@ private slots:
     void readsEachSource();
     void refusesBadInput_data();
     void refusesBadInput();
+    void sameTreeEitherRoute_data();
+    void sameTreeEitherRoute();
     void deepAndLargeFiles();
     void readsReferencesAndEncodings_data();
     void readsReferencesAndEncodings();
@@ -90,6 +100,8 @@ private slots:
     void writeRefusesFolderInUse_data();
     void writeRefusesFolderInUse();
     void exportImportsBack();
+    void exportMarksRoots_data();
+    void exportMarksRoots();
 
     void findsProfiles();
 };
@@ -100,17 +112,105 @@ void TestBookmarks::readsEachSource_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
 
+    // Firefox's own roots, named as from its database; its query left out, the blanks inside
+    // a title kept.
     QTest::newRow("bookmark file as Firefox writes it")
         << u"bytes"_s << firefoxBookmarkFile()
-        << L({"Bookmarks Toolbar/ @1700000000",
-              "Bookmarks Toolbar | ニュース & 天気 = https://example.com/?a=1&b=2 @1700000100",
-              "日本語のページ = https://例え.jp/パス?q=値 @1700000200", "空/ @1700000300"});
+        << L({"ブックマークメニュー/",
+              "ブックマークメニュー | first = https://a.example/ @1700000400",
+              "ブックマークメニュー | second  of   two = https://b.example/ @1700000300",
+              "ブックマークメニュー | 空/ @1700000600", "ブックマークツールバー/ @1700000000",
+              "ブックマークツールバー | ニュース & 天気 = https://example.com/?a=1&b=2 @1700000100",
+              "ブックマークツールバー | a/b/ @1700000000",
+              "ブックマークツールバー | a/b | 日本語のページ = https://例え.jp/パス @1700000200",
+              "他のブックマーク/ @1700000000",
+              "他のブックマーク |  = https://host.example/page @1700000500"});
     QTest::newRow("bookmark file as Chromium writes it")
         << u"bytes"_s << chromiumBookmarkFile()
-        << L({"Bookmarks bar/ @1700000000", "Bookmarks bar | Same = https://a.example/ @1700000100",
-              "Bookmarks bar | same = https://b.example/ @1700000101",
-              "a/b = https://c.example/x @1700000300", ".hidden = https://d.example/ @1700000400",
-              " = https://empty.example/path @1700000500"});
+        << L({"ブックマーク バー/ @1700000000",
+              "ブックマーク バー | Same = https://a.example/ @1700000100",
+              "ブックマーク バー | same = https://b.example/ @1700000101", "その他のブックマーク/",
+              "その他のブックマーク | a/b = https://c.example/x @1700000300",
+              "その他のブックマーク | .hidden = https://d.example/ @1700000400",
+              "その他のブックマーク |  = https://empty.example/path @1700000500"});
+    QTest::newRow("bookmark file without marks: its top level as it stands")
+        << u"bytes"_s
+        << bookmarkFile("<H1>Bookmarks Menu</H1>\n<DL><p>\n"
+                        "<DT><H3>Bookmarks Toolbar</H3>\n<DL><p>\n"
+                        "<DT><A HREF=\"https://a.example/\">a</A>\n</DL><p>\n"
+                        "<DT><H3 PERSONAL_TOOLBAR_FOLDER=\"false\">x</H3>\n<DL><p>\n"
+                        "<DT><A HREF=\"https://x.example/\">x</A>\n</DL><p>\n"
+                        "<DT><A HREF=\"https://b.example/\">b</A>\n</DL>\n")
+        << L({"Bookmarks Toolbar/", "Bookmarks Toolbar | a = https://a.example/", "x/",
+              "x | x = https://x.example/", "b = https://b.example/"});
+    QTest::newRow("Japanese Firefox: its roots' own names kept")
+        << u"bytes"_s
+        << bookmarkFile("<H1>ブックマークメニュー</H1>\n<DL><p>\n"
+                        "<DT><H3 UNFILED_BOOKMARKS_FOLDER=\"true\">他のブックマーク</H3>\n<DL><p>\n"
+                        "<DT><A HREF=\"https://u.example/\">u</A>\n</DL><p>\n"
+                        "<DT><A HREF=\"https://m.example/\">m</A>\n"
+                        "<DT><H3 PERSONAL_TOOLBAR_FOLDER=\"true\">ブックマークツールバー</H3>\n"
+                        "<DL><p>\n<DT><A HREF=\"https://t.example/\">t</A>\n</DL><p>\n</DL>\n")
+        << L({"ブックマークメニュー/", "ブックマークメニュー | m = https://m.example/",
+              "ブックマークツールバー/", "ブックマークツールバー | t = https://t.example/",
+              "他のブックマーク/", "他のブックマーク | u = https://u.example/"});
+    QTest::newRow("marks in lower case; a marked folder below the top is a folder")
+        << u"bytes"_s
+        << bookmarkFile("<h1>Bookmarks</h1><dl><dt><h3 personal_toolbar_folder=TRUE>Bar</h3>"
+                        "<dl><dt><h3 unfiled_bookmarks_folder=\"true\">inner</h3><dl>"
+                        "<dt><a href=https://i.example/>i</a></dl></dl></dl>")
+        << L({"ブックマーク バー/", "ブックマーク バー | inner/",
+              "ブックマーク バー | inner | i = https://i.example/"});
+    QTest::newRow("an empty marked folder is left out as an empty root")
+        << u"bytes"_s
+        << bookmarkFile("<H1>Bookmarks</H1>\n<DL><p>\n"
+                        "<DT><H3 PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks bar</H3>\n"
+                        "<DL><p>\n</DL><p>\n<DT><A HREF=\"https://o.example/\">o</A>\n</DL><p>\n")
+        << L({"その他のブックマーク/", "その他のブックマーク | o = https://o.example/"});
+    // What this program exports, and what Firefox exports after importing that: a folder
+    // named as a root stands for it, and is not put into the menu once more.
+    QTest::newRow("roots as this program exports them")
+        << u"bytes"_s
+        << bookmarkFile("<H1>Bookmarks</H1>\n<DL><p>\n"
+                        "<DT><H3 UNFILED_BOOKMARKS_FOLDER=\"true\">他のブックマーク</H3>\n"
+                        "<DL><p>\n<DT><A HREF=\"https://u.example/\">u</A>\n</DL><p>\n"
+                        "<DT><H3 PERSONAL_TOOLBAR_FOLDER=\"true\">ブックマークツールバー</H3>\n"
+                        "<DL><p>\n<DT><A HREF=\"https://t.example/\">t</A>\n</DL><p>\n"
+                        "<DT><H3>ブックマークメニュー</H3>\n"
+                        "<DL><p>\n<DT><A HREF=\"https://m.example/\">m</A>\n</DL><p>\n"
+                        "<DT><H3>モバイルのブックマーク</H3>\n"
+                        "<DL><p>\n<DT><A HREF=\"https://p.example/\">p</A>\n</DL><p>\n</DL><p>\n")
+        << L({"ブックマークメニュー/", "ブックマークメニュー | m = https://m.example/",
+              "ブックマークツールバー/", "ブックマークツールバー | t = https://t.example/",
+              "他のブックマーク/", "他のブックマーク | u = https://u.example/",
+              "モバイルのブックマーク/", "モバイルのブックマーク | p = https://p.example/"});
+    QTest::newRow("Firefox after importing this program's export")
+        << u"bytes"_s
+        << bookmarkFile("<H1>Bookmarks Menu</H1>\n<DL><p>\n"
+                        "<DT><H3>ブックマークメニュー</H3>\n"
+                        "<DL><p>\n<DT><A HREF=\"https://m.example/\">m</A>\n</DL><p>\n"
+                        "<DT><A HREF=\"https://n.example/\">n</A>\n"
+                        "<DT><H3 PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks Toolbar</H3>\n"
+                        "<DL><p>\n<DT><A HREF=\"https://t.example/\">t</A>\n</DL><p>\n</DL>\n")
+        << L({"ブックマークメニュー/", "ブックマークメニュー | m = https://m.example/",
+              "ブックマークメニュー | n = https://n.example/", "ブックマークツールバー/",
+              "ブックマークツールバー | t = https://t.example/"});
+    QTest::newRow("titles keep their blanks; a description ends an open title")
+        << u"bytes"_s
+        << bookmarkFile("<DL><p>\n<DT><H3>\n  a   folder\t</H3>\n<DL><p>\n"
+                        "<DT><A HREF=\"https://a.example/\"> two  spaces   inside </A>\n"
+                        "<DT><A HREF=\"https://b.example/\">\u3000wide\u3000 blanks\u3000</A>\n"
+                        "<DT><A HREF=\"https://c.example/\">open\n<DD>its description\n"
+                        "</DL><p>\n</DL><p>\n")
+        << L({"a   folder/", "a   folder | two  spaces   inside = https://a.example/",
+              "a   folder | \u3000wide\u3000 blanks\u3000 = https://b.example/",
+              "a   folder | open = https://c.example/"});
+    QTest::newRow("queries left out of a bookmark file as of a database")
+        << u"bytes"_s
+        << bookmarkFile("<DL><p>\n<DT><A HREF=\"place:sort=8&amp;maxResults=10\">Most</A>\n"
+                        "<DT><A HREF=\" PLACE:folder=TOOLBAR\">q</A>\n"
+                        "<DT><A HREF=\"https://p.example/place:x\">kept</A>\n</DL><p>\n")
+        << L({"kept = https://p.example/place:x"});
     QTest::newRow("lower-case tags, unclosed elements, entities, no charset")
         << u"bytes"_s
         << QByteArray(
@@ -154,9 +254,9 @@ void TestBookmarks::readsEachSource_data()
         << u"places"_s << QByteArray()
         << L({"ブックマークメニュー/ @1700000000",
               "ブックマークメニュー | first = https://a.example/ @1700000400",
-              "ブックマークメニュー | second = https://b.example/ @1700000300",
-              "ブックマークツールバー/ @1700000000",
-              "ブックマークツールバー | ニュース = https://example.com/?a=1&b=2 @1700000100",
+              "ブックマークメニュー | second  of   two = https://b.example/ @1700000300",
+              "ブックマークメニュー | 空/ @1700000600", "ブックマークツールバー/ @1700000000",
+              "ブックマークツールバー | ニュース & 天気 = https://example.com/?a=1&b=2 @1700000100",
               "ブックマークツールバー | a/b/ @1700000000",
               "ブックマークツールバー | a/b | 日本語のページ = https://例え.jp/パス @1700000200",
               "他のブックマーク/ @1700000000",
@@ -227,6 +327,45 @@ void TestBookmarks::refusesBadInput()
     QVERIFY(!read.ok);
     QVERIFY2(read.error.contains(error), qPrintable(read.error));
     QVERIFY(!read.error.contains(u'\n'));
+}
+
+void TestBookmarks::sameTreeEitherRoute_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("Firefox: places.sqlite and its bookmarks.html")
+        << u"places"_s << firefoxBookmarkFile();
+    QTest::newRow("Chromium: Bookmarks and its export")
+        << u"json"_s << chromiumBookmarkFileOfJson();
+}
+
+void TestBookmarks::sameTreeEitherRoute()
+{
+    QFETCH(QString, store);
+    QFETCH(QByteArray, file);
+    TreeBuilder dir;
+    std::optional<PlacesDatabase> places;
+    QString path;
+    if (store == u"places") {
+        path = dir.path(u"places.sqlite"_s);
+        places.emplace(path);
+    } else {
+        path = dir.file(u"Bookmarks"_s, chromiumBookmarksJson());
+    }
+    const BookmarkReadResult fromStore = BookmarkSource::read(path);
+    const BookmarkReadResult fromFile = BookmarkSource::read(dir.file(u"bookmarks.html"_s, file));
+    QVERIFY2(fromStore.ok, qPrintable(fromStore.error));
+    QVERIFY2(fromFile.ok, qPrintable(fromFile.error));
+    // A file holds no date for the roots that stand loose in it.
+    const auto withoutRootDates = [](QStringList lines) {
+        for (QString &line : lines)
+            if (!line.contains(u" | "_s))
+                line.remove(QRegularExpression(u" @\\d+$"_s));
+        return lines;
+    };
+    const QStringList expected = withoutRootDates(flatten(fromStore.tree));
+    QVERIFY(expected.size() > 3);
+    QCOMPARE(withoutRootDates(flatten(fromFile.tree)), expected);
 }
 
 void TestBookmarks::deepAndLargeFiles()
@@ -622,8 +761,10 @@ void TestBookmarks::writesTree()
     QVERIFY2(written.ok, qPrintable(written.error));
     QCOMPARE(calls, read.tree.size() - 1);
     QCOMPARE(listTree(target),
-             (L({"Bookmarks bar/", "Bookmarks bar/Same.url", "Bookmarks bar/same (2).url",
-                 "a／b.url", "empty.example.url", "．hidden.url"})));
+             (L({"その他のブックマーク/", "その他のブックマーク/a／b.url",
+                 "その他のブックマーク/empty.example.url", "その他のブックマーク/．hidden.url",
+                 "ブックマーク バー/", "ブックマーク バー/Same.url",
+                 "ブックマーク バー/same (2).url"})));
     // Nothing else is left beside it.
     QCOMPARE(listTree(dir.root()).filter(QRegularExpression(QStringLiteral("^[^/]+/?$"))),
              L({"Favorites/"}));
@@ -632,11 +773,12 @@ void TestBookmarks::writesTree()
         const char *file;
         const char *address;
         qint64 added;
-    } expected[] = {{"Bookmarks bar/Same.url", "https://a.example/", 1700000100},
-                    {"Bookmarks bar/same (2).url", "https://b.example/", 1700000101},
-                    {"a／b.url", "https://c.example/x", 1700000300},
-                    {"．hidden.url", "https://d.example/", 1700000400},
-                    {"empty.example.url", "https://empty.example/path", 1700000500}};
+    } expected[] = {
+        {"ブックマーク バー/Same.url", "https://a.example/", 1700000100},
+        {"ブックマーク バー/same (2).url", "https://b.example/", 1700000101},
+        {"その他のブックマーク/a／b.url", "https://c.example/x", 1700000300},
+        {"その他のブックマーク/．hidden.url", "https://d.example/", 1700000400},
+        {"その他のブックマーク/empty.example.url", "https://empty.example/path", 1700000500}};
     for (const auto &e : expected) {
         const QString file = target + u'/' + QString::fromUtf8(e.file);
         QCOMPARE(ShortcutReader::readAddress(file), QString::fromUtf8(e.address));
@@ -644,7 +786,7 @@ void TestBookmarks::writesTree()
         QCOMPARE(readAll(file), QByteArray("[InternetShortcut]\r\nURL=") + e.address + "\r\n");
     }
     // The folder view and listing show every shortcut (none is hidden by a leading dot).
-    QCOMPARE(FolderNames::shortcutFiles(target).size(), 3);
+    QCOMPARE(FolderNames::shortcutFiles(target + u"/その他のブックマーク"_s).size(), 3);
 }
 
 void TestBookmarks::writeRefusesFolderInUse_data()
@@ -679,7 +821,7 @@ void TestBookmarks::writeRefusesFolderInUse()
         read.tree, target, [&](int done, int) { return setup != u"stop" || done < 2; });
     QCOMPARE(written.ok, ok);
     if (ok) {
-        QCOMPARE(listTree(target).size(), 4);
+        QCOMPARE(listTree(target).size(), 10);
     } else {
         QVERIFY(!written.error.isEmpty());
         QCOMPARE(listTree(dir.root()), before);
@@ -729,6 +871,49 @@ void TestBookmarks::exportImportsBack()
         QVERIFY(!address.isEmpty());
         QCOMPARE(ShortcutReader::readAddress(back + u'/' + mapped), address);
     }
+}
+
+void TestBookmarks::exportMarksRoots_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("line"); // the folder's heading, without its date
+    QTest::newRow("Firefox's toolbar")
+        << u"ブックマークツールバー"_s
+        << u"<DT><H3 PERSONAL_TOOLBAR_FOLDER=\"true\">ブックマークツールバー</H3>"_s;
+    QTest::newRow("Chromium's bar")
+        << u"ブックマーク バー"_s
+        << u"<DT><H3 PERSONAL_TOOLBAR_FOLDER=\"true\">ブックマーク バー</H3>"_s;
+    QTest::newRow("Firefox's other bookmarks")
+        << u"他のブックマーク"_s
+        << u"<DT><H3 UNFILED_BOOKMARKS_FOLDER=\"true\">他のブックマーク</H3>"_s;
+    QTest::newRow("Chromium's other bookmarks")
+        << u"その他のブックマーク"_s
+        << u"<DT><H3 UNFILED_BOOKMARKS_FOLDER=\"true\">その他のブックマーク</H3>"_s;
+    QTest::newRow("the menu has no mark")
+        << u"ブックマークメニュー"_s << u"<DT><H3>ブックマークメニュー</H3>"_s;
+    QTest::newRow("an English name is a plain folder")
+        << u"Bookmarks Toolbar"_s << u"<DT><H3>Bookmarks Toolbar</H3>"_s;
+    QTest::newRow("below the top, a plain folder")
+        << u"x/ブックマークツールバー"_s << u"<DT><H3>ブックマークツールバー</H3>"_s;
+}
+
+void TestBookmarks::exportMarksRoots()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, line);
+    TreeBuilder dir;
+    dir.shortcut(u"Fav/"_s + folder + u"/a.url"_s, "https://a.example/");
+    const QByteArray bytes = BookmarkFile::exportBytes(dir.path(u"Fav"_s));
+    const QString leaf = folder.section(u'/', -1);
+    QString heading;
+    for (const QString &l : QString::fromUtf8(bytes).split(u'\n'))
+        if (l.endsWith(u'>' + leaf + u"</H3>"_s))
+            heading = l.trimmed().remove(QRegularExpression(u" ADD_DATE=\"\\d+\""_s));
+    QCOMPARE(heading, line);
+    // Read back, the folder keeps its name and place.
+    const QStringList lines = flatten(BookmarkFile::read(bytes).tree);
+    QCOMPARE(lines.value(lines.size() - 1).remove(QRegularExpression(u" @\\d+$"_s)),
+             QString(folder).replace(u'/', u" | "_s) + u" | a = https://a.example/"_s);
 }
 
 void TestBookmarks::findsProfiles()

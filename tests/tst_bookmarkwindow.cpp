@@ -76,7 +76,7 @@ private slots:
                  (QList<QStringList>{{u"google-chrome — 個人"_s, u"ファイルから..."_s}}));
         QCOMPARE(f.dialogs.messages, QStringList());
         QCOMPARE(f.dialogs.questions.last(),
-                 BookmarkCommands::importTitle() + u'|' + BookmarkCommands::folderQuestion());
+                 u"ブックマークを取り込む|作るフォルダー (まだないフォルダーか、空のフォルダー)"_s);
         QCOMPARE(f.ws().folderView.path(), target);
         QCOMPARE(f.ws().startFolder, target);
         QVERIFY(f.commandsEnabled());
@@ -115,8 +115,9 @@ private slots:
         QCOMPARE(f.dialogs.choiceLists.value(0), QStringList{u"ファイルから..."_s});
         QCOMPARE(f.dialogs.messages, QStringList());
         QCOMPARE(f.ws().folderView.path(), home + u"/exported (2)"_s);
-        QCOMPARE(f.ws().shortcuts.count(), 1);
-        QCOMPARE(f.ws().shortcuts.fileName(0), u"日本語のページ.url"_s);
+        QCOMPARE(
+            ShortcutReader::readAddress(home + u"/exported (2)/ブックマークメニュー/first.url"_s),
+            u"https://a.example/"_s);
     }
 
     void badSourceGivesAMessageAndWritesNothing_data()
@@ -189,7 +190,7 @@ private slots:
         const QString out = f.tree.path(u"out.html"_s);
         f.dialogs.fileNames.enqueue(out);
         f.action("exportBookmarks")->trigger();
-        QCOMPARE(f.dialogs.filters.last(), BookmarkCommands::exportFilter());
+        QCOMPARE(f.dialogs.filters.last(), u"ブックマーク (HTML)|*.html;*.htm"_s);
         const QByteArray bytes = readAll(out);
         QCOMPARE(bytes, BookmarkFile::exportBytes(f.tree.path(u"R/A"_s)));
         QVERIFY(bytes.contains("https://b.example/") && !bytes.contains("https://r.example/"));

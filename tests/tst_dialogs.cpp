@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 using namespace orvanta;
 
@@ -70,8 +72,13 @@ FileDialogSeen seeFileDialog(bool save, const QString &currentName,
                 continue;
             poll.stop();
             seen.folder = dialog->directory().absolutePath();
+            // The name as the dialog shows it: what it would select has the extension it
+            // adds to a name without one.
             const QStringList selected = dialog->selectedFiles();
             seen.name = selected.isEmpty() ? QString() : QFileInfo(selected.first()).fileName();
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                edit && dialog->acceptMode() == QFileDialog::AcceptSave)
+                seen.name = edit->text();
             seen.native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
             if (meanwhile)
                 meanwhile(dialog);
@@ -363,6 +370,181 @@ private slots:
         QVERIFY(!pictureType.isEmpty());
         QCOMPARE(pictureType, pageType);
         QVERIFY(!seen.native);
+    }
+
+    // Enter presses the focused button as Space does, in the main window and every dialog;
+    // in a text field Enter stays the field's own and presses nothing.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("item"); // the menu item that opens the window; empty: main
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("pressed");
+        const QString main;
+        const int ret = Qt::Key_Return;
+        QTest::newRow("main: リストに追加する") << main << QStringLiteral("Cmd0") << ret << true;
+        QTest::newRow("main: 全てやり直す, keypad Enter")
+            << main << QStringLiteral("Cmd2") << int(Qt::Key_Enter) << true;
+        QTest::newRow("title decoration: OK")
+            << QStringLiteral("titleimage") << QStringLiteral("Command2") << ret << true;
+        QTest::newRow("title decoration: ..")
+            << QStringLiteral("titleimage") << QStringLiteral("Command1") << ret << true;
+        QTest::newRow("title decoration: the mark field")
+            << QStringLiteral("titleimage") << QStringLiteral("txtImage") << ret << false;
+        QTest::newRow("depth: OK")
+            << QStringLiteral("kaisoushitei") << QStringLiteral("Command1") << ret << true;
+        QTest::newRow("depth: the depth field")
+            << QStringLiteral("kaisoushitei") << QStringLiteral("Text1") << ret << false;
+        QTest::newRow("target: OK")
+            << QStringLiteral("mnuTarget") << QStringLiteral("Command1") << ret << true;
+        QTest::newRow("target: the target field")
+            << QStringLiteral("mnuTarget") << QStringLiteral("Combo1") << ret << false;
+        QTest::newRow("about: OK")
+            << QStringLiteral("versioncheck") << QStringLiteral("cmdOK") << ret << true;
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(bool, pressed);
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        QWidget *window = f.window.get();
+        if (!item.isEmpty()) {
+            f.action(item.toLatin1().constData())->trigger();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w != f.window.get())
+                    window = w;
+            QVERIFY(window != f.window.get());
+        }
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget *target = window->findChild<QWidget *>(control);
+        QVERIFY(target);
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        // Every button of the window counts: a field's Enter must press none of them.
+        int clicks = 0;
+        for (QPushButton *b : window->findChildren<QPushButton *>())
+            connect(b, &QPushButton::clicked, this, [&] { ++clicks; });
+        const QPointer<QWidget> watched(window);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(clicks, pressed ? 1 : 0);
+        if (!pressed)
+            QVERIFY(watched && watched->isVisible());
+    }
+
+    // The option dialogs are modeless but stay above the window they belong to.
+    void dialogsStayAboveTheirWindow_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("title decoration") << QStringLiteral("titleimage");
+        QTest::newRow("depth") << QStringLiteral("kaisoushitei");
+        QTest::newRow("target") << QStringLiteral("mnuTarget");
+        QTest::newRow("about") << QStringLiteral("versioncheck");
+    }
+    void dialogsStayAboveTheirWindow()
+    {
+        QFETCH(QString, item);
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        f.action(item.toLatin1().constData())->trigger();
+        QWidget *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != f.window.get())
+                dialog = w;
+        QVERIFY(dialog);
+        QVERIFY(dialog->windowHandle());
+        QCOMPARE(dialog->windowHandle()->transientParent(), f.window->windowHandle());
+        QVERIFY(f.window->isEnabled()); // still modeless
+        QVERIFY(!dialog->isModal());
+        // Centred on the screen, as before.
+        const QRect screen = f.window->screen()->availableGeometry();
+        QVERIFY((dialog->geometry().center() - screen.center()).manhattanLength() <= 4);
+    }
+
+    // A save dialog adds the filter's extension to a name typed without one, and keeps any
+    // other name as typed.
+    void typedNamesWithoutAnExtensionGetOne_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        const QString page = QStringLiteral("(HTML文書)|*.html;*.htm");
+        const QString bookmarks = QStringLiteral("ブックマーク (HTML)|*.html;*.htm");
+        QTest::newRow("page: no extension")
+            << page << QStringLiteral("links1") << QStringLiteral("links1.html");
+        QTest::newRow("page: .htm") << page << QStringLiteral("a.htm") << QStringLiteral("a.htm");
+        QTest::newRow("page: another extension")
+            << page << QStringLiteral("notes.txt") << QStringLiteral("notes.txt");
+        QTest::newRow("page: two dots")
+            << page << QStringLiteral("page.html.bak") << QStringLiteral("page.html.bak");
+        QTest::newRow("page: Japanese, no extension")
+            << page << QStringLiteral("リンク集") << QStringLiteral("リンク集.html");
+        QTest::newRow("bookmarks: no extension")
+            << bookmarks << QStringLiteral("bookmarks") << QStringLiteral("bookmarks.html");
+        QTest::newRow("bookmarks: .HTML")
+            << bookmarks << QStringLiteral("B.HTML") << QStringLiteral("B.HTML");
+    }
+    void typedNamesWithoutAnExtensionGetOne()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        test::TreeBuilder tree;
+        const QString folder = QFileInfo(tree.path(QString())).canonicalFilePath();
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QFileDialog *>(w);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                poll.stop();
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                if (!name) {
+                    dialog->reject();
+                    return;
+                }
+                name->setText(typed);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+        poll.start(5);
+        QtDialogs dialogs;
+        const QString chosen = dialogs.saveFileName(filter, folder + u'/');
+        QCOMPARE(chosen, folder + u'/' + saved);
+    }
+
+    // What the help says Esc does in the option dialogs is what it does.
+    void escKeepsWhatTookEffectAsTheHelpSays()
+    {
+        QFile help(QStringLiteral(ORVANTA_HELP_PAGE));
+        QVERIFY(help.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(help.readAll());
+        QVERIFY(
+            !page.contains(QStringLiteral("OK を押さずに閉じたときと同じで、設定は変わりません")));
+        QVERIFY(page.contains(QStringLiteral(
+            "<li>「タイトルの飾り付け」: 飾りの文字と「両サイド」は入力したとき、画像は選んだときに"
+            "もう変わっているので、そのまま残ります。")));
+
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        auto *dialog = open<Form2>(f, "titleimage");
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto *mark = child<QLineEdit>(dialog, "txtImage");
+        mark->setFocus();
+        mark->selectAll();
+        QTest::keyClicks(mark, QStringLiteral("**"));
+        QTest::mouseClick(child<QCheckBox>(dialog, "chkLRMark"), Qt::LeftButton);
+        QTest::mouseClick(child<QRadioButton>(dialog, "optImage"), Qt::LeftButton);
+        const QPointer<QWidget> watched(dialog);
+        QTest::keyClick(mark, Qt::Key_Escape);
+        QTRY_VERIFY(watched.isNull() || !watched->isVisible());
+        QCOMPARE(f.ws().settings.titleMark, QStringLiteral("**"));
+        QCOMPARE(f.ws().settings.bothSides, 1);
+        QVERIFY(!f.ws().settings.imageMode());
     }
 
     void eachDialogOpensOnce()

@@ -1,3 +1,4 @@
+#include "support/pagelines.h"
 #include "support/windowfixture.h"
 
 #include "desktop/qtshell.h"
@@ -44,7 +45,7 @@ private slots:
         test::FavoritesWindow f;
         const QString fav = f.fav;
         QCOMPARE(f.window->windowTitle(), u"Orvanta\u3000ver 4.00"_s);
-        QCOMPARE(f.ws().page.text(), PageText::header());
+        QCOMPARE(f.ws().page.text(), test::pageHeader());
         QCOMPARE(f.ws().folderView.path(), fav);
         QCOMPARE(f.ws().startFolder, fav);
         QCOMPARE(f.ws().shortcuts.count(), 2);
@@ -98,11 +99,12 @@ private slots:
         const int w = extra.width();
         const int above = extra.height() / 2;
         const int below = extra.height() - above;
+        const int left = w / 2; // the folder view and the list share the extra width
         const QList<QRect> expected{
-            own[0].adjusted(0, 0, w, above),             // the preview: wider and taller
-            own[1].adjusted(0, above, w, above + below), // the folder view: wider and taller
-            own[2].translated(w, above).adjusted(0, 0, 0, below), // the list: taller
-            own[3].translated(w, above),                          // the commands move along
+            own[0].adjusted(0, 0, w, above), // the preview: wider and taller
+            own[1].adjusted(0, above, left, above + below),
+            own[2].translated(left, above).adjusted(0, 0, w - left, below),
+            own[3].translated(w, above), // the commands move along
             own[4].translated(w, above),
             own[5].translated(w, above),
             own[6].translated(0, above + below).adjusted(0, 0, w, 0),
@@ -284,7 +286,7 @@ private slots:
         f.ws().shortcuts.setTicked(0, true);
         QTest::mouseClick(f.button("Cmd0"), Qt::LeftButton);
         const QString expected =
-            PageText::header() +
+            test::pageHeader() +
             QStringLiteral("■Fav<BR><BR>\r\n\r\n<a href='http://search.example/?q=a,b'"
                            "\u3000target=''>\r\nSearch\r\n</a>\r\n<BR><BR>\r\n");
         QCOMPARE(f.ws().page.text(), expected);
@@ -374,7 +376,7 @@ private slots:
     {
         test::FavoritesWindow f;
         f.window->Cmd_Click(PageCommands::AddTicked);
-        QCOMPARE(f.ws().page.text(), PageText::header() + u"■Fav<BR><BR>\r\n\r\n"_s);
+        QCOMPARE(f.ws().page.text(), test::pageHeader() + u"■Fav<BR><BR>\r\n\r\n"_s);
     }
 
     void check_data()
@@ -395,7 +397,7 @@ private slots:
         const QString before = f.ws().page.text();
         QTest::mouseClick(f.button("Cmd1"), Qt::LeftButton);
         QCOMPARE(f.dialogs.questions, QStringList{u"外部ブラウザで確認しますか？"_s});
-        QCOMPARE(test::readAll(f.preview), pageBytes(before + PageText::footer()));
+        QCOMPARE(test::readAll(f.preview), pageBytes(before + test::pageFooter()));
         QCOMPARE(f.ws().page.text(), before);
         QCOMPARE(f.shell.opened, yes ? QStringList{f.preview} : QStringList());
         QCOMPARE(f.navigations.size(), yes ? 1 : 2);
@@ -413,12 +415,12 @@ private slots:
         f.dialogs.yesNoCancel << Dialogs::Answer::No << Dialogs::Answer::No; // thrown away unsaved
         f.window->Cmd_Click(PageCommands::AddTicked);
         QTest::mouseClick(f.button("Cmd2"), Qt::LeftButton);
-        QCOMPARE(f.ws().page.text(), PageText::header());
+        QCOMPARE(f.ws().page.text(), test::pageHeader());
         const QByteArray byButton = test::readAll(f.preview);
-        QCOMPARE(byButton, pageBytes(PageText::header()));
+        QCOMPARE(byButton, pageBytes(test::pageHeader()));
         f.window->Cmd_Click(PageCommands::AddTicked);
         f.action("NEWFILE")->trigger();
-        QCOMPARE(f.ws().page.text(), PageText::header());
+        QCOMPARE(f.ws().page.text(), test::pageHeader());
         QCOMPARE(test::readAll(f.preview), byButton);
     }
 
@@ -427,7 +429,7 @@ private slots:
         test::FavoritesWindow f;
         const QString page = f.tree.path(u"page.html"_s);
         const QByteArray empty = f.saveAs(page);
-        QCOMPARE(empty, pageBytes(PageText::header() + PageText::footer()));
+        QCOMPARE(empty, pageBytes(test::pageHeader() + test::pageFooter()));
         QCOMPARE(f.dialogs.filters.last(), u"(HTML文書)|*.html;*.htm"_s);
 
         f.ws().shortcuts.flipAllTicks();
@@ -451,7 +453,7 @@ private slots:
         f.action("mnuOpenFile")->trigger();
         QCOMPARE(f.ws().page.text(), QString());
         f.window->Cmd_Click(PageCommands::AddTicked);
-        QVERIFY(f.ws().page.text().startsWith(PageText::header()));
+        QVERIFY(f.ws().page.text().startsWith(test::pageHeader()));
     }
 
     void openingAFileThatCannotBeReadKeepsThePage()
@@ -465,7 +467,8 @@ private slots:
             f.dialogs.fileNames.enqueue(bad);
             f.action("mnuOpenFile")->trigger();
             QCOMPARE(f.ws().page.text(), before);
-            QVERIFY(f.dialogs.messages.last().contains(bad));
+            QVERIFY(f.dialogs.messages.last().startsWith(u"「"_s + bad +
+                                                         u"」を開けませんでした。\n"_s));
         }
     }
 
@@ -474,7 +477,7 @@ private slots:
         test::FavoritesWindow f;
         f.action("filesave")->trigger();
         f.action("mnuOpenFile")->trigger();
-        QCOMPARE(f.ws().page.text(), PageText::header());
+        QCOMPARE(f.ws().page.text(), test::pageHeader());
         QVERIFY(f.dialogs.messages.isEmpty());
     }
 
@@ -504,8 +507,8 @@ private slots:
         }
         f.saveAs(target);
         QCOMPARE(f.dialogs.messages.size(), 1);
-        QVERIFY(f.dialogs.messages.at(0).contains(target));
-        QVERIFY(f.dialogs.messages.at(0).contains(u"保存できませんでした"));
+        QVERIFY(f.dialogs.messages.at(0).startsWith(u"「"_s + target +
+                                                    u"」に保存できませんでした。\n"_s));
         struct stat st;
         if (kind == u"folder") {
             QVERIFY(QFileInfo(target).isDir());
@@ -551,7 +554,8 @@ private slots:
         QVERIFY(QDir(f.tree.path(u"program"_s)).removeRecursively());
         f.window->Cmd_Click(PageCommands::StartOver);
         QCOMPARE(f.dialogs.messages.size(), 1);
-        QVERIFY(f.dialogs.messages.at(0).contains(f.preview));
+        QVERIFY(f.dialogs.messages.at(0).startsWith(u"プレビュー「"_s + f.preview +
+                                                    u"」を書き込めませんでした。\n"_s));
         QVERIFY(f.commandsEnabled());
     }
 
@@ -584,7 +588,7 @@ private slots:
         QCOMPARE(f.window->isVisible(), !closes);
         QCOMPARE(f.dialogs.questions.size(), changed ? 1 : 0);
         if (changed)
-            QCOMPARE(f.dialogs.questions.at(0), Form1::unsavedQuestion());
+            QCOMPARE(f.dialogs.questions.at(0), u"リンク集が保存されていません。保存しますか？"_s);
         QCOMPARE(QFileInfo::exists(page), saved);
         if (saved)
             QCOMPARE(test::readAll(page), pageBytes(f.ws().page.footed()));
@@ -646,23 +650,23 @@ private slots:
 
         QCOMPARE(f.dialogs.questions.size(), changed ? 1 : 0);
         if (changed)
-            QCOMPARE(f.dialogs.questions.at(0), Form1::unsavedQuestion());
+            QCOMPARE(f.dialogs.questions.at(0), u"リンク集が保存されていません。保存しますか？"_s);
         if (!replaced) {
             QCOMPARE(f.ws().page.text(), before);
         } else if (command == u"mnuOpenFile") {
             QCOMPARE(f.ws().page.text(), QStringLiteral("<p>opened</p>"));
         } else if (command == u"Command1") {
             QVERIFY(
-                f.ws().page.text().startsWith(PageText::header() + QStringLiteral("■Fav<BR><BR>")));
+                f.ws().page.text().startsWith(test::pageHeader() + QStringLiteral("■Fav<BR><BR>")));
             QCOMPARE(f.ws().page.text().count(u"■Fav<BR><BR>"), 1);
         } else {
-            QCOMPARE(f.ws().page.text(), PageText::header());
+            QCOMPARE(f.ws().page.text(), test::pageHeader());
         }
         QCOMPARE(QFileInfo::exists(f.tree.path(QStringLiteral("page.html"))),
                  saveAs == u"page.html");
         if (saveAs == u"page.html")
             QCOMPARE(test::readAll(f.tree.path(QStringLiteral("page.html"))),
-                     pageBytes(before + PageText::footer()));
+                     pageBytes(before + test::pageFooter()));
         QCOMPARE(f.dialogs.messages.size(), saveAs == u"bad" ? 1 : 0);
         QVERIFY(f.commandsEnabled());
     }
@@ -833,7 +837,8 @@ private slots:
         }
         QCOMPARE(f.dialogs.messages.size(), messagesLater);
         if (messagesLater == 1)
-            QCOMPARE(f.dialogs.messages.at(0), PageCommands::browserFailedMessage(target));
+            QCOMPARE(f.dialogs.messages.at(0),
+                     u"外部ブラウザで「"_s + target + u"」を開けませんでした。"_s);
     }
 
     void homePageGoesToTheShell()
@@ -877,8 +882,8 @@ private slots:
         QVERIFY(f.dialogs.messages.isEmpty());
         f.shell.succeeds = false;
         f.linkHandlers.at(1)(QUrl(QStringLiteral("https://outside.example/b")));
-        QCOMPARE(f.dialogs.messages, QStringList{PageCommands::browserFailedMessage(
-                                         QStringLiteral("https://outside.example/b"))});
+        QCOMPARE(f.dialogs.messages,
+                 QStringList{u"外部ブラウザで「https://outside.example/b」を開けませんでした。"_s});
 
         f.window->close();
         QTRY_VERIFY(helpWindows().isEmpty());
@@ -898,7 +903,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("a Shift_JIS page")
-            << Cp932Codec::encode(PageText::header() + QStringLiteral("■ニュース"));
+            << Cp932Codec::encode(test::pageHeader() + QStringLiteral("■ニュース"));
         QTest::newRow("the UTF-8 help") << QByteArray(
             "<html><head><meta charset=\"utf-8\"></head><body>■ニュース</body></html>");
     }

@@ -1,6 +1,7 @@
 #include "page/pagefile.h"
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
+#include "support/pagelines.h"
 #include "support/treebuilder.h"
 
 #include <QTest>
@@ -53,27 +54,22 @@ class PageFileTest : public QObject
 private slots:
     void headerAndFooterBytes()
     {
-        QCOMPARE(PageText::header(),
-                 QStringLiteral("<html><head><META HTTP-EQUIV='Content-type' CONTENT='text/html; "
-                                "charset=Shift_JIS'><head><body><div contentEditable='TRUE'>"
-                                "\r\n\r\n"));
-        QCOMPARE(PageText::footer(),
-                 QStringLiteral("</div><BR><HR><BR><a href='https://orvanta.example/'>Orvanta "
-                                "4.0.0</a> で作成しました<BR><BR><body></html>"));
+        QCOMPARE(PageText::header(), test::pageHeader());
+        QCOMPARE(PageText::footer(), test::pageFooter());
     }
 
     void headerBackAndStartOver()
     {
         PageText page;
         page.putHeaderBack();
-        QCOMPARE(page.text(), PageText::header());
+        QCOMPARE(page.text(), test::pageHeader());
         page.append(u"x");
         page.putHeaderBack();
-        QCOMPARE(page.text(), PageText::header() + u'x');
+        QCOMPARE(page.text(), test::pageHeader() + u'x');
         page.startOver();
-        QCOMPARE(page.text(), PageText::header());
-        QCOMPARE(page.footed(), PageText::header() + PageText::footer());
-        QCOMPARE(page.text(), PageText::header());
+        QCOMPARE(page.text(), test::pageHeader());
+        QCOMPARE(page.footed(), test::pageHeader() + test::pageFooter());
+        QCOMPARE(page.text(), test::pageHeader());
     }
 
     // The page keeps its own encoding as it grows; it must always be what encoding the
@@ -128,9 +124,9 @@ private slots:
             QCOMPARE(page.encoded(), Cp932Codec::encode(expected));
         };
         replaces([&] { page.setText(QStringLiteral("別のページ")); }, QStringLiteral("別のページ"));
-        replaces([&] { page.startOver(); }, PageText::header());
+        replaces([&] { page.startOver(); }, test::pageHeader());
         replaces([&] { page.clear(); }, QString());
-        replaces([&] { page.putHeaderBack(); }, PageText::header());
+        replaces([&] { page.putHeaderBack(); }, test::pageHeader());
         page.putHeaderBack(); // not empty: left alone
         QCOMPARE(page.generation(), generation);
     }

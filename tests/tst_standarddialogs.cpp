@@ -1,6 +1,5 @@
 #include "support/treebuilder.h"
 
-#include "commands/pagecommands.h"
 #include "desktop/qtdialogs.h"
 #include "platform/buildinfo.h"
 #include "ui/form2.h"
@@ -130,9 +129,10 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QStringList>("listed");
         const QStringList pages{QStringLiteral("a.html"), QStringLiteral("b.htm")};
-        QTest::newRow("open") << false << PageCommands::openFilter() << QStringLiteral("開く")
-                              << QStringLiteral("HTML文書 (*.html *.htm)") << pages;
-        QTest::newRow("save") << true << PageCommands::saveFilter()
+        QTest::newRow("open") << false << QStringLiteral("HTML文書 (*.html *.htm)|*.html;*.htm")
+                              << QStringLiteral("開く") << QStringLiteral("HTML文書 (*.html *.htm)")
+                              << pages;
+        QTest::newRow("save") << true << QStringLiteral("(HTML文書)|*.html;*.htm")
                               << QStringLiteral("名前を付けて保存") << QStringLiteral("(HTML文書)")
                               << pages;
         QTest::newRow("image browse")

@@ -1,3 +1,4 @@
+#include "support/pagelines.h"
 #include "support/windowfixture.h"
 
 #include "page/pagetext.h"
@@ -85,7 +86,7 @@ private slots:
         QVERIFY(!f.window->isVisible());
         QVERIFY(everDisabled);
         const QString text = f.ws().page.text();
-        QVERIFY(text.startsWith(PageText::header() +
+        QVERIFY(text.startsWith(test::pageHeader() +
                                 QStringLiteral("■Fav<BR><BR>\r\n\r\n■f00<BR><BR>")));
         QCOMPARE(f.dialogs.fileNames.size(), 1); // neither open nor save ran
         QVERIFY(lengthAtTableOn > 0);

@@ -90,6 +90,49 @@ private slots:
                      qPrintable(QString::number(band.first)));
     }
 
+    // The CJK font has no italic face; the label leans all the same, by about 12 degrees.
+    void waitingLabelLeans()
+    {
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        f.window->setWaitingVisible(true);
+        auto *label = f.window->findChild<QLabel *>(QStringLiteral("WaitLab"));
+        QVERIFY(label);
+        // Upright strokes only, so that where the ink lies says how much it leans.
+        label->setText(QStringLiteral("ｌｌｌ"));
+        const QImage image = grabbed(label);
+        const QColor back = label->palette().color(QPalette::Window);
+        const auto isInk = [&](QRgb c) {
+            return std::abs(qRed(c) - back.red()) + std::abs(qGreen(c) - back.green()) +
+                       std::abs(qBlue(c) - back.blue()) >
+                   150;
+        };
+        int top = -1;
+        int bottom = -1;
+        QList<double> middles(image.height(), -1);
+        for (int y = 0; y < image.height(); ++y) {
+            double sum = 0;
+            int count = 0;
+            for (int x = 0; x < image.width(); ++x)
+                if (isInk(image.pixel(x, y))) {
+                    sum += x;
+                    ++count;
+                }
+            if (count == 0)
+                continue;
+            middles[y] = sum / count;
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+        QVERIFY(top >= 0 && bottom - top > 20);
+        // Compared a little inside the strokes' ends, where the rows hold the strokes alone.
+        const int high = top + (bottom - top) / 8;
+        const int low = bottom - (bottom - top) / 8;
+        const double lean = (middles[high] - middles[low]) / double(low - high);
+        QVERIFY2(lean > 0.16 && lean < 0.27, qPrintable(QString::number(lean)));
+    }
+
     void buttonCaptionsKeepClearOfTheEdges_data()
     {
         QTest::addColumn<QString>("button");

@@ -1,3 +1,4 @@
+#include "support/treebuilder.h"
 #include "support/windowfixture.h"
 
 #include "desktop/qtdialogs.h"
@@ -5,10 +6,17 @@
 #include "ui/windowapp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <set>
 
 using namespace orvanta;
 
@@ -53,6 +61,17 @@ bool startServer()
 }
 
 // The title the window system shows for a window, as a window manager reads it.
+// One property of the window as the X server holds it, as xprop prints it after the name.
+QString xProperty(const QWidget *w, const QString &property)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()),
+                                          QStringLiteral("-notype"), property});
+    if (!xprop.waitForFinished(10000))
+        return QStringLiteral("(xprop did not answer)");
+    return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+}
+
 QString shownTitle(const QWidget *w)
 {
     QProcess xprop;
@@ -69,6 +88,27 @@ QString shownTitle(const QWidget *w)
     if (open < 0 || !out.endsWith(u'"'))
         return out;
     return out.mid(open + 1, out.size() - open - 2);
+}
+
+int ignoreXErrors(Display *, XErrorEvent *)
+{
+    return 0; // windows come and go while they are looked at
+}
+
+long windowPid(Display *d, Window w)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && count == 1 && format == 32)
+        pid = long(*reinterpret_cast<unsigned long *>(data));
+    if (data)
+        XFree(data);
+    return pid;
 }
 
 } // namespace
@@ -115,6 +155,101 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(shown));
         }
         QCOMPARE(shownTitle(shown), title);
+    }
+
+    // The real program, as the X server sees it: its main window is mapped once and stays
+    // when the web view arrives. One taken down and made again under another id loses the
+    // clicks in between.
+    void mainWindowIsMappedOnce()
+    {
+        Display *d = XOpenDisplay(nullptr);
+        QVERIFY(d);
+        const auto closeDisplay = qScopeGuard([d] { XCloseDisplay(d); });
+        XSetErrorHandler(ignoreXErrors);
+        const Window root = DefaultRootWindow(d);
+        XSelectInput(d, root, SubstructureNotifyMask);
+        XSync(d, False);
+
+        test::TreeBuilder tree;
+        tree.shortcut(QStringLiteral("Fav/ニュース.url"), "http://news.example/");
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), tree.folder(QStringLiteral("home")));
+        // The engine's own code trips these checks under the sanitizers.
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   QStringLiteral("new_delete_type_mismatch=0:detect_leaks=0:"
+                                  "alloc_dealloc_mismatch=0:intercept_strndup=0"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(ORVANTA_BINARY), {tree.path(QStringLiteral("Fav"))});
+        QVERIFY(program.waitForStarted(10000));
+        const auto stop = qScopeGuard([&] {
+            program.kill();
+            program.waitForFinished(10000);
+        });
+
+        // Its windows as they are mapped and taken down; watched until the web view has
+        // had time to arrive (it comes right after the first frame).
+        std::set<Window> ours;
+        QStringList seen;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 firstMap = -1;
+        while (clock.elapsed() < 60000 && (firstMap < 0 || clock.elapsed() - firstMap < 8000) &&
+               program.state() == QProcess::Running) {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type == MapNotify) {
+                    const Window w = e.xmap.window;
+                    XWindowAttributes a;
+                    if (windowPid(d, w) == program.processId() && XGetWindowAttributes(d, w, &a) &&
+                        a.width > 100 && a.height > 100) {
+                        ours.insert(w);
+                        seen.append(QStringLiteral("mapped %1").arg(w));
+                        if (firstMap < 0)
+                            firstMap = clock.elapsed();
+                    }
+                } else if (e.type == UnmapNotify && ours.count(e.xunmap.window)) {
+                    seen.append(QStringLiteral("unmapped %1").arg(e.xunmap.window));
+                } else if (e.type == DestroyNotify && ours.count(e.xdestroywindow.window)) {
+                    seen.append(QStringLiteral("destroyed %1").arg(e.xdestroywindow.window));
+                }
+            }
+            QTest::qWait(2);
+        }
+        QVERIFY2(firstMap >= 0, "the program showed no window");
+        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(seen, QStringList{QStringLiteral("mapped %1").arg(*ours.begin())});
+    }
+
+    // The window manager keeps a window above the one it is transient for: each option
+    // dialog says it belongs to the main window.
+    void optionDialogsAreTransientForTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("title decoration") << QStringLiteral("titleimage");
+        QTest::newRow("depth") << QStringLiteral("kaisoushitei");
+        QTest::newRow("target") << QStringLiteral("mnuTarget");
+        QTest::newRow("about") << QStringLiteral("versioncheck");
+    }
+    void optionDialogsAreTransientForTheMainWindow()
+    {
+        QFETCH(QString, action);
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.action(action.toLatin1().constData())->trigger();
+        QWidget *shown = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != f.window.get() && w->isVisible())
+                shown = w;
+        QVERIFY(shown);
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QCOMPARE(xProperty(shown, QStringLiteral("WM_TRANSIENT_FOR")),
+                 QStringLiteral("WM_TRANSIENT_FOR: window id # 0x%1")
+                     .arg(QString::number(f.window->winId(), 16)));
     }
 
     void inputBoxTitleReadsItsCaption()

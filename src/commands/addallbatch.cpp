@@ -3,6 +3,7 @@
 #include "commandguard.h"
 #include "commandrunner.h"
 #include "commandview.h"
+#include "messages.h"
 #include "pagecommands.h"
 #include "workspace.h"
 
@@ -92,7 +93,7 @@ bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMar
     CommandRunner &runner = m_commands.services().runner;
     const int n = w.folderView.listCount();
     if (n == 0) {
-        m_commands.services().dialogs.message(noSubfoldersMessage());
+        m_commands.services().dialogs.message(messages::noSubfolders());
         return true;
     }
     view.setProgressMaximum(n);

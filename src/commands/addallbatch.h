@@ -20,11 +20,6 @@ public:
     // False when it was stopped (its window closed) before the end.
     bool Command1_Click();
 
-    static QString noSubfoldersMessage()
-    {
-        return QStringLiteral("ディレクトリを確認してください。");
-    }
-
     // The address of a shortcut for the section writer: during the walk the one read ahead
     // for the folder being visited, otherwise (or for anything else) read now.
     QString readAddress(const QString &shortcutPath);

@@ -7,9 +7,11 @@
 #include "favorites/bookmarks/favoriteswriter.h"
 #include "favorites/bookmarks/profilefinder.h"
 #include "platform/filesystem.h"
+#include "platform/interruptwatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 
 #include <cstdio>
 
@@ -31,6 +33,32 @@ int listBookmarks()
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// For the tests: ORVANTA_IMPORT_PAUSE=copy (the copy of a database) or a number of items
+// written makes the import say "paused" on standard error there and wait for a signal,
+// a minute at most.
+class TestPause
+{
+public:
+    explicit TestPause(const InterruptWatcher &interrupts)
+        : m_interrupts(interrupts), m_at(qEnvironmentVariable("ORVANTA_IMPORT_PAUSE"))
+    {
+    }
+    void at(const QString &point)
+    {
+        if (m_at.isEmpty() || point != m_at)
+            return;
+        m_at.clear();
+        std::fputs("paused\n", stderr);
+        std::fflush(stderr);
+        for (int i = 0; i < 6000 && !m_interrupts.received(); ++i)
+            QThread::msleep(10);
+    }
+
+private:
+    const InterruptWatcher &m_interrupts;
+    QString m_at;
+};
+
 int importBookmarks(const QString &wanted, const QString &folder)
 {
     const QString source = BookmarkSource::resolve(wanted, QDir::homePath());
@@ -38,17 +66,34 @@ int importBookmarks(const QString &wanted, const QString &folder)
         return failed(1,
                       QStringLiteral("no such file or bookmark source: %1 (see --list-bookmarks)")
                           .arg(wanted));
-    const BookmarkReadResult read = BookmarkSource::read(source);
+    // Ctrl+C or a SIGTERM stops the import between two steps, and what it made goes with it.
+    InterruptWatcher interrupts;
+    TestPause pause(interrupts);
+    const auto interrupted = [&] {
+        return failed(InterruptWatcher::exitStatus(interrupts.received()),
+                      QStringLiteral("interrupted"));
+    };
+    const BookmarkReadResult read = BookmarkSource::read(source, [&]() -> std::optional<QString> {
+        pause.at(QStringLiteral("copy"));
+        if (interrupts.received())
+            return QStringLiteral("中断しました");
+        return std::nullopt;
+    });
+    if (interrupts.received())
+        return interrupted();
     if (!read.ok)
         return failed(1, read.error);
     const bool terminal = stderrIsTerminal();
     const IoResult written = FavoritesWriter::write(read.tree, folder, [&](int done, int total) {
         if (terminal && (done % 1000 == 0 || done == total))
             std::fprintf(stderr, "\r%d/%d", done, total);
-        return true;
+        pause.at(QString::number(done));
+        return interrupts.received() == 0;
     });
     if (terminal && read.tree.size() > 1)
         std::fputc('\n', stderr);
+    if (interrupts.received())
+        return interrupted();
     if (!written.ok)
         return failed(1, written.error);
     return 0;

@@ -1,6 +1,7 @@
 #include "bookmarkcommands.h"
 
 #include "commandguard.h"
+#include "messages.h"
 
 #include "favorites/bookmarks/bookmarkfile.h"
 #include "favorites/bookmarks/bookmarksource.h"
@@ -48,8 +49,9 @@ void BookmarkCommands::importBookmarks()
     QStringList items;
     for (const ProfileFinder::Source &s : sources)
         items.append(s.browser + QStringLiteral(" \u2014 ") + s.profile);
-    items.append(fromFileItem());
-    const std::optional<int> chosen = m_services.dialogs.chooseItem(chooseQuestion(), items);
+    items.append(messages::fromFileItem());
+    const std::optional<int> chosen =
+        m_services.dialogs.chooseItem(messages::chooseBookmarksQuestion(), items);
     if (!chosen || *chosen < 0 || *chosen >= items.size())
         return;
     QString source;
@@ -58,14 +60,15 @@ void BookmarkCommands::importBookmarks()
         source = sources[size_t(*chosen)].path;
         sourceName = sources[size_t(*chosen)].browser + u' ' + sources[size_t(*chosen)].profile;
     } else {
-        source = m_services.dialogs.openFileName(sourceFilter(), QString());
+        source = m_services.dialogs.openFileName(messages::bookmarkSourceFilter(), QString());
         if (source.isEmpty())
             return;
         sourceName = QFileInfo(source).completeBaseName();
     }
     // A folder that is not there yet cannot be picked in a file dialog; its path is typed.
-    const std::optional<QString> folder = m_services.dialogs.inputText(
-        folderQuestion(), importTitle(), defaultFolder(home(), sourceName));
+    const std::optional<QString> folder =
+        m_services.dialogs.inputText(messages::importFolderQuestion(), messages::importTitle(),
+                                     defaultFolder(home(), sourceName));
     if (!folder || folder->trimmed().isEmpty())
         return;
     importFrom(source, folder->trimmed());
@@ -83,8 +86,7 @@ bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
     if (closed)
         return false;
     if (!written.ok) {
-        m_services.dialogs.message(
-            QStringLiteral("ブックマークを取り込めませんでした。\n%1").arg(written.error));
+        m_services.dialogs.message(messages::importFailed(written.error));
         return false;
     }
     // The new tree becomes the folder the window starts from, as at start-up.
@@ -121,16 +123,16 @@ void BookmarkCommands::exportBookmarks()
     if (m_workspace.busy.BatchMode())
         return;
     const QString folder = m_workspace.folderView.path();
-    const QString file = m_services.dialogs.saveFileName(
-        exportFilter(), home() + kPathSeparator + QStringLiteral("bookmarks.html"));
+    const QString file =
+        m_services.dialogs.saveFileName(messages::bookmarkExportFilter(),
+                                        home() + kPathSeparator + QStringLiteral("bookmarks.html"));
     if (file.isEmpty())
         return;
     m_services.view.setBusyPointer(true);
     const IoResult written = BookmarkFile::exportFolder(folder, file);
     m_services.view.setBusyPointer(false);
     if (!written.ok)
-        m_services.dialogs.message(
-            QStringLiteral("ブックマークを書き出せませんでした。\n%1").arg(written.error));
+        m_services.dialogs.message(messages::exportFailed(written.error));
 }
 
 } // namespace orvanta

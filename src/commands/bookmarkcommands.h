@@ -35,22 +35,6 @@ public:
     // ~/Favorites when there is none (or it is empty); otherwise a new folder in home named after
     // the source.
     static QString defaultFolder(const QString &home, const QString &sourceName);
-    static QString chooseQuestion()
-    {
-        return QStringLiteral("取り込むブックマークを選んでください");
-    }
-    static QString fromFileItem() { return QStringLiteral("ファイルから..."); }
-    static QString sourceFilter()
-    {
-        return QStringLiteral(
-            "ブックマーク|*.html;*.htm;*.json;Bookmarks;places.sqlite|すべてのファイル|*");
-    }
-    static QString importTitle() { return QStringLiteral("ブックマークを取り込む"); }
-    static QString folderQuestion()
-    {
-        return QStringLiteral("作るフォルダー (まだないフォルダーか、空のフォルダー)");
-    }
-    static QString exportFilter() { return QStringLiteral("ブックマーク (HTML)|*.html;*.htm"); }
 
 private:
     QString home() const;

@@ -3,6 +3,7 @@
 #include "commandguard.h"
 #include "commandrunner.h"
 #include "commandview.h"
+#include "messages.h"
 #include "workspace.h"
 
 #include "favorites/foldernames.h"
@@ -35,13 +36,11 @@ void PageCommands::Form_Load(const QString &favoritesFolder)
         w.startFolder = w.folderView.path();
         return;
     }
-    m_services.dialogs.message(
-        QStringLiteral("IEのお気入りの場所が見つかりません。指定してください"));
+    m_services.dialogs.message(messages::favoritesMissing());
     // Asked again until the text names a folder; a cancel opens the home folder.
     for (;;) {
-        const auto entered =
-            m_services.dialogs.inputText(QStringLiteral("IEのお気に入りのパスを指定してください"),
-                                         QStringLiteral("パスがみつかりません。"), QString());
+        const auto entered = m_services.dialogs.inputText(
+            messages::favoritesPathPrompt(), messages::favoritesPathTitle(), QString());
         if (!entered) {
             w.folderView.setPath(QDir::homePath());
             break;
@@ -72,8 +71,7 @@ bool PageCommands::writePagePreview(const QString &tail)
 bool PageCommands::reportPreview(const IoResult &r)
 {
     if (!r.ok)
-        m_services.dialogs.message(QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2")
-                                       .arg(m_services.previewFile, r.error));
+        m_services.dialogs.message(messages::previewNotWritten(m_services.previewFile, r.error));
     return r.ok;
 }
 
@@ -95,10 +93,10 @@ bool PageCommands::Cmd_Click(int index)
         return addTicked();
     case CheckPage:
         writePagePreview(PageText::footer());
-        if (m_services.dialogs.askYesNo(QStringLiteral("外部ブラウザで確認しますか？"))) {
+        if (m_services.dialogs.askYesNo(messages::checkInBrowserQuestion())) {
             if (!m_services.previewFile.isEmpty() &&
                 !m_services.shell.openFile(m_services.previewFile))
-                m_services.dialogs.message(browserFailedMessage(m_services.previewFile));
+                m_services.dialogs.message(messages::browserFailed(m_services.previewFile));
         } else {
             showPreview();
         }
@@ -139,8 +137,7 @@ bool PageCommands::saveTo(const QString &path)
     const QString text = m_workspace.page.text();
     const IoResult r = PageFile::write(path, text, PageText::footer());
     if (!r.ok) {
-        m_services.dialogs.message(QStringLiteral("「%1」に保存できませんでした。\n%2")
-                                       .arg(QDir::toNativeSeparators(path), r.error));
+        m_services.dialogs.message(messages::notSaved(QDir::toNativeSeparators(path), r.error));
         return false;
     }
     m_savedText = text;
@@ -151,8 +148,7 @@ bool PageCommands::openFrom(const QString &path)
 {
     const PageReadResult r = PageFile::read(path);
     if (!r.ok) {
-        m_services.dialogs.message(QStringLiteral("「%1」を開けませんでした。\n%2")
-                                       .arg(QDir::toNativeSeparators(path), r.error));
+        m_services.dialogs.message(messages::notOpened(QDir::toNativeSeparators(path), r.error));
         return false;
     }
     m_workspace.page.setText(r.text);
@@ -170,7 +166,7 @@ void PageCommands::NEWFILE_Click()
 
 bool PageCommands::filesave_Click()
 {
-    m_dialogFileName = m_services.dialogs.saveFileName(saveFilter(), m_dialogFileName);
+    m_dialogFileName = m_services.dialogs.saveFileName(messages::saveFilter(), m_dialogFileName);
     return !m_dialogFileName.isEmpty() && saveTo(m_dialogFileName);
 }
 
@@ -178,7 +174,7 @@ bool PageCommands::mayReplacePage()
 {
     if (!hasUnsavedSections())
         return true;
-    switch (m_services.dialogs.askYesNoCancel(unsavedQuestion())) {
+    switch (m_services.dialogs.askYesNoCancel(messages::unsavedQuestion())) {
     case Dialogs::Answer::Yes:
         return filesave_Click();
     case Dialogs::Answer::No:
@@ -193,7 +189,7 @@ void PageCommands::mnuOpenFile_Click()
 {
     if (m_workspace.busy.BatchMode() || !mayReplacePage())
         return;
-    m_dialogFileName = m_services.dialogs.openFileName(openFilter(), m_dialogFileName);
+    m_dialogFileName = m_services.dialogs.openFileName(messages::openFilter(), m_dialogFileName);
     if (!m_dialogFileName.isEmpty())
         openFrom(m_dialogFileName);
 }

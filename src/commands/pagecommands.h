@@ -74,17 +74,6 @@ public:
     SectionWriter &writer() { return m_writer; }
     Services &services() { return m_services; }
 
-    static QString unsavedQuestion()
-    {
-        return QStringLiteral("リンク集が保存されていません。保存しますか？");
-    }
-    static QString browserFailedMessage(const QString &target)
-    {
-        return QStringLiteral("外部ブラウザで「%1」を開けませんでした。").arg(target);
-    }
-    static QString saveFilter() { return QStringLiteral("(HTML文書)|*.html;*.htm"); }
-    static QString openFilter() { return QStringLiteral("HTML文書 (*.html *.htm)|*.html;*.htm"); }
-
 private:
     bool addTicked();
     bool reportPreview(const IoResult &r);

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPluginLoader>
 #include <QScrollBar>
 #include <QStringConverter>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -45,10 +47,13 @@ void deleteShareContext()
     g_shareContext = nullptr;
 }
 
-void shareOpenGLContexts()
+// Whether OpenGL is there to share.
+bool shareOpenGLContexts()
 {
-    if (QOpenGLContext::globalShareContext() || g_shareContext)
-        return;
+    if (QOpenGLContext *shared = QOpenGLContext::globalShareContext())
+        return shared->isValid();
+    if (g_shareContext)
+        return g_shareContext->isValid();
     // Set even when it cannot be made (no OpenGL, as offscreen): the engine then sees an
     // invalid context and draws without OpenGL, where with none at all it fails.
     g_shareContext = new QOpenGLContext;
@@ -66,6 +71,7 @@ void shareOpenGLContexts()
         });
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qInstallMessageHandler(previous);
+    return g_shareContext->isValid();
 }
 
 class TextBrowserView : public BrowserView
@@ -231,6 +237,34 @@ std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolder
             << failure;
     }
     return makeFallbackBrowserView(parent, std::move(onLinkClicked));
+}
+
+void prepareWindowForWebView(QWidget *inside)
+{
+    prepareWindowForWebViewFrom(ProgramFolders::pluginFolders(), inside);
+}
+
+void prepareWindowForWebViewFrom(const QStringList &pluginFolders, QWidget *inside)
+{
+    const bool present =
+        std::any_of(pluginFolders.begin(), pluginFolders.end(), [](const QString &dir) {
+            return !QPluginLoader(QDir(dir).filePath(QStringLiteral("orvanta_webview")))
+                        .fileName()
+                        .isEmpty();
+        });
+    if (!present || !inside || inside->window()->testAttribute(Qt::WA_WState_Created))
+        return;
+    // The window shares its OpenGL context with the engine's: the sharing must be there
+    // before the window makes its own, at its first frame.
+    // Without OpenGL (as offscreen) the web view draws without it, and the window needs
+    // nothing.
+    if (!shareOpenGLContexts())
+        return;
+    // A widget that draws through OpenGL makes its window an OpenGL one when it is created.
+    // Never shown, it draws nothing itself.
+    auto *drawsThroughOpenGL = new QOpenGLWidget(inside);
+    drawsThroughOpenGL->setObjectName(QStringLiteral("openGLReady"));
+    drawsThroughOpenGL->hide();
 }
 
 std::unique_ptr<BrowserView> makeLateBrowserView(

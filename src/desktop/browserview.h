@@ -60,6 +60,16 @@ std::unique_ptr<BrowserView> makeBrowserView(QWidget *parent,
 std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolders, QWidget *parent,
                                                  std::function<void(const QUrl &)> onLinkClicked);
 
+// Makes the window that will hold the web view inside `inside` ready for it from its first
+// show. The engine draws through OpenGL, and a window first shown without it is taken down
+// and made again, under another id, when the web view arrives: a window that is mapped,
+// unmapped and mapped anew, losing what the user did in between. Call it before the window
+// is first shown; it does nothing where the web view plugin is not there.
+void prepareWindowForWebView(QWidget *inside);
+
+// The same, looking for the plugin in the given folders.
+void prepareWindowForWebViewFrom(const QStringList &pluginFolders, QWidget *inside);
+
 // A blank stand-in that lets the window show its first frame at once; right after that
 // frame it is replaced by the view that make gives (loading the web engine takes longer
 // than the rest of the start-up), which then shows what was asked of the stand-in.

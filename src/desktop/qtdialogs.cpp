@@ -109,9 +109,26 @@ QString QtDialogs::fileName(int mode, const QString &filter, const QString &curr
     const bool save = mode == QFileDialog::AcceptSave;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // A name typed without an extension gets the filter's first one, before the dialog asks
+    // about replacing a file, so that the file is listed when it is opened again.
+    if (save)
+        dialog.setDefaultSuffix(defaultSuffix(filter));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
+}
+
+QString QtDialogs::defaultSuffix(const QString &filter)
+{
+    // "desc|*.html;*.htm": "html". Nothing for a pattern that is not a plain extension.
+    const QString first = filter.section(u'|', 1, 1).section(u';', 0, 0).trimmed();
+    if (!first.startsWith(QStringLiteral("*.")))
+        return {};
+    const QString suffix = first.mid(2);
+    const bool plain = !suffix.isEmpty() && std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+        return c.isLetterOrNumber() || c == u'_' || c == u'-';
+    });
+    return plain ? suffix : QString();
 }
 
 QIcon NamesOnlyIconProvider::icon(const QFileInfo &info) const

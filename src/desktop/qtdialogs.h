@@ -34,6 +34,9 @@ public:
 
     // "desc|*.a;*.b|desc2|*.c" -> "desc (*.a *.b);;desc2 (*.c)"
     static QString qtFilter(const QString &filter);
+    // What a save dialog adds to a name typed without an extension: the filter's first
+    // pattern's, "html" for "desc|*.html;*.htm"; empty where that is no plain "*.ext".
+    static QString defaultSuffix(const QString &filter);
 
     // Where a file dialog given currentName starts: there, unless its folder has gone or lies
     // on a pseudo file system (/proc, /sys, /dev and the like); then in the home folder.

@@ -1,8 +1,10 @@
 #include "compacttext.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QTextLayout>
+#include <QTransform>
 
 #include <algorithm>
 #include <vector>
@@ -14,8 +16,26 @@ namespace {
 constexpr qreal kEmAscent = 0.88;
 // Lines are spaced a tenth of an em apart, where the box leaves room for that.
 constexpr qreal kLineStep = 1.1;
-// Synthetic italics lean by about a fifth of the glyph's height.
-constexpr qreal kSlant = 0.2;
+// Synthetic italics lean by 12 degrees: tan 12° of the glyph's height.
+constexpr qreal kSlant = 0.21256;
+
+// Whether the font engine draws the font's italic leaning. The CJK fonts have no italic face,
+// and where the engine does not slant their upright one the text is drawn sheared instead.
+bool engineLeans(const QFont &font)
+{
+    const auto draw = [&](bool italic) {
+        QImage image(48, 48, QImage::Format_Grayscale8);
+        image.fill(Qt::white);
+        QFont f = font;
+        f.setItalic(italic);
+        f.setPixelSize(32);
+        QPainter p(&image);
+        p.setFont(f);
+        p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("I"));
+        return image;
+    };
+    return draw(true) != draw(false);
+}
 
 } // namespace
 
@@ -54,11 +74,24 @@ void drawCompactText(QPainter &painter, const QRectF &box, const QString &text,
         top += (box.height() - block) / 2;
     else if (alignment & Qt::AlignBottom)
         top += box.height() - block;
+    const bool shear = font.italic() && !engineLeans(font);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const qreal baseline = top + step * qreal(i) + kEmAscent * em;
         lines[i].setPosition(QPointF(0, baseline - lines[i].ascent()));
+        if (!shear)
+            continue;
+        // Leaning about the baseline, into the room the lines were narrowed by.
+        const QTransform saved = painter.transform();
+        QTransform lean;
+        lean.translate(0, baseline);
+        lean.shear(-kSlant, 0);
+        lean.translate(0, -baseline);
+        painter.setTransform(lean * saved);
+        lines[i].draw(&painter, QPointF(box.left(), 0));
+        painter.setTransform(saved);
     }
-    layout.draw(&painter, QPointF(box.left(), 0));
+    if (!shear)
+        layout.draw(&painter, QPointF(box.left(), 0));
 }
 
 } // namespace orvanta

@@ -4,9 +4,11 @@
 #include <QColor>
 #include <QKeySequence>
 #include <QPalette>
+#include <QPushButton>
 #include <QRect>
 #include <QWidget>
 
+#include <type_traits>
 #include <utility>
 
 namespace orvanta {
@@ -28,14 +30,19 @@ Control *makeControl(QWidget *parent, const QString &name, const QRect &geometry
     auto *control = new Control(std::forward<Args>(args)..., parent);
     control->setObjectName(name);
     control->setGeometry(geometry);
+    // Enter presses the focused button, as Space does, in every window and not only in a
+    // QDialog; a text field takes its own Enter before the button sees any.
+    if constexpr (std::is_base_of_v<QPushButton, Control>)
+        control->setAutoDefault(true);
     return control;
 }
 
 // The option dialogs: a sizable frame with a minimise box and no maximise box, the main
-// window's back colour, no owner, centred on the screen.
+// window's back colour, centred on the screen. The window that opens one becomes its owner
+// (see Form1::showSingle), so that it stays above that window.
 inline void setUpOptionDialog(QWidget *w, const QString &caption, int clientWidth, int clientHeight)
 {
-    w->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                       Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     w->setWindowTitle(caption);
     paintBack(w);

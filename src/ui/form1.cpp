@@ -12,6 +12,7 @@
 #include "waitlabel.h"
 #include "wrappingbutton.h"
 
+#include "commands/messages.h"
 #include "platform/buildinfo.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
@@ -60,14 +61,14 @@ Form1::Form1(Services services, QWidget *parent)
     centralWidget()->installEventFilter(this);
     connect(&m_workspace.folderView, &FolderView::pathChanged, this, [this] { Dir1_Change(); });
     m_services.shell.onLaterFailure([this](const QString &target) {
-        m_services.dialogs.message(PageCommands::browserFailedMessage(target));
+        m_services.dialogs.message(messages::browserFailed(target));
     });
 }
 
 Form1::~Form1()
 {
     m_services.shell.onLaterFailure({});
-    // The dialogs have no owner but write into this window's settings.
+    // The dialogs write into this window's settings, which are gone before a child would be.
     delete m_form2.data();
     delete m_frmKaisou.data();
     delete m_form3.data();
@@ -93,7 +94,7 @@ void Form1::buildWidgets()
 
     m_browser = m_services.makeBrowser(client, [this](const QUrl &url) {
         if (!m_services.shell.openAddress(url.toString()))
-            m_services.dialogs.message(PageCommands::browserFailedMessage(url.toString()));
+            m_services.dialogs.message(messages::browserFailed(url.toString()));
     });
     QWidget *web = m_browser->widget();
     web->setObjectName(QStringLiteral("WebBrowser1"));
@@ -315,9 +316,12 @@ void Form1::showSingle(QPointer<Dialog> &dialog, Args &...args)
         delete dialog.data();
     if (!dialog) {
         dialog = new Dialog(args...);
+        // Owned by this window as a tool window is: the window manager keeps it above this
+        // one, where a window of its own would go behind it at the first click here.
+        dialog->setParent(this, dialog->windowFlags());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowIcon(windowIcon());
-        // Centred as a window without an owner is: on the screen.
+        // Centred on the screen, not on this window.
         if (const QScreen *screen = this->screen())
             dialog->move(screen->availableGeometry().center() - dialog->rect().center());
     }
@@ -350,7 +354,7 @@ void Form1::versioncheck_Click()
 void Form1::gotomyhp_Click()
 {
     if (!m_services.shell.openAddress(buildinfo::homePage()))
-        m_services.dialogs.message(PageCommands::browserFailedMessage(buildinfo::homePage()));
+        m_services.dialogs.message(messages::browserFailed(buildinfo::homePage()));
 }
 
 void Form1::openhelp_Click()
@@ -373,8 +377,9 @@ void Form1::mnuFitWindow_Click()
 void Form1::layOutControls()
 {
     // At the window's own size, or with the item off, every control is where it was built;
-    // a larger window widens the preview and the folder view and shares its extra height
-    // between the preview above and the folder view and list below.
+    // a larger window widens the preview and shares its extra width between the folder view
+    // and the list below it, and its extra height between the preview above and the two
+    // below.
     const QSize own(twips(6885), twips(5640));
     const QSize client = centralWidget()->size();
     const bool fit = m_fitWindow->isChecked();
@@ -382,14 +387,16 @@ void Form1::layOutControls()
     const int dh = fit ? std::max(0, client.height() - own.height()) : 0;
     const int above = dh / 2;
     const int below = dh - above;
+    const int left = dw / 2;
+    const int right = dw - left;
     const auto place = [this](QWidget *w, int dx, int dy, int dWidth, int dHeight) {
         const QRect base = m_baseGeometry.value(w);
         w->setGeometry(base.x() + dx, base.y() + dy, base.width() + dWidth,
                        base.height() + dHeight);
     };
     place(m_browser->widget(), 0, 0, dw, above);
-    place(m_dir1, 0, above, dw, below);
-    place(m_list1, dw, above, 0, below);
+    place(m_dir1, 0, above, left, below);
+    place(m_list1, left, above, right, below);
     place(m_frame1, dw, above, 0, 0);
     place(m_cmd[1], dw, above, 0, 0);
     place(m_cmd[2], dw, above, 0, 0);

@@ -61,7 +61,6 @@ public:
     PageCommands &commands() { return m_commands; }
     BookmarkCommands &bookmarkCommands() { return m_bookmarks; }
     static QString caption();
-    static QString unsavedQuestion() { return PageCommands::unsavedQuestion(); }
 
     // Handlers, named after their controls.
     void Cmd_Click(int index);

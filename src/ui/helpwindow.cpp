@@ -1,6 +1,6 @@
 #include "helpwindow.h"
 
-#include "commands/pagecommands.h"
+#include "commands/messages.h"
 #include "platform/buildinfo.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
@@ -41,7 +41,7 @@ void HelpWindow::linkClicked(const QUrl &url)
     }
     const QString address = url.toString();
     if (!m_shell.openAddress(address))
-        m_dialogs.message(PageCommands::browserFailedMessage(address));
+        m_dialogs.message(messages::browserFailed(address));
 }
 
 } // namespace orvanta

@@ -32,6 +32,7 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
     QtDialogs dialogs;
     QtShell shell;
     const auto browser = [](QWidget *parent, std::function<void(const QUrl &)> onLinkClicked) {
+        prepareWindowForWebView(parent);
         return makeLateBrowserView(parent, std::move(onLinkClicked));
     };
     Form1 window({dialogs, shell, browser, ProgramFolders::previewFile(),

@@ -11,7 +11,9 @@
 
 namespace orvanta::test {
 
-// A bookmark file as Firefox exports it: its own attributes, a <DD> description, a <HR>.
+// The collection PlacesDatabase holds, as that Firefox writes its bookmarks.html: the
+// menu's contents at the top, the toolbar and the other bookmarks after them as marked
+// folders, no empty root, its own attributes, a <DD> description, a <HR>.
 inline QByteArray firefoxBookmarkFile()
 {
     return "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
@@ -25,18 +27,34 @@ inline QByteArray firefoxBookmarkFile()
            "<TITLE>Bookmarks</TITLE>\n"
            "<H1>Bookmarks Menu</H1>\n\n"
            "<DL><p>\n"
+           "    <DT><A HREF=\"https://a.example/\" ADD_DATE=\"1700000400\" "
+           "LAST_MODIFIED=\"1700000400\">first</A>\n"
+           "    <DT><A HREF=\"https://b.example/\" ADD_DATE=\"1700000300\" "
+           "LAST_MODIFIED=\"1700000300\">second  of   two</A>\n"
+           "    <DT><H3 ADD_DATE=\"1700000600\" LAST_MODIFIED=\"1700000600\">空</H3>\n"
+           "    <DL><p>\n"
+           "    </DL><p>\n"
            "    <DT><H3 ADD_DATE=\"1700000000\" LAST_MODIFIED=\"1700000001\" "
            "PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks Toolbar</H3>\n"
            "    <DL><p>\n"
            "        <DT><A HREF=\"https://example.com/?a=1&amp;b=2\" ADD_DATE=\"1700000100\" "
            "LAST_MODIFIED=\"1700000101\" ICON_URI=\"https://example.com/favicon.ico\" "
-           "TAGS=\"x\">ニュース &amp; 天気</A>\n"
+           "TAGS=\"tag\">ニュース &amp; 天気</A>\n"
            "        <DD>a description\n"
+           "        <HR>\n"
+           "        <DT><A HREF=\"place:sort=8&amp;maxResults=10\" ADD_DATE=\"1700000100\" "
+           "LAST_MODIFIED=\"1700000100\">Most visited</A>\n"
+           "        <DT><H3 ADD_DATE=\"1700000000\" LAST_MODIFIED=\"1700000000\">a/b</H3>\n"
+           "        <DL><p>\n"
+           "            <DT><A HREF=\"https://例え.jp/パス\" ADD_DATE=\"1700000200\" "
+           "LAST_MODIFIED=\"1700000200\">日本語のページ</A>\n"
+           "        </DL><p>\n"
            "    </DL><p>\n"
-           "    <HR>    <DT><A HREF=\"https://例え.jp/パス?q=値\" "
-           "ADD_DATE=\"1700000200\">日本語のページ</A>\n"
-           "    <DT><H3 ADD_DATE=\"1700000300\">空</H3>\n"
+           "    <DT><H3 ADD_DATE=\"1700000000\" LAST_MODIFIED=\"1700000000\" "
+           "UNFILED_BOOKMARKS_FOLDER=\"true\">Other Bookmarks</H3>\n"
            "    <DL><p>\n"
+           "        <DT><A HREF=\"https://host.example/page\" ADD_DATE=\"1700000500\" "
+           "LAST_MODIFIED=\"1700000500\"></A>\n"
            "    </DL><p>\n"
            "</DL>\n";
 }
@@ -92,6 +110,33 @@ inline QByteArray chromiumBookmarksJson()
    },
    "version": 1
 })";
+}
+
+// The collection chromiumBookmarksJson holds, as that Chromium exports it: the bar as a
+// marked folder, the other bookmarks' contents loose at the top, the empty root left out.
+inline QByteArray chromiumBookmarkFileOfJson()
+{
+    return "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+           "<!-- This is an automatically generated file.\n"
+           "     It will be read and overwritten.\n"
+           "     DO NOT EDIT! -->\n"
+           "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+           "<TITLE>Bookmarks</TITLE>\n"
+           "<H1>Bookmarks</H1>\n"
+           "<DL><p>\n"
+           "    <DT><H3 ADD_DATE=\"1695526400\" LAST_MODIFIED=\"0\" "
+           "PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks bar</H3>\n"
+           "    <DL><p>\n"
+           "        <DT><A HREF=\"https://example.com/?a=1&amp;b=2\" "
+           "ADD_DATE=\"1695526400\">ニュース</A>\n"
+           "        <DT><H3 ADD_DATE=\"1695526400\" LAST_MODIFIED=\"0\">a/b</H3>\n"
+           "        <DL><p>\n"
+           "            <DT><A HREF=\"https://例え.jp/パス\" "
+           "ADD_DATE=\"1695526500\">日本語のページ</A>\n"
+           "        </DL><p>\n"
+           "    </DL><p>\n"
+           "    <DT><A HREF=\"https://host.example/page\" ADD_DATE=\"1695526600\"></A>\n"
+           "</DL><p>\n";
 }
 
 // A places.sqlite with Firefox's tables, left open in write-ahead mode with an exclusive
@@ -160,16 +205,17 @@ private:
                            "(4, 2, NULL, 1, 2, 'tags', 1700000000000000, 'tags________'),"
                            "(5, 2, NULL, 1, 3, 'unfiled', 1700000000000000, 'unfiled_____'),"
                            "(6, 2, NULL, 1, 4, 'mobile', 1700000000000000, 'mobile______'),"
-                           "(10, 1, 1, 3, 0, 'ニュース', 1700000100000000, 'b10'),"
+                           "(10, 1, 1, 3, 0, 'ニュース & 天気', 1700000100000000, 'b10'),"
                            "(11, 3, NULL, 3, 1, NULL, 1700000100000000, 'b11'),"
                            "(12, 1, 3, 3, 2, 'Most visited', 1700000100000000, 'b12'),"
                            "(13, 2, NULL, 3, 3, 'a/b', 1700000000000000, 'b13'),"
                            "(14, 1, 2, 13, 0, '日本語のページ', 1700000200000000, 'b14'),"
                            "(15, 2, NULL, 4, 0, 'tag', 1700000000000000, 'b15'),"
                            "(16, 1, 1, 15, 0, NULL, 1700000000000000, 'b16'),"
-                           "(17, 1, 6, 2, 1, 'second', 1700000300000000, 'b17'),"
+                           "(17, 1, 6, 2, 1, 'second  of   two', 1700000300000000, 'b17'),"
                            "(18, 1, 5, 2, 0, 'first', 1700000400000000, 'b18'),"
-                           "(19, 1, 4, 5, 0, NULL, 1700000500000000, 'b19')"),
+                           "(19, 1, 4, 5, 0, NULL, 1700000500000000, 'b19'),"
+                           "(20, 2, NULL, 2, 2, '空', 1700000600000000, 'b20')"),
         };
     }
     QString m_name;

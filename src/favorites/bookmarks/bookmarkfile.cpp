@@ -13,7 +13,9 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace orvanta {
 namespace {
@@ -277,6 +279,99 @@ std::optional<qint64> parseDate(QByteArrayView text)
     return value;
 }
 
+enum class RootMark
+{
+    None,
+    Toolbar,
+    Unfiled
+};
+
+bool isTrue(const char *value)
+{
+    return lowerAscii(QByteArrayView(value)).trimmed() == "true";
+}
+
+// Blanks inside a title are the title's own; only the markup's around it go.
+QString trimmedTitle(const QString &title)
+{
+    const auto htmlBlank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+    };
+    qsizetype from = 0;
+    qsizetype to = title.size();
+    while (from < to && htmlBlank(title[from]))
+        ++from;
+    while (to > from && htmlBlank(title[to - 1]))
+        --to;
+    return from == 0 && to == title.size() ? title : title.sliced(from, to - from);
+}
+
+// The roots as the browsers' Japanese interfaces name them, in the order they list them.
+constexpr QStringView kRootNames[][2] = {
+    {u"ブックマークメニュー", u""},
+    {u"ブックマークツールバー", u"ブックマーク バー"},
+    {u"他のブックマーク", u"その他のブックマーク"},
+    {u"モバイルのブックマーク", u""},
+};
+
+int rootRank(QStringView title)
+{
+    for (int rank = 0; rank < int(std::size(kRootNames)); ++rank)
+        for (const QStringView name : kRootNames[rank])
+            if (!name.isEmpty() && title == name)
+                return rank;
+    return -1;
+}
+
+// Browsers mark the top-level folders that stand for their toolbar and their other
+// bookmarks; the rest of the top level is Firefox's menu (a file headed by the menu's name)
+// or Chromium's other bookmarks. Regrouped so, the file gives the tree the browser's own
+// store gives. A top-level folder already named as a root stands for that root.
+void regroupAsBrowsersKeepIt(BookmarkTree &tree, const std::map<int, RootMark> &marks,
+                             const QString &heading)
+{
+    if (marks.empty())
+        return;
+    const bool firefox = !heading.isEmpty() && heading != u"Bookmarks";
+    const int side = firefox ? 0 : 1;
+    const QString toolbar = kRootNames[1][side].toString();
+    const QString unfiled = kRootNames[2][side].toString();
+    const QString rest = firefox ? kRootNames[0][0].toString() : unfiled;
+    std::vector<BookmarkTree::TopFolder> top;
+    const auto group = [&](const QString &title) -> BookmarkTree::TopFolder & {
+        for (BookmarkTree::TopFolder &g : top)
+            if (g.title == title)
+                return g;
+        return top.emplace_back(BookmarkTree::TopFolder{title, std::nullopt, {}});
+    };
+    std::vector<int> loose;
+    for (const int child : tree.item(BookmarkTree::kRoot).children) {
+        const BookmarkTree::Item &item = tree.item(child);
+        const auto mark = marks.find(child);
+        QString title;
+        if (mark != marks.end())
+            title = rootRank(item.title) >= 0
+                        ? item.title
+                        : (mark->second == RootMark::Toolbar ? toolbar : unfiled);
+        else if (item.isFolder && rootRank(item.title) >= 0)
+            title = item.title;
+        if (title.isEmpty()) {
+            loose.push_back(child);
+            continue;
+        }
+        BookmarkTree::TopFolder &g = group(title);
+        if (!g.added)
+            g.added = item.added;
+        g.items.insert(g.items.end(), item.children.begin(), item.children.end());
+    }
+    std::vector<int> &restItems = group(rest).items;
+    restItems.insert(restItems.end(), loose.begin(), loose.end());
+    std::stable_sort(top.begin(), top.end(), [](const auto &a, const auto &b) {
+        return rootRank(a.title) < rootRank(b.title);
+    });
+    tree.regroupTop(std::move(top));
+}
+
 // Builds the tree from the parser's events, so no document is kept in memory and no depth
 // of nesting costs stack.
 class HtmlReader
@@ -284,7 +379,9 @@ class HtmlReader
 public:
     BookmarkTree tree;
     bool sawList = false;
-    bool marked = false; // the text holds marks that stand for characters
+    bool marked = false;           // the text holds marks that stand for characters
+    QString heading;               // the <H1> before the list
+    std::map<int, RootMark> marks; // top-level folders that stand for a browser's roots
 
     static void start(void *ctx, const xmlChar *name, const xmlChar **atts)
     {
@@ -305,6 +402,7 @@ private:
     enum class Collecting
     {
         Nothing,
+        Heading,
         FolderTitle,
         LinkTitle
     };
@@ -321,13 +419,20 @@ private:
     {
         const Collecting was = m_collecting;
         m_collecting = Collecting::Nothing;
-        if (was == Collecting::Nothing || current() < 0)
+        if (was == Collecting::Heading) {
+            heading = trimmedTitle(text(m_text));
+            m_text.clear();
+        }
+        if (was == Collecting::Nothing || was == Collecting::Heading || current() < 0)
             return;
-        const QString title = text(m_text).simplified();
-        if (was == Collecting::FolderTitle)
+        const QString title = trimmedTitle(text(m_text));
+        if (was == Collecting::FolderTitle) {
             m_pending = tree.addFolder(current(), title, m_added);
-        else
+            if (m_mark != RootMark::None && current() == BookmarkTree::kRoot)
+                marks.emplace(m_pending, m_mark);
+        } else {
             tree.addBookmark(current(), title, m_href, m_added);
+        }
         m_text.clear();
     }
 
@@ -345,9 +450,15 @@ private:
         const bool isLink = std::strcmp(name, "a") == 0;
         const bool isFolder = std::strcmp(name, "h3") == 0;
         if (!isLink && !isFolder) {
-            if (std::strcmp(name, "dt") == 0) {
+            if (std::strcmp(name, "dt") == 0 || std::strcmp(name, "dd") == 0 ||
+                std::strcmp(name, "hr") == 0) {
+                // A description or a separator ends a title left open.
                 finish();
                 m_pending = -1;
+            } else if (std::strcmp(name, "h1") == 0 && !sawList &&
+                       m_collecting == Collecting::Nothing) {
+                m_text.clear();
+                m_collecting = Collecting::Heading;
             }
             return;
         }
@@ -356,6 +467,7 @@ private:
         m_text.clear();
         m_href.clear();
         m_added.reset();
+        m_mark = RootMark::None;
         for (const xmlChar **a = atts; a && a[0]; a += 2) {
             const char *key = reinterpret_cast<const char *>(a[0]);
             const char *value = a[1] ? reinterpret_cast<const char *>(a[1]) : "";
@@ -363,6 +475,10 @@ private:
                 m_href = text(value);
             else if (std::strcmp(key, "add_date") == 0)
                 m_added = parseDate(value);
+            else if (isFolder && std::strcmp(key, "personal_toolbar_folder") == 0 && isTrue(value))
+                m_mark = RootMark::Toolbar;
+            else if (isFolder && std::strcmp(key, "unfiled_bookmarks_folder") == 0 && isTrue(value))
+                m_mark = RootMark::Unfiled;
         }
         m_collecting = isLink ? Collecting::LinkTitle : Collecting::FolderTitle;
     }
@@ -375,7 +491,8 @@ private:
             if (!m_lists.empty())
                 m_lists.pop_back();
         } else if ((std::strcmp(name, "a") == 0 && m_collecting == Collecting::LinkTitle) ||
-                   (std::strcmp(name, "h3") == 0 && m_collecting == Collecting::FolderTitle)) {
+                   (std::strcmp(name, "h3") == 0 && m_collecting == Collecting::FolderTitle) ||
+                   (std::strcmp(name, "h1") == 0 && m_collecting == Collecting::Heading)) {
             finish();
         }
     }
@@ -386,6 +503,7 @@ private:
     QByteArray m_text;
     QString m_href;
     std::optional<qint64> m_added;
+    RootMark m_mark = RootMark::None;
 };
 
 void ignoreMessage(void *, const char *, ...) {}
@@ -417,6 +535,12 @@ void appendFolderStart(QByteArray &out, int level, QStringView title, std::optio
     out.append("<DT><H3");
     if (added)
         out.append(" ADD_DATE=\"").append(QByteArray::number(*added)).append('"');
+    // So that a browser puts its toolbar and its other bookmarks back in their places.
+    const int rank = level == 1 ? rootRank(title) : -1;
+    if (rank == 1)
+        out.append(" PERSONAL_TOOLBAR_FOLDER=\"true\"");
+    else if (rank == 2)
+        out.append(" UNFILED_BOOKMARKS_FOLDER=\"true\"");
     out.append('>').append(escaped(title)).append("</H3>\n");
     indent(out, level);
     out.append("<DL><p>\n");
@@ -496,6 +620,7 @@ BookmarkReadResult BookmarkFile::read(QByteArray bytes)
         result.error = QStringLiteral("ブックマークの一覧 (<DL>) がありません");
         return result;
     }
+    regroupAsBrowsersKeepIt(reader.tree, reader.marks, reader.heading);
     result.ok = true;
     result.tree = std::move(reader.tree);
     return result;

@@ -22,7 +22,7 @@ BookmarkReadResult BookmarkSource::readBytes(QByteArray bytes)
     return result;
 }
 
-BookmarkReadResult BookmarkSource::read(const QString &path)
+BookmarkReadResult BookmarkSource::read(const QString &path, const FileSystem::StopCheck &stopped)
 {
     BookmarkReadResult result;
     const QFileInfo info(path);
@@ -40,7 +40,7 @@ BookmarkReadResult BookmarkSource::read(const QString &path)
         return result;
     }
     if (FirefoxPlaces::looksLike(read.data))
-        return FirefoxPlaces::read(path);
+        return FirefoxPlaces::read(path, stopped);
     result = readBytes(std::move(read.data));
     if (!result.ok)
         result.error += QStringLiteral(": ") + path;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookmarktree.h"
+#include "platform/filesystem.h"
 
 #include <QString>
 
@@ -13,7 +14,8 @@ namespace BookmarkSource {
 // Larger files are refused rather than read.
 inline constexpr qint64 kSizeLimit = qint64(512) << 20;
 
-BookmarkReadResult read(const QString &path);
+// stopped ends the copy of a database early.
+BookmarkReadResult read(const QString &path, const FileSystem::StopCheck &stopped = {});
 // Bytes that are a bookmark file or a Bookmarks file (not a database).
 BookmarkReadResult readBytes(QByteArray bytes);
 

@@ -17,7 +17,7 @@ int BookmarkTree::addBookmark(int parent, const QString &title, const QString &a
                               std::optional<qint64> added)
 {
     QString clean = cleanAddress(address);
-    if (clean.isEmpty())
+    if (clean.isEmpty() || isQuery(clean))
         return -1;
     const int index = size();
     Item &bookmark = m_items.emplace_back();
@@ -40,6 +40,54 @@ void BookmarkTree::dropIfEmpty(int folder)
             break;
         }
     }
+}
+
+void BookmarkTree::regroupTop(std::vector<TopFolder> top)
+{
+    // Copied afresh, parents before children, so that every child still comes after its
+    // folder and nothing left out stays behind unreachable.
+    std::vector<Item> old = std::move(m_items);
+    m_items.clear();
+    m_items.emplace_back().isFolder = true;
+    m_bookmarks = 0;
+    struct Open
+    {
+        int folder;            // in the new tree
+        const int *next, *end; // old indices still to copy into it
+    };
+    for (TopFolder &group : top) {
+        if (group.items.empty())
+            continue;
+        const int folder = addFolder(kRoot, group.title, group.added);
+        std::vector<Open> stack{
+            {folder, group.items.data(), group.items.data() + group.items.size()}};
+        while (!stack.empty()) {
+            Open &open = stack.back();
+            if (open.next == open.end) {
+                stack.pop_back();
+                continue;
+            }
+            Item &from = old[size_t(*open.next++)];
+            const int parent = open.folder;
+            const int index = size();
+            m_items[size_t(parent)].children.push_back(index);
+            Item &to = m_items.emplace_back();
+            to.isFolder = from.isFolder;
+            to.title = std::move(from.title);
+            to.address = std::move(from.address);
+            to.added = from.added;
+            if (!to.isFolder)
+                ++m_bookmarks;
+            else if (!from.children.empty())
+                stack.push_back({index, from.children.data(),
+                                 from.children.data() + from.children.size()}); // open is stale now
+        }
+    }
+}
+
+bool BookmarkTree::isQuery(QStringView address)
+{
+    return address.startsWith(u"place:", Qt::CaseInsensitive);
 }
 
 QString BookmarkTree::cleanAddress(QStringView address)

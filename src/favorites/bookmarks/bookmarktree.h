@@ -33,10 +33,24 @@ public:
     // Drops the folder again when nothing went into it.
     void dropIfEmpty(int folder);
 
+    // A new top-level folder and the items (indices in this tree) that go into it.
+    struct TopFolder
+    {
+        QString title;
+        std::optional<qint64> added;
+        std::vector<int> items;
+    };
+    // Makes the top level exactly these folders, in this order, each holding its items with
+    // all below them; one without items is left out, and so is what none of them holds.
+    void regroupTop(std::vector<TopFolder> top);
+
     const Item &item(int index) const { return m_items[size_t(index)]; }
     int size() const { return int(m_items.size()); }
     int bookmarkCount() const { return m_bookmarks; }
     int folderTotal() const { return size() - 1 - m_bookmarks; }
+
+    // Browsers' own queries (place:), which nothing else can open.
+    static bool isQuery(QStringView address);
 
     // Trims the blanks and control characters around an address and drops the tabs and
     // line breaks inside it, as browsers do; other control characters are percent-encoded,

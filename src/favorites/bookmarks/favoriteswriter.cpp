@@ -2,11 +2,11 @@
 
 #include "platform/cp932codec.h"
 #include "platform/newfiles.h"
+#include "platform/workfolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTextBoundaryFinder>
 #include <QUrl>
 
@@ -260,10 +260,11 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
     const QString parent = cut <= 0 ? target.left(cut + 1) : target.left(cut);
     if (!FileSystem::isFolder(parent))
         return {false, QStringLiteral("フォルダーがありません: %1").arg(parent)};
-    QTemporaryDir temp(parent + kPathSeparator + QStringLiteral(".orvanta-import-XXXXXX"));
+    // What an import killed midway left here goes first.
+    WorkFolder temp(parent, QStringLiteral(".orvanta-import-"));
     if (!temp.isValid())
         return {false, QStringLiteral("一時フォルダーを作れません: %1").arg(temp.errorString())};
-    const QString tempRoot = QDir::toNativeSeparators(temp.path());
+    const QString tempRoot = temp.path();
     const qsizetype rootBytes =
         std::max(QFile::encodeName(tempRoot).size(), QFile::encodeName(target).size());
 
@@ -319,7 +320,7 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
     const IoResult moved = NewFiles::moveFolder(tempRoot, target);
     if (!moved.ok)
         return moved;
-    temp.setAutoRemove(false);
+    temp.release();
     return {true, {}};
 }
 

@@ -1,10 +1,12 @@
 #include "firefoxplaces.h"
 
+#include "platform/workfolder.h"
+
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
@@ -90,12 +92,13 @@ BookmarkReadResult FirefoxPlaces::read(const QString &path, const FileSystem::St
         result.error = QStringLiteral("SQLite のドライバー (libqt6sql6-sqlite) がありません");
         return result;
     }
-    QTemporaryDir copyDir;
+    // Copies that reads killed midway left go first.
+    WorkFolder copyDir(QDir::tempPath(), QStringLiteral("orvanta-places-"));
     if (!copyDir.isValid()) {
         result.error = QStringLiteral("一時フォルダーを作れません: %1").arg(copyDir.errorString());
         return result;
     }
-    const QString copy = copyDir.filePath(QStringLiteral("places.sqlite"));
+    const QString copy = FileSystem::childPath(copyDir.path(), QStringLiteral("places.sqlite"));
     const QString log = path + QStringLiteral("-wal");
     const QString logCopy = copy + QStringLiteral("-wal");
     const QString index = path + QStringLiteral("-shm");

@@ -1,0 +1,107 @@
+#include "messages.h"
+
+namespace orvanta::messages {
+
+QString favoritesMissing()
+{
+    // The missing "に" is the program's own wording, kept as users know it.
+    return QStringLiteral("IEのお気入りの場所が見つかりません。指定してください");
+}
+
+QString favoritesPathPrompt()
+{
+    return QStringLiteral("IEのお気に入りのパスを指定してください");
+}
+
+QString favoritesPathTitle()
+{
+    return QStringLiteral("パスがみつかりません。");
+}
+
+QString previewNotWritten(const QString &previewFile, const QString &reason)
+{
+    return QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2").arg(previewFile, reason);
+}
+
+QString checkInBrowserQuestion()
+{
+    return QStringLiteral("外部ブラウザで確認しますか？");
+}
+
+QString browserFailed(const QString &target)
+{
+    return QStringLiteral("外部ブラウザで「%1」を開けませんでした。").arg(target);
+}
+
+QString unsavedQuestion()
+{
+    return QStringLiteral("リンク集が保存されていません。保存しますか？");
+}
+
+QString notSaved(const QString &path, const QString &reason)
+{
+    return QStringLiteral("「%1」に保存できませんでした。\n%2").arg(path, reason);
+}
+
+QString notOpened(const QString &path, const QString &reason)
+{
+    return QStringLiteral("「%1」を開けませんでした。\n%2").arg(path, reason);
+}
+
+QString saveFilter()
+{
+    return QStringLiteral("(HTML文書)|*.html;*.htm");
+}
+
+QString openFilter()
+{
+    return QStringLiteral("HTML文書 (*.html *.htm)|*.html;*.htm");
+}
+
+QString noSubfolders()
+{
+    return QStringLiteral("ディレクトリを確認してください。");
+}
+
+QString chooseBookmarksQuestion()
+{
+    return QStringLiteral("取り込むブックマークを選んでください");
+}
+
+QString fromFileItem()
+{
+    return QStringLiteral("ファイルから...");
+}
+
+QString bookmarkSourceFilter()
+{
+    return QStringLiteral(
+        "ブックマーク|*.html;*.htm;*.json;Bookmarks;places.sqlite|すべてのファイル|*");
+}
+
+QString importTitle()
+{
+    return QStringLiteral("ブックマークを取り込む");
+}
+
+QString importFolderQuestion()
+{
+    return QStringLiteral("作るフォルダー (まだないフォルダーか、空のフォルダー)");
+}
+
+QString importFailed(const QString &reason)
+{
+    return QStringLiteral("ブックマークを取り込めませんでした。\n%1").arg(reason);
+}
+
+QString bookmarkExportFilter()
+{
+    return QStringLiteral("ブックマーク (HTML)|*.html;*.htm");
+}
+
+QString exportFailed(const QString &reason)
+{
+    return QStringLiteral("ブックマークを書き出せませんでした。\n%1").arg(reason);
+}
+
+} // namespace orvanta::messages

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// Every text the commands show (messages, questions, dialog titles, file filters), in one place
+// so that the window, the help window and the command line say the same thing.
+namespace orvanta::messages {
+
+// Start-up, when the Favorites folder is not there.
+QString favoritesMissing();
+QString favoritesPathPrompt();
+QString favoritesPathTitle();
+
+// The page and its preview.
+QString previewNotWritten(const QString &previewFile, const QString &reason);
+QString checkInBrowserQuestion();
+QString browserFailed(const QString &target);
+QString unsavedQuestion();
+QString notSaved(const QString &path, const QString &reason);
+QString notOpened(const QString &path, const QString &reason);
+QString saveFilter();
+QString openFilter();
+
+// The batch.
+QString noSubfolders();
+
+// Bookmarks in and out.
+QString chooseBookmarksQuestion();
+QString fromFileItem();
+QString bookmarkSourceFilter();
+QString importTitle();
+QString importFolderQuestion();
+QString importFailed(const QString &reason);
+QString bookmarkExportFilter();
+QString exportFailed(const QString &reason);
+
+} // namespace orvanta::messages
