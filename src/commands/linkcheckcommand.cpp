@@ -63,6 +63,8 @@ bool LinkCheckCommand::run(const QString &root, const CheckOptions &options)
     loop.exec();
     m_checker = nullptr;
     m_running = false;
+    if (cancelled) // what was never decided is no result
+        std::erase_if(m_rows, [&](const Row &row) { return !results.contains(row.result.address); });
 
     // What a cancelled check decided is kept too: it is the last check there is.
     m_last = std::move(results);

@@ -32,6 +32,8 @@ class Form2;
 class Form3;
 class Shell;
 class HelpWindow;
+class LinkCheckTool;
+class Transport;
 class frmAbout;
 class frmKaisou;
 
@@ -50,6 +52,8 @@ public:
         BrowserMaker makeBrowser;
         QString previewFile;
         QString helpFile;
+        Transport &linkTransport; // the link check's way to the network
+        QString linkCacheFile;    // where the last link check's results are kept
     };
 
     explicit Form1(Services services, QWidget *parent = nullptr);
@@ -60,6 +64,7 @@ public:
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
     BookmarkCommands &bookmarkCommands() { return m_bookmarks; }
+    LinkCheckTool &linkCheckTool() { return *m_linkTool; }
     static QString caption();
 
     // Handlers, named after their controls.
@@ -117,6 +122,7 @@ private:
     PageCommands m_commands;
     AddAllBatch m_batch;
     BookmarkCommands m_bookmarks;
+    std::unique_ptr<LinkCheckTool> m_linkTool;
     bool m_closed = false;
     bool m_waitingAside = false;
     QElapsedTimer m_lastTurn;

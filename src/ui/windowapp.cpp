@@ -6,6 +6,8 @@
 #include "desktop/browserview.h"
 #include "desktop/qtdialogs.h"
 #include "desktop/qtshell.h"
+#include "linkcheck/checkcache.h"
+#include "linkcheck/transport.h"
 #include "platform/buildinfo.h"
 #include "platform/programfolders.h"
 
@@ -35,8 +37,10 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
         prepareWindowForWebView(parent);
         return makeLateBrowserView(parent, std::move(onLinkClicked));
     };
+    NetworkTransport linkTransport;
     Form1 window({dialogs, shell, browser, ProgramFolders::previewFile(),
-                  ProgramFolders::dataFile(QStringLiteral("help/index.html"))});
+                  ProgramFolders::dataFile(QStringLiteral("help/index.html")), linkTransport,
+                  CheckCache::path()});
     window.setWindowIcon(icon);
     dialogs.setParent(&window);
     window.Form_Load(folder.isEmpty() ? CommandLine::defaultFavoritesFolder() : folder);
