@@ -35,10 +35,9 @@ void SectionWriterPerLink(benchmark::State &state)
         PageText page;
         ShortcutList list;
         list.assign(view.path(), names, true);
-        SectionWriter writer(
-            page, settings, view, list, [](const QString &) { return kAddress; }, yielder);
+        SectionWriter writer(page, settings, view, list, yielder);
         state.ResumeTiming();
-        writer.URLLISTMAKE(QStringLiteral("ニュース"));
+        writer.URLLISTMAKE(QStringLiteral("ニュース"), [](const QString &) { return kAddress; });
         benchmark::DoNotOptimize(page.text().size());
     }
     state.SetItemsProcessed(state.iterations() * links);

@@ -61,11 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         list.append(name, true);
     }
     NoYield yielder;
-    SectionWriter writer(
-        page, settings, view, list,
-        [&](const QString &path) { return addresses.value(path.mid(view.path().size() + 1)); },
-        yielder);
-    check(writer.URLLISTMAKE(title));
+    SectionWriter writer(page, settings, view, list, yielder);
+    check(writer.URLLISTMAKE(title, [&](const QString &path) {
+        return addresses.value(path.mid(view.path().size() + 1));
+    }));
     const QString &out = page.text();
 
     // The title line: the mark (or image) as given, then the escaped title.

@@ -386,7 +386,11 @@ void TestBookmarkCli::roundTrip()
             continue;
         const QString address = ShortcutReader::readAddress(dir.path(u"Fav/"_s + f));
         QVERIFY(!address.isEmpty());
-        QCOMPARE(ShortcutReader::readAddress(dir.path(u"Back/"_s + f)), address);
+        // Read in again, an address comes in the form browsers store.
+        QCOMPARE(ShortcutReader::readAddress(dir.path(u"Back/"_s + f)),
+                 f.endsWith(u"ページ.url"_s)
+                     ? u"https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9?q=%E5%80%A4"_s
+                     : address);
     }
     // The export to standard output is the same file.
     run = runOrvanta({u"--export-bookmarks"_s, dir.path(u"Fav"_s), u"--output"_s, u"-"_s});

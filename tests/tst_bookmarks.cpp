@@ -9,6 +9,7 @@
 #include "favorites/foldernames.h"
 #include "favorites/shortcutreader.h"
 #include "platform/cp932codec.h"
+#include "platform/newfiles.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -22,6 +23,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -83,6 +86,8 @@ private slots:
     void readsEachSource();
     void refusesBadInput_data();
     void refusesBadInput();
+    void addressesAsBrowsersStoreThem_data();
+    void addressesAsBrowsersStoreThem();
     void sameTreeEitherRoute_data();
     void sameTreeEitherRoute();
     void deepAndLargeFiles();
@@ -99,6 +104,8 @@ private slots:
     void writesTree();
     void writeRefusesFolderInUse_data();
     void writeRefusesFolderInUse();
+    void writeFailuresSayWhy_data();
+    void writeFailuresSayWhy();
     void exportImportsBack();
     void exportMarksRoots_data();
     void exportMarksRoots();
@@ -122,7 +129,8 @@ void TestBookmarks::readsEachSource_data()
               "ブックマークメニュー | 空/ @1700000600", "ブックマークツールバー/ @1700000000",
               "ブックマークツールバー | ニュース & 天気 = https://example.com/?a=1&b=2 @1700000100",
               "ブックマークツールバー | a/b/ @1700000000",
-              "ブックマークツールバー | a/b | 日本語のページ = https://例え.jp/パス @1700000200",
+              "ブックマークツールバー | a/b | 日本語のページ = "
+              "https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9 @1700000200",
               "他のブックマーク/ @1700000000",
               "他のブックマーク |  = https://host.example/page @1700000500"});
     QTest::newRow("bookmark file as Chromium writes it")
@@ -218,7 +226,7 @@ void TestBookmarks::readsEachSource_data()
                "<dl><p><dt><a href='https://x.example/?a=1&amp;b=&#x3042;' add_date=1>x "
                "&#12354;</a>"
                "<dt><a href=\"\">no address</a></dl><dt><a href=https://y.example/>y")
-        << L({"Földer <1>/", "Földer <1> | x あ = https://x.example/?a=1&b=あ @1",
+        << L({"Földer <1>/", "Földer <1> | x あ = https://x.example/?a=1&b=%E3%81%82 @1",
               "y = https://y.example/"});
     QTest::newRow("old export in Shift_JIS")
         << u"bytes"_s
@@ -229,13 +237,14 @@ void TestBookmarks::readsEachSource_data()
             Cp932Codec::encode(u"お気に入り①") +
             "</H3>\n<DL><p>\n<DT><A HREF=\"https://a.example/" + Cp932Codec::encode(u"～") + "\">" +
             Cp932Codec::encode(u"表示") + "</A>\n</DL><p>\n</DL><p>\n")
-        << L({"お気に入り①/", "お気に入り① | 表示 = https://a.example/～"});
+        << L({"お気に入り①/", "お気に入り① | 表示 = https://a.example/%EF%BD%9E"});
     QTest::newRow("Bookmarks JSON")
         << u"bytes"_s << chromiumBookmarksJson()
         << L({"ブックマーク バー/ @1695526400",
               "ブックマーク バー | ニュース = https://example.com/?a=1&b=2 @1695526400",
               "ブックマーク バー | a/b/ @1695526400",
-              "ブックマーク バー | a/b | 日本語のページ = https://例え.jp/パス @1695526500",
+              "ブックマーク バー | a/b | 日本語のページ = "
+              "https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9 @1695526500",
               "その他のブックマーク/ @1695526400",
               "その他のブックマーク |  = https://host.example/page @1695526600"});
     // Browsers drop blanks around an address and line breaks in it; what else could not stay
@@ -258,7 +267,8 @@ void TestBookmarks::readsEachSource_data()
               "ブックマークメニュー | 空/ @1700000600", "ブックマークツールバー/ @1700000000",
               "ブックマークツールバー | ニュース & 天気 = https://example.com/?a=1&b=2 @1700000100",
               "ブックマークツールバー | a/b/ @1700000000",
-              "ブックマークツールバー | a/b | 日本語のページ = https://例え.jp/パス @1700000200",
+              "ブックマークツールバー | a/b | 日本語のページ = "
+              "https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9 @1700000200",
               "他のブックマーク/ @1700000000",
               "他のブックマーク |  = https://host.example/page @1700000500"});
 }
@@ -327,6 +337,60 @@ void TestBookmarks::refusesBadInput()
     QVERIFY(!read.ok);
     QVERIFY2(read.error.contains(error), qPrintable(read.error));
     QVERIFY(!read.error.contains(u'\n'));
+}
+
+void TestBookmarks::addressesAsBrowsersStoreThem_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("host, path and query")
+        << u"https://例え.jp/パス?q=検索"_s
+        << u"https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9?q=%E6%A4%9C%E7%B4%A2"_s;
+    QTest::newRow("already encoded kept, a lone percent too")
+        << u"https://a.example/%E3%83%91/100%/パ?x=%41&y=%zz"_s
+        << u"https://a.example/%E3%83%91/100%/%E3%83%91?x=%41&y=%zz"_s;
+    QTest::newRow("blanks inside")
+        << u"https://a.example/a b?c d#e f"_s << u"https://a.example/a%20b?c%20d#e%20f"_s;
+    QTest::newRow("fragment, and '#' after it")
+        << u"https://a.example/p?q=あ#見出し#2"_s
+        << u"https://a.example/p?q=%E3%81%82#%E8%A6%8B%E5%87%BA%E3%81%97#2"_s;
+    QTest::newRow("user, host and port")
+        << u"https://ユーザー:pw@例え.JP:8443/"_s
+        << u"https://%E3%83%A6%E3%83%BC%E3%82%B6%E3%83%BC:pw@xn--r8jz45g.jp:8443/"_s;
+    QTest::newRow("full-width dot in the host")
+        << u"https://例え。jp/"_s << u"https://xn--r8jz45g.jp/"_s;
+    QTest::newRow("IPv6 host and port")
+        << u"http://[::1]:8080/パ"_s << u"http://[::1]:8080/%E3%83%91"_s;
+    QTest::newRow("ASCII that browsers keep") << u"https://A.example/a|b^c{d}`e\\f\"g<h>?i=[j]"_s
+                                              << u"https://A.example/a|b^c{d}`e\\f\"g<h>?i=[j]"_s;
+    QTest::newRow("outside the first plane")
+        << u"https://a.example/😀"_s << u"https://a.example/%F0%9F%98%80"_s;
+    QTest::newRow("robustness: half a surrogate pair")
+        << u"https://a.example/x"_s + QChar(0xD800) << u"https://a.example/x%EF%BF%BD"_s;
+    QTest::newRow("a file's address")
+        << u"file:///home/ユーザー/a b.html"_s
+        << u"file:///home/%E3%83%A6%E3%83%BC%E3%82%B6%E3%83%BC/a%20b.html"_s;
+    QTest::newRow("no authority: blanks kept")
+        << u"javascript:alert('あ い')"_s << u"javascript:alert('%E3%81%82 %E3%81%84')"_s;
+    QTest::newRow("robustness: no scheme, kept as it is") << u"例え.jp/パス"_s << u"例え.jp/パス"_s;
+    QTest::newRow("robustness: a host IDNA refuses, kept as it is")
+        << u"https://例え\u3000.jp/パ"_s << u"https://例え\u3000.jp/パ"_s;
+    QTest::newRow("robustness: a blank in the host, kept as it is")
+        << u"https://a b.example/パ"_s << u"https://a b.example/パ"_s;
+}
+
+void TestBookmarks::addressesAsBrowsersStoreThem()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+    QCOMPARE(BookmarkTree::cleanAddress(address), expected);
+    // Once in that form, as it comes from a browser's own store, it stays so.
+    QCOMPARE(BookmarkTree::cleanAddress(expected), expected);
+    const QByteArray shortcut = FavoritesWriter::shortcutBytes(expected);
+    QCOMPARE(shortcut.contains("[InternetShortcut.W]"),
+             Cp932Codec::encode(expected) != expected.toLatin1());
+    if (expected != address)
+        QCOMPARE(shortcut, "[InternetShortcut]\r\nURL=" + expected.toLatin1() + "\r\n");
 }
 
 void TestBookmarks::sameTreeEitherRoute_data()
@@ -424,8 +488,9 @@ void TestBookmarks::readsReferencesAndEncodings_data()
                "<DT><A HREF=\"https://a.jp/p&#xd800;q&#x110000;r&#99999999999999999999;s\">three"
                "</A>\n"
                "<DT><A HREF=https://a.jp/&#x1F;/&#X0B;/&#127;>four</A>\n")
-        << L({"one = https://a.jp/path%01/rest?q=1", "two = https://a.jp/p\uFFFDq",
-              "three = https://a.jp/p\uFFFDq\uFFFDr\uFFFDs", "four = https://a.jp/%1F/%0B/%7F"});
+        << L({"one = https://a.jp/path%01/rest?q=1", "two = https://a.jp/p%EF%BF%BDq",
+              "three = https://a.jp/p%EF%BF%BDq%EF%BF%BDr%EF%BF%BDs",
+              "four = https://a.jp/%1F/%0B/%7F"});
     QTest::newRow("robustness: references in titles")
         << bookmarkList("<DT><H3>f&#2;g</H3>\n<DL><p>\n"
                         "<DT><A HREF=\"https://t.example/\">a&#0;b&#1;c&#xDFFF;d&#x7F;e&#xFFFF;f"
@@ -452,14 +517,14 @@ void TestBookmarks::readsReferencesAndEncodings_data()
     QTest::newRow("robustness: characters of the last private-use plane")
         << bookmarkList("<DT><A HREF=\"https://p.example/&#x10FFFD;A\">p\U0010FFFD"
                         "Aq&#x10FFFD;r&#1114109;</A>\n")
-        << L({"p\U0010FFFDAq\U0010FFFDr\U0010FFFD = https://p.example/\U0010FFFDA"});
+        << L({"p\U0010FFFDAq\U0010FFFDr\U0010FFFD = https://p.example/%F4%8F%BF%BDA"});
 
     const QByteArray japanese =
         bookmarkList("<DT><H3 ADD_DATE=\"1700000000\">日本語</H3>\n<DL><p>\n"
                      "<DT><A HREF=\"https://例え.jp/\" ADD_DATE=\"1700000100\">ページ 😀</A>\n"
                      "</DL><p>\n");
     const QStringList japaneseLines =
-        L({"日本語/ @1700000000", "日本語 | ページ 😀 = https://例え.jp/ @1700000100"});
+        L({"日本語/ @1700000000", "日本語 | ページ 😀 = https://xn--r8jz45g.jp/ @1700000100"});
     QTest::newRow("UTF-16LE with a byte-order mark")
         << utf16WithBom(japanese, QStringConverter::Utf16LE) << japaneseLines;
     QTest::newRow("UTF-16BE with a byte-order mark")
@@ -828,6 +893,58 @@ void TestBookmarks::writeRefusesFolderInUse()
     }
 }
 
+void TestBookmarks::writeFailuresSayWhy_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("expected"); // the reason, then ": " and the path
+    QTest::newRow("folder in a missing folder")
+        << u"mkdir missing"_s << u"ファイルまたはフォルダーがありません"_s;
+    QTest::newRow("folder that is there")
+        << u"mkdir exists"_s << u"ファイルまたはフォルダーが既にあります"_s;
+    QTest::newRow("file that is there")
+        << u"write exists"_s << u"ファイルまたはフォルダーが既にあります"_s;
+    QTest::newRow("file past the size limit") << u"write limit"_s << u"ファイルが大きすぎます"_s;
+    QTest::newRow("move onto a folder with files")
+        << u"move full"_s << u"フォルダーが空ではありません"_s;
+}
+
+void TestBookmarks::writeFailuresSayWhy()
+{
+    // The window shows these reasons in its message box: the program's own words.
+    QFETCH(QString, failure);
+    QFETCH(QString, expected);
+    TreeBuilder dir;
+    QString path;
+    IoResult result;
+    if (failure == u"mkdir missing") {
+        path = dir.path(u"no/new"_s);
+        result = NewFiles::makeFolder(path);
+    } else if (failure == u"mkdir exists") {
+        path = dir.folder(u"there"_s);
+        result = NewFiles::makeFolder(path);
+    } else if (failure == u"write exists") {
+        path = dir.file(u"there.url"_s, "x");
+        result = NewFiles::writeFile(path, "y");
+    } else if (failure == u"write limit") {
+        path = dir.path(u"big.url"_s);
+        struct rlimit old;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 1024;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        result = NewFiles::writeFile(path, QByteArray(4096, 'x'));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+    } else {
+        dir.file(u"full/x.url"_s, "x");
+        path = dir.path(u"full"_s);
+        result = NewFiles::moveFolder(dir.folder(u"from"_s), path);
+    }
+    QVERIFY(!result.ok);
+    QCOMPARE(result.error, expected + u": "_s + path);
+}
+
 void TestBookmarks::exportImportsBack()
 {
     TreeBuilder dir;
@@ -869,7 +986,11 @@ void TestBookmarks::exportImportsBack()
         mapped.replace(u"\"引用\""_s, u"＂引用＂"_s).replace(u"<札>"_s, u"＜札＞"_s);
         const QString address = ShortcutReader::readAddress(dir.path(u"Fav/"_s + original));
         QVERIFY(!address.isEmpty());
-        QCOMPARE(ShortcutReader::readAddress(back + u'/' + mapped), address);
+        // Read in again, an address comes in the form browsers store.
+        QCOMPARE(ShortcutReader::readAddress(back + u'/' + mapped),
+                 address.startsWith(u"https://例え.jp"_s)
+                     ? u"https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9"_s
+                     : address);
     }
 }
 

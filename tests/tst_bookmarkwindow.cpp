@@ -82,7 +82,7 @@ private slots:
         QVERIFY(f.commandsEnabled());
         QCOMPARE(
             ShortcutReader::readAddress(target + u"/ブックマーク バー/a／b/日本語のページ.url"_s),
-            u"https://例え.jp/パス"_s);
+            u"https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9"_s);
 
         // The batch over the new tree gives the page the command line gives.
         f.ws().settings.depth = 3;

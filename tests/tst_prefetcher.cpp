@@ -66,15 +66,29 @@ private slots:
         for (int round = 0; round < 2; ++round) { // a second start begins afresh
             prefetcher.start(folders);
             for (int f = 0; f < int(folders.size()); f += step) {
-                const std::vector<QString> &got = prefetcher.take(f);
-                QCOMPARE(got.size(), size_t(folders[size_t(f)].names.size()));
+                AddressPrefetcher::Cursor cursor = prefetcher.take(f);
+                const std::vector<QString> got = cursor.addresses();
+                const AddressPrefetcher::Folder &folder = folders[size_t(f)];
+                QCOMPARE(got.size(), size_t(folder.names.size()));
                 for (int i = 0; i < int(got.size()); ++i)
                     QCOMPARE(got[size_t(i)],
-                             ShortcutReader::readAddress(folders[size_t(f)].path + u'/' +
-                                                         folders[size_t(f)].names.at(i)));
+                             ShortcutReader::readAddress(folder.path + u'/' + folder.names.at(i)));
+                // By path, in the queued order, as a section asks: a name behind the last
+                // one matched, or of another folder, is not found.
+                QCOMPARE(cursor.addressOf(folder.path + QStringLiteral("/none.url")), std::nullopt);
+                if (!got.empty())
+                    QCOMPARE(
+                        cursor.addressOf(folder.path + QStringLiteral("x/") + folder.names.at(0)),
+                        std::nullopt);
+                for (int i = 0; i < int(got.size()); ++i)
+                    QCOMPARE(cursor.addressOf(folder.path + u'/' + folder.names.at(i)),
+                             std::optional<QString>(got[size_t(i)]));
+                if (!got.empty())
+                    QCOMPARE(cursor.addressOf(folder.path + u'/' + folder.names.at(0)),
+                             std::nullopt);
             }
         }
-        QCOMPARE(prefetcher.take(int(folders.size())), std::vector<QString>());
+        QCOMPARE(prefetcher.take(int(folders.size())).addresses(), std::vector<QString>());
     }
 
     // Destroyed with work queued, the readers end after the run of folders they hold, long

@@ -34,15 +34,11 @@ struct Fixture
     ScriptedYielder yielder;
     QHash<QString, QString> addresses;
     QStringList pathsRead;
-    SectionWriter writer{page,
-                         settings,
-                         view,
-                         list,
-                         [this](const QString &p) {
-                             pathsRead.append(p);
-                             return addresses.value(p);
-                         },
-                         yielder};
+    SectionWriter writer{page, settings, view, list, yielder};
+    AddressReader reader = [this](const QString &p) {
+        pathsRead.append(p);
+        return addresses.value(p);
+    };
 
     Fixture() { view.setPath(tree.folder(QStringLiteral("Tools"))); }
     void add(const QString &fileName, const QString &address, bool ticked = true)
@@ -53,7 +49,7 @@ struct Fixture
     QString written(const QString &title = QStringLiteral("Tools"))
     {
         page.clear();
-        writer.URLLISTMAKE(title);
+        writer.URLLISTMAKE(title, reader);
         return page.text();
     }
 };
@@ -301,7 +297,7 @@ private slots:
         f.add(QStringLiteral("b.url"), QStringLiteral("2"));
         f.yielder.onYield = [](int) { return false; };
         f.page.clear();
-        QVERIFY(!f.writer.URLLISTMAKE(QStringLiteral("T")));
+        QVERIFY(!f.writer.URLLISTMAKE(QStringLiteral("T"), f.reader));
         QCOMPARE(f.page.text(), QStringLiteral("■T<BR><BR>\r\n\r\n<table border='1'>"));
         QCOMPARE(f.pathsRead.size(), 1);
     }

@@ -15,16 +15,11 @@
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
 
-#include <QScopeGuard>
-
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace orvanta {
-
-AddAllBatch::AddAllBatch(Workspace &workspace, PageCommands &commands)
-    : m_workspace(workspace), m_commands(commands)
-{
-}
 
 namespace {
 
@@ -63,7 +58,229 @@ private:
     const QString m_savedTitleMark;
 };
 
+// The walk over the subtrees of the subfolders, as three steps: a plan of what each entry
+// (a subfolder) visits, made by one scan and queued for the read-ahead; the visit of each
+// folder, which writes its section; and the letting go of what was scanned and read.
+class BatchWalk
+{
+public:
+    // The marks are the settings' as the batch began.
+    BatchWalk(Workspace &workspace, PageCommands &commands, QString titleMark, QString subMark);
+    BatchWalk(const BatchWalk &) = delete;
+    BatchWalk &operator=(const BatchWalk &) = delete;
+
+    // False when it was stopped (its window closed) before the end.
+    bool run();
+
+private:
+    struct Entry
+    {
+        FolderScan scan;
+        int last = -1;
+        std::vector<int> slot; // of each cell in the read-ahead, -1 when not queued
+    };
+
+    void listEntries(int count);
+    void plan(size_t e);
+    void planEntries(size_t from, size_t to, int depth);
+    void queueVisits(Entry &entry, int depth, std::vector<AddressPrefetcher::Folder> &visits);
+    bool visitEntry(const Entry &entry);
+    bool visitFolder(const Entry &entry, int cell);
+    bool enter(const FolderScan &scan, int cell);
+    void letGo(size_t e);
+    void letGoOfAll();
+
+    // Folders more than the depth below the entry are passed over, and the walk goes on with
+    // the rest; -1 passes over the entry itself, below -1 nothing.
+    static bool tooDeep(int depth, int level, int base)
+    {
+        return depth >= -1 && level > base + depth;
+    }
+
+    Workspace &m_workspace;
+    PageCommands &m_commands;
+    CommandView &m_view;
+    CommandRunner &m_runner;
+    const QString m_savedTitleMark;
+    const QString m_savedSubMark;
+    // Where nothing runs between two yields, the scan's look at a folder is still current
+    // when the walk enters it, and the settings stay as they are: every entry is planned at
+    // once. In the window each entry is planned when the walk comes to it.
+    const bool m_lookAgain;
+    QStringList m_entries;
+    std::vector<FileId> m_above;
+    std::unique_ptr<AddressPrefetcher> m_ahead;
+    std::vector<Entry> m_scanned;
+};
+
+BatchWalk::BatchWalk(Workspace &workspace, PageCommands &commands, QString titleMark,
+                     QString subMark)
+    : m_workspace(workspace), m_commands(commands), m_view(commands.services().view),
+      m_runner(commands.services().runner), m_savedTitleMark(std::move(titleMark)),
+      m_savedSubMark(std::move(subMark)), m_lookAgain(m_runner.runsEvents())
+{
+}
+
+bool BatchWalk::run()
+{
+    const int n = m_workspace.folderView.listCount();
+    if (n == 0) {
+        m_commands.services().dialogs.message(messages::noSubfolders());
+        return true;
+    }
+    m_view.setProgressMaximum(n);
+    m_view.setProgressValue(0);
+    listEntries(n);
+    for (size_t e = 0; e < m_scanned.size(); ++e) {
+        m_workspace.settings.titleMark = m_savedTitleMark;
+        plan(e);
+        if (!visitEntry(m_scanned[e]))
+            return false;
+        m_view.setProgressValue(m_view.progressValue() + 1);
+        if (!m_lookAgain)
+            letGo(e);
+    }
+    letGoOfAll();
+    m_commands.writePagePreview();
+    m_commands.showPreview();
+    return true;
+}
+
+void BatchWalk::listEntries(int count)
+{
+    const FolderView &view = m_workspace.folderView;
+    for (int i = 0; i < count; ++i)
+        m_entries.append(view.list(i));
+    // A subfolder that is a link back to this folder or above it would write the tree again.
+    for (int entry = -1; entry >= -1 - view.ancestorCount(); --entry)
+        if (const auto id = FileSystem::fileId(view.list(entry)))
+            m_above.push_back(*id);
+    m_scanned.resize(size_t(m_entries.size()));
+    m_ahead = std::make_unique<AddressPrefetcher>(AddressPrefetcher::defaultThreads(),
+                                                  &ShortcutReader::readListedAddress);
+}
+
+void BatchWalk::plan(size_t e)
+{
+    if (!m_lookAgain) {
+        if (e == 0)
+            planEntries(0, m_scanned.size(), m_workspace.settings.depth);
+        return;
+    }
+    // The scan is made aside, on several threads, and stored whole: no event sees it half
+    // made. What the last entry leaves is freed there too, away from the event loop. The
+    // depth may change meanwhile: the plan is only a guess, and a folder not queued is read
+    // when it is visited.
+    const int depth = m_workspace.settings.depth;
+    m_runner.runAside([&] {
+        if (e > 0)
+            letGo(e - 1);
+        planEntries(e, e + 1, depth);
+    });
+}
+
+void BatchWalk::planEntries(size_t from, size_t to, int depth)
+{
+    std::vector<AddressPrefetcher::Folder> visits;
+    for (size_t e = from; e < to; ++e) {
+        Entry &entry = m_scanned[e];
+        entry.scan.setThreads(AddressPrefetcher::defaultThreads());
+        entry.last = entry.scan.ScanFolderTree(m_entries.at(qsizetype(e)), m_above);
+        queueVisits(entry, depth, visits);
+    }
+    m_ahead->start(std::move(visits));
+}
+
+void BatchWalk::queueVisits(Entry &entry, int depth, std::vector<AddressPrefetcher::Folder> &visits)
+{
+    const QStringList &folders = entry.scan.FolderList();
+    const int base = FolderNames::PathLevel(folders.value(0));
+    entry.slot.assign(size_t(entry.last + 1), -1);
+    for (int j = 0; j <= entry.last; ++j) {
+        if (tooDeep(depth, FolderNames::PathLevel(folders.at(j)), base))
+            continue;
+        entry.slot[size_t(j)] = int(visits.size());
+        visits.push_back(
+            {FileSystem::absoluteNormalised(folders.at(j)), entry.scan.shortcutsOf(j)});
+    }
+}
+
+bool BatchWalk::visitEntry(const Entry &entry)
+{
+    const QStringList &folders = entry.scan.FolderList();
+    const int base = FolderNames::PathLevel(folders.value(0));
+    for (int j = 0; j <= entry.last; ++j) {
+        const int level = FolderNames::PathLevel(folders.at(j));
+        if (level == base + 1)
+            m_workspace.settings.titleMark = m_savedSubMark;
+        // The depth is read again at every folder.
+        if (tooDeep(m_workspace.settings.depth, level, base))
+            continue;
+        if (!visitFolder(entry, j) || !m_runner.yield())
+            return false;
+        // A new step for the window: what was asked meanwhile runs at its first yield.
+        m_view.setCommandsEnabled(false);
+    }
+    return true;
+}
+
+bool BatchWalk::visitFolder(const Entry &entry, int cell)
+{
+    const bool entered = enter(entry.scan, cell);
+    AddressPrefetcher::Cursor ahead;
+    if (const int slot = entry.slot[size_t(cell)]; slot >= 0)
+        ahead = m_ahead->take(slot);
+    if (!entered)
+        ahead = {};
+    const QString &folder = entry.scan.FolderList().at(cell);
+    return m_commands.writer().URLLISTMAKE(
+        FolderNames::GetDirTitle(folder), [&ahead](const QString &shortcutPath) {
+            if (std::optional<QString> address = ahead.addressOf(shortcutPath))
+                return *std::move(address);
+            return ShortcutReader::readAddress(shortcutPath);
+        });
+}
+
+bool BatchWalk::enter(const FolderScan &scan, int cell)
+{
+    Workspace &w = m_workspace;
+    const QString &folder = scan.FolderList().at(cell);
+    w.presetListing(FileSystem::absoluteNormalised(folder), scan.shortcutsOf(cell));
+    if (!m_lookAgain) {
+        w.folderView.enterScanned(folder);
+    } else if (!w.folderView.setPath(folder)) {
+        w.presetListing(QString(), {});
+        w.shortcuts.clear(); // vanished: a title-only section
+        return false;
+    }
+    // The change of folder has just listed it; no yield came between.
+    if (w.shortcuts.folder() == w.folderView.path())
+        w.shortcuts.tickAll();
+    else
+        FolderNames::FillShortcutList(w.folderView.path(), true, w.shortcuts);
+    return true;
+}
+
+void BatchWalk::letGo(size_t e)
+{
+    m_scanned[e] = Entry(); // its folders are done with
+}
+
+void BatchWalk::letGoOfAll()
+{
+    // What the walk read and scanned is a whole tree's worth: freeing it takes frames.
+    m_runner.runAside([&] {
+        m_ahead.reset();
+        m_scanned.clear();
+    });
+}
+
 } // namespace
+
+AddAllBatch::AddAllBatch(Workspace &workspace, PageCommands &commands)
+    : m_workspace(workspace), m_commands(commands)
+{
+}
 
 bool AddAllBatch::Command1_Click()
 {
@@ -75,183 +292,13 @@ bool AddAllBatch::Command1_Click()
     const BatchState state(w, m_commands.services().view);
     if (w.settings.depth == 0)
         w.settings.depth = 1;
-    const QString savedSubMark = w.settings.subMark;
-
-    if (!m_commands.Cmd_Click(PageCommands::AddTicked) ||
-        !walk(state.savedTitleMark(), savedSubMark))
+    BatchWalk walk(w, m_commands, state.savedTitleMark(), w.settings.subMark);
+    if (!m_commands.Cmd_Click(PageCommands::AddTicked) || !walk.run())
         return false;
     // Back to the folder the window started at.
     if (!w.folderView.setPath(w.startFolder))
         w.shortcuts.clear();
     return true;
-}
-
-bool AddAllBatch::walk(const QString &savedTitleMark, const QString &savedSubMark)
-{
-    Workspace &w = m_workspace;
-    CommandView &view = m_commands.services().view;
-    CommandRunner &runner = m_commands.services().runner;
-    const int n = w.folderView.listCount();
-    if (n == 0) {
-        m_commands.services().dialogs.message(messages::noSubfolders());
-        return true;
-    }
-    view.setProgressMaximum(n);
-    view.setProgressValue(0);
-    QStringList entries;
-    for (int i = 0; i < n; ++i)
-        entries.append(w.folderView.list(i));
-    // A subfolder that is a link back to this folder or above it would write the tree again.
-    std::vector<FileId> above;
-    for (int entry = -1; entry >= -1 - w.folderView.ancestorCount(); --entry)
-        if (const auto id = FileSystem::fileId(w.folderView.list(entry)))
-            above.push_back(*id);
-
-    auto aheadOwner = std::make_unique<AddressPrefetcher>(AddressPrefetcher::defaultThreads(),
-                                                          &ShortcutReader::readListedAddress);
-    AddressPrefetcher &ahead = *aheadOwner;
-    const auto forget = qScopeGuard([this] { m_current = ReadAhead(); });
-    // Where nothing runs between two yields, the scan's look at a folder is still current
-    // when the walk enters it.
-    const bool lookAgain = runner.runsEvents();
-    struct Entry
-    {
-        FolderScan scan;
-        int last = -1;
-        int firstSlot = 0;
-        std::vector<int> slot; // of each cell in the read-ahead, -1 when not queued
-    };
-    std::vector<Entry> scanned(size_t(entries.size()));
-    const auto scanEntry = [&](size_t e) {
-        scanned[e].last = scanned[e].scan.ScanFolderTree(entries.at(qsizetype(e)), above);
-    };
-    // Folders more than the depth below the entry are passed over, and the walk goes on with
-    // the rest; -1 passes over the entry itself, below -1 nothing. The depth is read again
-    // at every folder.
-    const auto tooDeepAt = [](int depth, int level, int base) {
-        return depth >= -1 && level > base + depth;
-    };
-    const auto tooDeep = [&](int level, int base) {
-        return tooDeepAt(w.settings.depth, level, base);
-    };
-    // What the walk will visit at this depth, for the read-ahead: only a guess where the
-    // depth may change meanwhile, and a folder not queued is read when visited.
-    const auto queueVisits = [&](Entry &e, int depth,
-                                 std::vector<AddressPrefetcher::Folder> &visits) {
-        const QStringList &folders = e.scan.FolderList();
-        const int base = FolderNames::PathLevel(folders.value(0));
-        e.firstSlot = int(visits.size());
-        e.slot.assign(size_t(e.last + 1), -1);
-        for (int j = 0; j <= e.last; ++j) {
-            if (tooDeepAt(depth, FolderNames::PathLevel(folders.at(j)), base))
-                continue;
-            e.slot[size_t(j)] = int(visits.size());
-            visits.push_back(
-                {FileSystem::absoluteNormalised(folders.at(j)), e.scan.shortcutsOf(j)});
-        }
-    };
-    if (!lookAgain) {
-        // Nothing can change the tree or the settings between two entries here, so every
-        // entry is scanned at once and read ahead as one run.
-        for (size_t e = 0; e < scanned.size(); ++e)
-            scanEntry(e);
-        std::vector<AddressPrefetcher::Folder> visits;
-        for (Entry &e : scanned)
-            queueVisits(e, w.settings.depth, visits);
-        ahead.start(std::move(visits));
-    }
-    for (size_t e = 0; e < scanned.size(); ++e) {
-        Entry &current = scanned[e];
-        w.settings.titleMark = savedTitleMark;
-        if (lookAgain) {
-            // The scan is made aside, on several threads, and stored whole: no event sees
-            // it half made.
-            // What the last entry leaves is freed there too, away from the event loop.
-            current.scan.setThreads(AddressPrefetcher::defaultThreads());
-            const int depth = w.settings.depth;
-            runner.runAside([&] {
-                if (e > 0)
-                    scanned[e - 1] = Entry(); // its folders are done with
-                scanEntry(e);
-                std::vector<AddressPrefetcher::Folder> visits;
-                queueVisits(current, depth, visits);
-                ahead.start(std::move(visits));
-            });
-        }
-        const FolderScan &scan = current.scan;
-        const int last = current.last;
-        const QStringList folders = scan.FolderList();
-        const int base = FolderNames::PathLevel(folders.value(0));
-        const std::vector<int> &slot = current.slot;
-
-        for (int j = 0; j <= last; ++j) {
-            const QString &folder = folders.at(j);
-            const int level = FolderNames::PathLevel(folder);
-            if (level == base + 1)
-                w.settings.titleMark = savedSubMark;
-            if (tooDeep(level, base))
-                continue;
-            w.presetListing(FileSystem::absoluteNormalised(folder), scan.shortcutsOf(j));
-            bool entered = true;
-            if (lookAgain)
-                entered = w.folderView.setPath(folder);
-            else
-                w.folderView.enterScanned(folder);
-            m_current = ReadAhead();
-            if (slot[size_t(j)] >= 0) {
-                const std::vector<QString> &read = ahead.take(slot[size_t(j)]);
-                if (entered)
-                    m_current = ReadAhead{w.folderView.path(), scan.shortcutsOf(j), &read, 0};
-            }
-            if (entered) {
-                // The change of folder has just listed it; no yield came between.
-                if (w.shortcuts.folder() == w.folderView.path())
-                    w.shortcuts.tickAll();
-                else
-                    FolderNames::FillShortcutList(w.folderView.path(), true, w.shortcuts);
-            } else {
-                w.presetListing(QString(), {});
-                w.shortcuts.clear(); // vanished: a title-only section
-            }
-            if (!m_commands.writer().URLLISTMAKE(FolderNames::GetDirTitle(folder)))
-                return false;
-            m_current = ReadAhead();
-            if (!runner.yield())
-                return false;
-            // A new step for the window: what was asked meanwhile runs at its first yield.
-            view.setCommandsEnabled(false);
-        }
-        view.setProgressValue(view.progressValue() + 1);
-        if (!lookAgain)
-            current = Entry(); // its folders are done with
-    }
-    // What the walk read and scanned is a whole tree's worth: freeing it takes frames.
-    runner.runAside([&] {
-        aheadOwner.reset();
-        scanned.clear();
-    });
-    m_commands.writePagePreview();
-    m_commands.showPreview();
-    return true;
-}
-
-QString AddAllBatch::readAddress(const QString &shortcutPath)
-{
-    ReadAhead &c = m_current;
-    const qsizetype stem = c.folder.size() + 1;
-    if (c.addresses && !c.folder.isEmpty() && shortcutPath.size() > stem &&
-        shortcutPath.startsWith(c.folder) && shortcutPath.at(stem - 1) == kPathSeparator) {
-        const QStringView name = QStringView(shortcutPath).sliced(stem);
-        for (qsizetype i = c.next; i < c.names.size() && size_t(i) < c.addresses->size(); ++i) {
-            if (c.names.at(i) == name) {
-                c.next = i + 1;
-                // A copy of this thread's own: the reader frees its string itself.
-                const QString &read = (*c.addresses)[size_t(i)];
-                return QString(read.constData(), read.size());
-            }
-        }
-    }
-    return ShortcutReader::readAddress(shortcutPath);
 }
 
 } // namespace orvanta

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -41,6 +42,8 @@ AddressPrefetcher::AddressPrefetcher(int threads, Reader reader) : m_reader(read
 
 AddressPrefetcher::~AddressPrefetcher()
 {
+    if (m_cursorHeld)
+        qFatal("AddressPrefetcher: destroyed while a cursor is held");
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -59,20 +62,72 @@ int AddressPrefetcher::defaultThreads()
     return std::clamp(cores - 1, 1, 8);
 }
 
-void AddressPrefetcher::stop()
+AddressPrefetcher::Cursor::Cursor(Cursor &&other) noexcept
+    : m_owner(std::exchange(other.m_owner, nullptr)), m_set(std::move(other.m_set)),
+      m_folder(other.m_folder), m_next(other.m_next)
 {
-    std::shared_ptr<Set> old;
-    {
-        std::lock_guard lock(m_mutex);
-        old = std::move(m_set);
-        if (old)
-            old->dropped = true;
-        m_mine.clear();
+}
+
+AddressPrefetcher::Cursor &AddressPrefetcher::Cursor::operator=(Cursor &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_owner = std::exchange(other.m_owner, nullptr);
+        m_set = std::move(other.m_set);
+        m_folder = other.m_folder;
+        m_next = other.m_next;
     }
+    return *this;
+}
+
+AddressPrefetcher::Cursor::~Cursor()
+{
+    release();
+}
+
+void AddressPrefetcher::Cursor::release()
+{
+    if (m_owner)
+        m_owner->m_cursorHeld = false;
+    m_owner = nullptr;
+    m_set.reset();
+}
+
+std::optional<QString> AddressPrefetcher::Cursor::addressOf(QStringView shortcutPath)
+{
+    if (!m_set)
+        return std::nullopt;
+    const Folder &folder = m_set->folders[size_t(m_folder)];
+    const std::vector<QString> &read = m_set->results[size_t(m_folder)];
+    const qsizetype stem = folder.path.size() + 1;
+    if (folder.path.isEmpty() || shortcutPath.size() <= stem ||
+        !shortcutPath.startsWith(folder.path) || shortcutPath.at(stem - 1) != kPathSeparator)
+        return std::nullopt;
+    const QStringView name = shortcutPath.sliced(stem);
+    for (qsizetype i = m_next; i < folder.names.size() && size_t(i) < read.size(); ++i) {
+        if (folder.names.at(i) == name) {
+            m_next = i + 1;
+            // A copy of this thread's own: the reader frees its string itself.
+            const QString &address = read[size_t(i)];
+            return QString(address.constData(), address.size());
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<QString> AddressPrefetcher::Cursor::addresses() const
+{
+    std::vector<QString> copies;
+    if (m_set)
+        for (const QString &a : m_set->results[size_t(m_folder)])
+            copies.emplace_back(a.constData(), a.size());
+    return copies;
 }
 
 void AddressPrefetcher::start(std::vector<Folder> folders)
 {
+    if (m_cursorHeld)
+        qFatal("AddressPrefetcher: started while a cursor is held");
     auto set = std::make_shared<Set>();
     set->folders = std::move(folders);
     set->count = int(set->folders.size());
@@ -186,12 +241,25 @@ void AddressPrefetcher::work()
     }
 }
 
-const std::vector<QString> &AddressPrefetcher::take(int i)
+AddressPrefetcher::Cursor AddressPrefetcher::take(int i)
 {
-    static const std::vector<QString> none;
+    if (m_cursorHeld)
+        qFatal("AddressPrefetcher: a folder taken while the last one's cursor is held");
     Set *set = m_set.get();
     if (!set || i < 0 || i >= set->count)
-        return none;
+        return {};
+    wait(*set, i);
+    Cursor cursor;
+    cursor.m_owner = this;
+    cursor.m_set = m_set;
+    cursor.m_folder = i;
+    m_cursorHeld = true;
+    return cursor;
+}
+
+void AddressPrefetcher::wait(Set &s, int i)
+{
+    Set *set = &s;
     // The folders before this one are done with: their readers may free them.
     set->consumed = std::max(set->consumed.load(), i);
     retire(*set, m_mine, i);
@@ -201,7 +269,7 @@ const std::vector<QString> &AddressPrefetcher::take(int i)
         if (set->next.compare_exchange_weak(next, i + 1)) {
             m_mine.emplace_back(i, i + 1);
             set->results[size_t(i)] = readFolder(*set, i);
-            return set->results[size_t(i)];
+            return;
         }
     }
     // Rather than wait, the batch reads a run of its own; with nothing left to claim, a short
@@ -242,7 +310,6 @@ const std::vector<QString> &AddressPrefetcher::take(int i)
             m_wake.notify_all();
         }
     }
-    return set->results[size_t(i)];
 }
 
 } // namespace orvanta

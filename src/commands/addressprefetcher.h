@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,12 +20,42 @@ namespace orvanta {
 // ahead of the batch. Nothing here touches the batch's state: it only reads files.
 class AddressPrefetcher
 {
+    struct Set;
+
 public:
     using Reader = QString (*)(const QString &shortcutPath);
     struct Folder
     {
         QString path;
         QStringList names; // the shortcut files, in the order their addresses are wanted
+    };
+
+    // What was read ahead for one folder, for as long as the cursor is held: the addresses
+    // stay where their readers made them, and the read-ahead takes no other folder and
+    // starts nothing new meanwhile. An empty cursor has nothing.
+    class Cursor
+    {
+    public:
+        Cursor() = default;
+        Cursor(Cursor &&other) noexcept;
+        Cursor &operator=(Cursor &&other) noexcept;
+        ~Cursor();
+
+        // The address of the shortcut file at shortcutPath, as a string of the caller's
+        // own, when it was read ahead: the names are matched in their queued order, on
+        // from the last one matched.
+        std::optional<QString> addressOf(QStringView shortcutPath);
+        // Every address, one per queued name.
+        std::vector<QString> addresses() const;
+
+    private:
+        friend class AddressPrefetcher;
+        void release();
+
+        AddressPrefetcher *m_owner = nullptr;
+        std::shared_ptr<Set> m_set;
+        int m_folder = -1;
+        qsizetype m_next = 0;
     };
 
     explicit AddressPrefetcher(int threads, Reader reader);
@@ -36,13 +67,10 @@ public:
     // while take() runs). What an earlier start left unread is dropped; its readers finish
     // the run they hold, without being waited for.
     void start(std::vector<Folder> folders);
-    // The addresses of folder i of the last start, one per name, valid until the next call.
-    // Waits for a reader that has begun the folder; reads it here when none has. Folders are
-    // asked for in rising order; those passed over are never read. The strings belong to the
-    // reader that made them: take a deep copy to keep one.
-    const std::vector<QString> &take(int i);
-    // Drops the work left.
-    void stop();
+    // The addresses of folder i of the last start. Waits for a reader that has begun the
+    // folder; reads it here when none has. Folders are asked for in rising order, each
+    // cursor let go before the next is taken; those passed over are never read.
+    Cursor take(int i);
 
     static int defaultThreads();
 
@@ -65,6 +93,8 @@ private:
     };
     using Runs = std::deque<std::pair<int, int>>;
     void work();
+    // Until folder i of set is read, by a reader or here.
+    void wait(Set &set, int i);
     std::vector<QString> readFolder(const Set &set, int i) const;
     static void retire(Set &set, Runs &runs, int before);
 
@@ -75,6 +105,7 @@ private:
     std::shared_ptr<Set> m_set;      // replaced under the mutex, never while take() runs
     Runs m_mine;                     // runs the batch read itself, not yet freed
     bool m_stopping = false;
+    bool m_cursorHeld = false;
     std::vector<std::thread> m_threads;
 
     static constexpr qsizetype kMaxAhead = 8192;   // files read and not yet taken

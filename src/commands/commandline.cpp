@@ -152,12 +152,8 @@ int runBatch(int argc, char *argv[], const BatchOptions &options)
     ConsoleRunner runner;
     ConsoleDialogs dialogs;
     NoShell shell;
-    AddAllBatch *reader = nullptr;
-    PageCommands commands(workspace,
-                          {view, runner, dialogs, shell, QString(),
-                           [&](const QString &path) { return reader->readAddress(path); }});
+    PageCommands commands(workspace, {view, runner, dialogs, shell, QString()});
     AddAllBatch batch(workspace, commands);
-    reader = &batch;
 
     const QString folder = FileSystem::absoluteNormalised(options.folder);
     if (!FileSystem::isFolder(folder)) {

@@ -20,7 +20,7 @@ namespace orvanta {
 PageCommands::PageCommands(Workspace &workspace, Services services)
     : m_workspace(workspace), m_services(std::move(services)),
       m_writer(workspace.page, workspace.settings, workspace.folderView, workspace.shortcuts,
-               m_services.reader, m_services.runner),
+               m_services.runner),
       m_preview(m_services.previewFile)
 {
 }
@@ -122,7 +122,7 @@ bool PageCommands::addTicked()
             view.setShortcutListVisible(true);
     });
     const QString title = FolderNames::GetDirTitle(w.folderView.list(w.folderView.listIndex()));
-    if (!m_writer.URLLISTMAKE(title))
+    if (!m_writer.URLLISTMAKE(title, &ShortcutReader::readAddress))
         return false;
     // The preview opens where the new section is, not at the top of the page.
     if (writePagePreview() && !m_services.previewFile.isEmpty())

@@ -26,10 +26,6 @@ public:
         Dialogs &dialogs;
         Shell &shell;
         QString previewFile; // empty: there is no preview (the command line)
-        // Where a section's addresses come from: the window and the command line both hand
-        // in the batch's, which gives what it read ahead during a walk; by default each
-        // shortcut is read as it comes.
-        AddressReader reader = &ShortcutReader::readAddress;
     };
 
     PageCommands(Workspace &workspace, Services services);

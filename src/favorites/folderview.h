@@ -41,10 +41,7 @@ public:
     {
         return row < ancestorCount() ? -1 - (ancestorCount() - row) : row - ancestorCount() - 1;
     }
-    int rowForEntry(int entry) const
-    {
-        return entry < 0 ? ancestorCount() + 1 + entry : ancestorCount() + 1 + entry;
-    }
+    int rowForEntry(int entry) const { return ancestorCount() + 1 + entry; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -14,7 +14,6 @@ public:
     static QString footer();
 
     const QString &text() const { return m_text; }
-    bool isEmpty() const { return m_text.isEmpty(); }
     void append(QStringView more) { m_text.append(more); }
     void setText(const QString &text);
     void clear();

@@ -13,18 +13,18 @@ namespace orvanta {
 
 SectionWriter::SectionWriter(PageText &page, const PageSettings &settings,
                              const FolderView &folderView, ShortcutList &shortcuts,
-                             AddressReader reader, Yielder &yielder)
+                             Yielder &yielder)
     : m_page(page), m_settings(settings), m_folderView(folderView), m_shortcuts(shortcuts),
-      m_reader(std::move(reader)), m_yielder(yielder)
+      m_yielder(yielder)
 {
 }
 
-bool SectionWriter::URLLISTMAKE(const QString &title)
+bool SectionWriter::URLLISTMAKE(const QString &title, const AddressReader &reader)
 {
     m_lastSectionLinks = 0;
     TitleLine(title);
     m_page.append(u"<BR><BR>\r\n\r\n");
-    if (!FileExt())
+    if (!FileExt(reader))
         return false;
     if (m_settings.useRule)
         m_page.append(u"\r\n<HR>\r\n\r\n");
@@ -54,7 +54,7 @@ void SectionWriter::TitleLine(const QString &title)
     m_page.append(m_scratch);
 }
 
-bool SectionWriter::FileExt()
+bool SectionWriter::FileExt(const AddressReader &reader)
 {
     const int itemCount = m_shortcuts.count();
     if (m_settings.useTable)
@@ -66,7 +66,7 @@ bool SectionWriter::FileExt()
         if (!m_shortcuts.isTicked(i))
             continue;
         const QString address =
-            m_reader(FileSystem::childPath(m_folderView.path(), m_shortcuts.fileName(i)));
+            reader(FileSystem::childPath(m_folderView.path(), m_shortcuts.fileName(i)));
         m_shortcuts.shorten(i);
         const QString title = m_shortcuts.name(i);
         if (!m_yielder.yield())

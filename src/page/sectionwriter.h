@@ -21,15 +21,15 @@ class SectionWriter
 {
 public:
     SectionWriter(PageText &page, const PageSettings &settings, const FolderView &folderView,
-                  ShortcutList &shortcuts, AddressReader reader, Yielder &yielder);
+                  ShortcutList &shortcuts, Yielder &yielder);
 
-    // One whole section: the title line, the links, the rule. False when a yield asked the
-    // command to stop.
-    bool URLLISTMAKE(const QString &title);
+    // One whole section: the title line, the links, the rule, each link's address from
+    // reader. False when a yield asked the command to stop.
+    bool URLLISTMAKE(const QString &title, const AddressReader &reader);
     // Appends the title with its mark (or image) before it, and after it too on both sides.
     void TitleLine(const QString &title);
     // Appends a link for each ticked shortcut, yielding once per link; false when stopped.
-    bool FileExt();
+    bool FileExt(const AddressReader &reader);
 
     // The links the last section got.
     int lastSectionLinks() const { return m_lastSectionLinks; }
@@ -39,7 +39,6 @@ private:
     const PageSettings &m_settings;
     const FolderView &m_folderView;
     ShortcutList &m_shortcuts;
-    AddressReader m_reader;
     Yielder &m_yielder;
     QString m_scratch;
     int m_lastSectionLinks = 0;

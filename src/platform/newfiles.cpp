@@ -1,11 +1,12 @@
 #include "newfiles.h"
 
+#include "systemerror.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <climits>
@@ -20,7 +21,7 @@ namespace {
 #ifdef Q_OS_UNIX
 IoResult failure(const QString &path)
 {
-    return {false, QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + path};
+    return {false, systemErrorText(errno) + QStringLiteral(": ") + path};
 }
 #endif
 

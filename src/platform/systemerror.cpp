@@ -32,6 +32,10 @@ QString systemErrorText(int error)
         return QStringLiteral("フォルダーです");
     case ENAMETOOLONG:
         return QStringLiteral("ファイル名が長すぎます");
+    case EEXIST:
+        return QStringLiteral("ファイルまたはフォルダーが既にあります");
+    case ENOTEMPTY:
+        return QStringLiteral("フォルダーが空ではありません");
     case EIO:
         return QStringLiteral("入出力エラーが起きました");
     default:

@@ -44,8 +44,7 @@ namespace orvanta {
 Form1::Form1(Services services, QWidget *parent)
     : QMainWindow(parent), m_services(std::move(services)),
       m_commands(m_workspace,
-                 {*this, *this, m_services.dialogs, m_services.shell, m_services.previewFile,
-                  [this](const QString &path) { return m_batch.readAddress(path); }}),
+                 {*this, *this, m_services.dialogs, m_services.shell, m_services.previewFile}),
       m_batch(m_workspace, m_commands),
       m_bookmarks(m_workspace, {*this, *this, m_services.dialogs, QString()})
 {

@@ -63,7 +63,6 @@ public:
 
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
-    BookmarkCommands &bookmarkCommands() { return m_bookmarks; }
     LinkCheckTool &linkCheckTool() { return *m_linkTool; }
     static QString caption();
 

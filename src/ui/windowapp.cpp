@@ -9,6 +9,7 @@
 #include "linkcheck/checkcache.h"
 #include "linkcheck/transport.h"
 #include "platform/buildinfo.h"
+#include "platform/previewclaim.h"
 #include "platform/programfolders.h"
 
 #include <QApplication>
@@ -37,8 +38,10 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
         prepareWindowForWebView(parent);
         return makeLateBrowserView(parent, std::move(onLinkClicked));
     };
+    // Outlives the window: its own preview file, if it has one, goes when the window has.
+    const PreviewClaim preview(ProgramFolders::previewFile());
     NetworkTransport linkTransport;
-    Form1 window({dialogs, shell, browser, ProgramFolders::previewFile(),
+    Form1 window({dialogs, shell, browser, preview.path(),
                   ProgramFolders::dataFile(QStringLiteral("help/index.html")), linkTransport,
                   CheckCache::path()});
     window.setWindowIcon(icon);

@@ -46,7 +46,8 @@ inline QByteArray firefoxBookmarkFile()
            "LAST_MODIFIED=\"1700000100\">Most visited</A>\n"
            "        <DT><H3 ADD_DATE=\"1700000000\" LAST_MODIFIED=\"1700000000\">a/b</H3>\n"
            "        <DL><p>\n"
-           "            <DT><A HREF=\"https://例え.jp/パス\" ADD_DATE=\"1700000200\" "
+           "            <DT><A HREF=\"https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9\" "
+           "ADD_DATE=\"1700000200\" "
            "LAST_MODIFIED=\"1700000200\">日本語のページ</A>\n"
            "        </DL><p>\n"
            "    </DL><p>\n"
@@ -95,7 +96,7 @@ inline QByteArray chromiumBookmarksJson()
          }, {
             "children": [ {
                "date_added": "13340000100000000", "id": "7", "name": "日本語のページ",
-               "type": "url", "url": "https://例え.jp/パス"
+               "type": "url", "url": "https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9"
             } ],
             "date_added": "13340000000000000", "id": "6", "name": "a/b", "type": "folder"
          } ],
@@ -131,7 +132,7 @@ inline QByteArray chromiumBookmarkFileOfJson()
            "ADD_DATE=\"1695526400\">ニュース</A>\n"
            "        <DT><H3 ADD_DATE=\"1695526400\" LAST_MODIFIED=\"0\">a/b</H3>\n"
            "        <DL><p>\n"
-           "            <DT><A HREF=\"https://例え.jp/パス\" "
+           "            <DT><A HREF=\"https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9\" "
            "ADD_DATE=\"1695526500\">日本語のページ</A>\n"
            "        </DL><p>\n"
            "    </DL><p>\n"
@@ -193,7 +194,8 @@ private:
                            "syncChangeCounter INTEGER NOT NULL DEFAULT 1)"),
             QStringLiteral(
                 "INSERT INTO moz_places (id, url) VALUES (1, 'https://example.com/?a=1&b=2'), "
-                "(2, 'https://例え.jp/パス'), (3, 'place:sort=8&maxResults=10'), "
+                "(2, 'https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9'), (3, "
+                "'place:sort=8&maxResults=10'), "
                 "(4, 'https://host.example/page'), (5, 'https://a.example/'), (6, "
                 "'https://b.example/')"),
             // id, type, fk, parent, position, title, dateAdded, guid

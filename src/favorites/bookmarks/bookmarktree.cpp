@@ -1,6 +1,106 @@
 #include "bookmarktree.h"
 
+#include <QUrl>
+
 namespace orvanta {
+namespace {
+
+bool needsEncoding(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80 || c == u' ')
+            return true;
+    return false;
+}
+
+// What is not ASCII as UTF-8 percent-encoded (half a surrogate pair as U+FFFD), and blanks
+// too where the address has an authority; '%' and the rest of ASCII as they stand, so what
+// is already encoded stays so.
+void appendEncoded(QString &out, QStringView text, bool blanks)
+{
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80 && (c != u' ' || !blanks)) {
+            out.append(QChar(c));
+            continue;
+        }
+        char32_t cp = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode()))
+            cp = QChar::surrogateToUcs4(c, text[++i].unicode());
+        else if (QChar::isSurrogate(c))
+            cp = 0xFFFD;
+        const QByteArray utf8 = QString::fromUcs4(&cp, 1).toUtf8();
+        for (const char b : utf8) {
+            out.append(u'%');
+            out.append(QChar(kHex[uchar(b) >> 4]));
+            out.append(QChar(kHex[uchar(b) & 0xF]));
+        }
+    }
+}
+
+bool isSchemeStart(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isSchemeChar(QChar c)
+{
+    return isSchemeStart(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+}
+
+// The address as browsers store it: the host in its ASCII (IDNA) form, what is not ASCII
+// elsewhere percent-encoded as UTF-8. A shortcut then holds it in its plain section alone,
+// and a page in Shift_JIS sends the query the server expects. An address without a scheme,
+// or with a host that IDNA refuses, stays as it is. (QUrl's own encoding is not used: it
+// turns every '%' into "%25" once one stands alone, and encodes ASCII that browsers keep.)
+QString browserForm(const QString &address)
+{
+    if (!needsEncoding(address) || address.isEmpty() || !isSchemeStart(address[0]))
+        return address;
+    qsizetype i = 1;
+    while (i < address.size() && isSchemeChar(address[i]))
+        ++i;
+    if (i == address.size() || address[i] != u':')
+        return address;
+    ++i;
+    const QStringView view(address);
+    QString out = address.left(i);
+    out.reserve(address.size() * 3);
+    const bool hasAuthority = view.sliced(i).startsWith(u"//");
+    if (hasAuthority) {
+        const qsizetype from = i + 2;
+        qsizetype to = from;
+        while (to < view.size() && view[to] != u'/' && view[to] != u'?' && view[to] != u'#')
+            ++to;
+        const QStringView authority = view.sliced(from, to - from);
+        const qsizetype at = authority.lastIndexOf(u'@');
+        const QStringView userInfo = authority.first(at + 1);
+        const QStringView hostAndPort = authority.sliced(at + 1);
+        qsizetype colon = hostAndPort.lastIndexOf(u':');
+        if (colon >= 0 && hostAndPort.sliced(colon).contains(u']'))
+            colon = -1; // inside an IPv6 address
+        const QStringView host = colon >= 0 ? hostAndPort.first(colon) : hostAndPort;
+        const QStringView port = colon >= 0 ? hostAndPort.sliced(colon) : QStringView();
+        if (host.contains(u' ') || needsEncoding(port))
+            return address;
+        QString ace = host.toString();
+        if (needsEncoding(host)) {
+            ace = QString::fromLatin1(QUrl::toAce(ace));
+            if (ace.isEmpty())
+                return address;
+        }
+        out.append(u"//");
+        appendEncoded(out, userInfo, true);
+        out.append(ace).append(port);
+        i = to;
+    }
+    appendEncoded(out, view.sliced(i), hasAuthority);
+    return out;
+}
+
+} // namespace
 
 int BookmarkTree::addFolder(int parent, const QString &title, std::optional<qint64> added)
 {
@@ -111,6 +211,7 @@ QString BookmarkTree::cleanAddress(QStringView address)
         }
         out.append(QChar(c));
     }
+    out = browserForm(out);
     // A value in matching quotes loses them when a shortcut is read.
     if (out.size() >= 2 && (out.front() == u'"' || out.front() == u'\'') &&
         out.back() == out.front())

@@ -54,7 +54,9 @@ public:
 
     // Trims the blanks and control characters around an address and drops the tabs and
     // line breaks inside it, as browsers do; other control characters are percent-encoded,
-    // so that the address fits on one line of a shortcut.
+    // so that the address fits on one line of a shortcut. Then it takes the form browsers
+    // store: the host in its ASCII (IDNA) form, the rest percent-encoded as UTF-8, what is
+    // already encoded kept; an address without a scheme or with a host IDNA refuses as it is.
     static QString cleanAddress(QStringView address);
 
 private:
