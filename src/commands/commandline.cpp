@@ -5,10 +5,12 @@
 #include "commandrunner.h"
 #include "commandview.h"
 #include "consoleservices.h"
+#include "linkcheckcommandline.h"
 #include "pagecommands.h"
 #include "workspace.h"
 
 #include "favorites/shortcutreader.h"
+#include "linkcheck/checkcache.h"
 #include "page/depthtext.h"
 #include "page/pagefile.h"
 #include "page/pagetext.h"
@@ -137,6 +139,7 @@ struct BatchOptions
     bool bothSides = false;
     std::optional<QString> image;
     std::optional<QString> target;
+    bool leaveOutDead = false;
 };
 
 int runBatch(int argc, char *argv[], const BatchOptions &options)
@@ -181,6 +184,14 @@ int runBatch(int argc, char *argv[], const BatchOptions &options)
     s.useRule = options.rule;
     if (options.tickAll)
         workspace.shortcuts.flipAllTicks();
+    if (options.leaveOutDead) {
+        QSet<QString> dead;
+        for (const LinkResult &r : CheckCache::load())
+            if (r.verdict == Verdict::dead)
+                dead.insert(r.address);
+        commands.writer().setLeaveOut(
+            [dead](const QString &address) { return dead.contains(address); });
+    }
 
     batch.Command1_Click();
 
@@ -283,8 +294,12 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
     const QCommandLineOption target(QStringLiteral("target"),
                                     QStringLiteral("Target attribute of every link."),
                                     QStringLiteral("TEXT"));
+    const QCommandLineOption leaveOutDead(
+        QStringLiteral("leave-out-dead"),
+        QStringLiteral("Leave out the shortcuts that the last link check found dead."));
     parser.addOptions({batchOption, output, depth, tickAll, table, rule, mark, subMark, bothSides,
-                       image, target});
+                       image, target, leaveOutDead});
+    const LinkCheckCommandLine::Options checkOptions = LinkCheckCommandLine::addOptions(parser);
     const BookmarkCommandLine::Options bookmarkOptions = BookmarkCommandLine::addOptions(parser);
     parser.addPositionalArgument(QStringLiteral("folder"),
                                  QStringLiteral("The folder to open in the window."),
@@ -314,11 +329,27 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
         printLine(stderr, appName + QStringLiteral(": ") + text);
         return 2;
     };
+    const std::initializer_list<const QCommandLineOption *> batchOnly = {
+        &output,  &depth,     &tickAll, &table,  &rule,        &mark,
+        &subMark, &bothSides, &image,   &target, &leaveOutDead};
+    if (LinkCheckCommandLine::isSet(parser, checkOptions)) {
+        if (parser.isSet(batchOption) || BookmarkCommandLine::isSet(parser, bookmarkOptions))
+            return fail(QStringLiteral(
+                "--check-links goes with neither --batch nor the bookmark commands"));
+        for (const QCommandLineOption *o : batchOnly)
+            if (parser.isSet(*o))
+                return fail(QStringLiteral("--%1 does not go with --check-links")
+                                .arg(o->names().constFirst()));
+        if (!split.toolkit.isEmpty())
+            return fail(QStringLiteral("%1 is an option of the window only")
+                            .arg(split.toolkit.constFirst()));
+        return LinkCheckCommandLine::run(argc, argv, parser, checkOptions);
+    }
     if (BookmarkCommandLine::isSet(parser, bookmarkOptions)) {
         if (parser.isSet(batchOption))
             return fail(QStringLiteral("--batch does not go with the bookmark commands"));
-        for (const QCommandLineOption *o :
-             {&depth, &tickAll, &table, &rule, &mark, &subMark, &bothSides, &image, &target})
+        for (const QCommandLineOption *o : {&depth, &tickAll, &table, &rule, &mark, &subMark,
+                                            &bothSides, &image, &target, &leaveOutDead})
             if (parser.isSet(*o))
                 return fail(QStringLiteral("--%1 goes with --batch").arg(o->names().constFirst()));
         if (!split.toolkit.isEmpty())
@@ -327,8 +358,7 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
         return BookmarkCommandLine::run(argc, argv, parser, bookmarkOptions, output);
     }
     if (!parser.isSet(batchOption)) {
-        for (const QCommandLineOption *o : {&output, &depth, &tickAll, &table, &rule, &mark,
-                                            &subMark, &bothSides, &image, &target})
+        for (const QCommandLineOption *o : batchOnly)
             if (parser.isSet(*o))
                 return fail(QStringLiteral("--%1 goes with --batch").arg(o->names().constFirst()));
         if (parser.positionalArguments().size() > 1)
@@ -357,6 +387,7 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
         options.depth = read.depth;
     }
     options.tickAll = parser.isSet(tickAll);
+    options.leaveOutDead = parser.isSet(leaveOutDead);
     options.table = parser.isSet(table);
     options.rule = parser.isSet(rule);
     options.bothSides = parser.isSet(bothSides);
