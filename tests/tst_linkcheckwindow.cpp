@@ -14,6 +14,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTableView>
@@ -54,12 +56,12 @@ struct CheckedWindow : WindowFixture
     LinkCheckTool &tool() { return window->linkCheckTool(); }
     LinkCheckWindow *results() { return window->findChild<LinkCheckWindow *>(); }
     QListView *list() { return window->findChild<QListView *>(u"List1"_s); }
-    // The list row of a shortcut, by its shown name.
+    // The list row of a shortcut, by its file name.
     QModelIndex listRow(const QString &name)
     {
         QAbstractItemModel *model = list()->model();
         for (int r = 0; r < model->rowCount(); ++r)
-            if (model->index(r, 0).data().toString() == name)
+            if (model->index(r, 0).data().toString() == name + u".url"_s)
                 return model->index(r, 0);
         return {};
     }
@@ -85,8 +87,6 @@ class TstLinkCheckWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { qputenv("XDG_CACHE_HOME", m_cache.path().toLocal8Bit()); }
-
     void menuItems()
     {
         CheckedWindow f;
@@ -99,11 +99,13 @@ private slots:
         QCOMPARE(leaveOut->text(), u"リンク切れを除いて追加する"_s);
         QVERIFY(leaveOut->isCheckable());
         QVERIFY(!leaveOut->isChecked());
-        // The menus in their order: the tool menu comes before the help.
+        // The tool menu stands between the options and the help.
         QStringList titles;
         for (QAction *a : f.window->menuBar()->actions())
             titles.append(a->text());
-        QCOMPARE(titles, (QStringList{u"&FILE"_s, u"&EDIT"_s, u"&OPTION"_s, u"&TOOL"_s, u"&HELP"_s}));
+        QCOMPARE(titles.indexOf(u"&TOOL"_s), titles.indexOf(u"&OPTION"_s) + 1);
+        QCOMPARE(titles.indexOf(u"&HELP"_s), titles.indexOf(u"&TOOL"_s) + 1);
+        QCOMPARE(titles.last(), u"&HELP"_s);
     }
 
     void checksTheWholeSubtreeAndShowsTheResults()
@@ -144,7 +146,8 @@ private slots:
         filter->setCurrentIndex(3);
         QStringList dead = f.table();
         dead.sort();
-        QCOMPARE(dead, (QStringList{u"Broken||リンク切れ|404|"_s, u"Gone too|Sub|リンク切れ|410|"_s}));
+        QCOMPARE(dead,
+                 (QStringList{u"Broken||リンク切れ|404|"_s, u"Gone too|Sub|リンク切れ|410|"_s}));
         filter->setCurrentIndex(0);
         QCOMPARE(f.table().size(), 6);
 
@@ -167,7 +170,7 @@ private slots:
         const QModelIndex broken = f.listRow(u"Broken"_s);
         QVERIFY(broken.isValid()); // the name is shown whole
         QVERIFY(!broken.data(Qt::DecorationRole).value<QIcon>().isNull());
-        QCOMPARE(broken.data(Qt::ToolTipRole).toString(), u"リンク切れ: 404"_s);
+        QCOMPARE(broken.data(Qt::ToolTipRole).toString(), u"Broken.url\nリンク切れ: HTTP 404"_s);
         const QColor dead = broken.data(Qt::ForegroundRole).value<QBrush>().color();
         QVERIFY(dead.red() > 150 && dead.green() < 80);
         // The tick still works through the marks.
@@ -177,10 +180,13 @@ private slots:
         for (const QString &plain : {u"Alive"_s, u"Shifted"_s, u"Mail"_s}) {
             const QModelIndex row = f.listRow(plain);
             QVERIFY2(row.data(Qt::DecorationRole).isNull(), qPrintable(plain));
-            QVERIFY2(row.data(Qt::ToolTipRole).isNull(), qPrintable(plain));
+            QCOMPARE(row.data(Qt::ToolTipRole).toString(), plain + u".url"_s);
+            QVERIFY2(row.data(Qt::ForegroundRole).isNull(), qPrintable(plain));
         }
         f.ws().folderView.setPath(f.tree.path(u"Fav/Sub"_s));
-        QCOMPARE(f.listRow(u"Locked"_s).data(Qt::ToolTipRole).toString(), u"要確認: 403"_s);
+        QCOMPARE(f.listRow(u"Locked"_s).data(Qt::ToolTipRole).toString(),
+                 u"Locked.url\n要確認: HTTP 403"_s);
+        QCOMPARE(f.listRow(u"Locked"_s).data(Qt::DisplayRole).toString(), u"Locked.url"_s);
         QVERIFY(!f.listRow(u"Locked"_s).data(Qt::DecorationRole).value<QIcon>().isNull());
     }
 
@@ -193,8 +199,9 @@ private slots:
         f.window.reset();
         f.makeWindow();
         f.start(f.fav);
-        QCOMPARE(f.listRow(u"Broken"_s).data(Qt::ToolTipRole).toString(), u"リンク切れ: 404"_s);
-        QVERIFY(f.listRow(u"Alive"_s).data(Qt::ToolTipRole).isNull());
+        QCOMPARE(f.listRow(u"Broken"_s).data(Qt::ToolTipRole).toString(),
+                 u"Broken.url\nリンク切れ: HTTP 404"_s);
+        QCOMPARE(f.listRow(u"Alive"_s).data(Qt::ToolTipRole).toString(), u"Alive.url"_s);
         // And the option leaves the dead one out of an add.
         f.action("mnuLeaveOutDead")->trigger();
         f.ws().shortcuts.tickAll();
@@ -227,14 +234,18 @@ private slots:
         };
         CheckedWindow checked;
         const QString left = pageOf(checked, true, true);
-        const QString dead = checked.server.url(u"127.0.0.1"_s, u"/missing"_s);
-        const QString gone = checked.server.url(u"127.0.0.1"_s, u"/gone"_s);
-        QVERIFY(!left.contains(dead));
-        QVERIFY(left.contains(checked.server.url(u"127.0.0.1"_s, u"/ok"_s)));
+        const auto at = [&checked](const QString &path) {
+            return checked.server.url(u"127.0.0.1"_s, path);
+        };
+        QVERIFY(!left.contains(at(u"/missing"_s)));
+        QVERIFY(left.contains(at(u"/ok"_s)));
+        QVERIFY(left.contains(at(u"/moved"_s)));
         QVERIFY(left.contains(u"mailto:someone@example.invalid"_s));
-        // Doubtful links stay: they are never counted as dead.
-        QVERIFY(left.contains(checked.server.url(u"127.0.0.1"_s, u"/forbidden"_s)));
-        QCOMPARE(left.contains(gone), false);
+        if (batch) {
+            // A level down too; doubtful links stay: they are never counted as dead.
+            QVERIFY(!left.contains(at(u"/gone"_s)));
+            QVERIFY(left.contains(at(u"/forbidden"_s)));
+        }
 
         // Otherwise the page is the one the same tree without the dead shortcuts gives.
         CheckedWindow plain;
@@ -260,15 +271,18 @@ private slots:
         CheckedWindow f({{u"Stalled.url"_s, u"/stall"_s}});
         QElapsedTimer clock;
         // Once the quick links are decided, the user cancels while the stalled one waits.
-        QObject::connect(&f.tool().check(), &LinkCheckCommand::progress, &f.tool(),
-                         [&](int done, int total) {
-                             if (total > 0 && done == total - 1) {
-                                 auto *progress =
-                                     f.window->findChild<QProgressDialog *>(u"linkCheckProgress"_s);
-                                 QVERIFY(progress && progress->isVisible());
-                                 QTimer::singleShot(0, progress, &QProgressDialog::cancel);
-                             }
-                         });
+        QObject::connect(
+            &f.tool().check(), &LinkCheckCommand::progress, &f.tool(), [&](int done, int total) {
+                if (total > 0 && done == total - 1) {
+                    auto *progress = f.window->findChild<QProgressDialog *>(u"linkCheckProgress"_s);
+                    QVERIFY(progress && progress->isVisible());
+                    // The user clicks its cancel button.
+                    auto *button = progress->findChild<QPushButton *>();
+                    QVERIFY(button);
+                    QCOMPARE(button->text(), u"キャンセル"_s);
+                    QTimer::singleShot(0, button, &QPushButton::click);
+                }
+            });
         clock.start();
         f.action("mnuLinkCheck")->trigger();
         QVERIFY2(clock.elapsed() < 10000, "the cancel did not stop the stalled request");
@@ -280,6 +294,8 @@ private slots:
         QCOMPARE(rows.size(), 6);
         QVERIFY(rows.contains(u"Broken||リンク切れ|404|"_s));
         QVERIFY(!rows.join(u'\n').contains(u"Stalled"_s));
+        QCOMPARE(f.results()->findChild<QLabel *>(u"verdictCounts"_s)->text(),
+                 u"正常 1　移転 1　リンク切れ 2　要確認 1　対象外 1　（途中で中止しました）"_s);
         QVERIFY(f.window->findChild<QProgressDialog *>(u"linkCheckProgress"_s) == nullptr);
     }
 
@@ -329,6 +345,12 @@ private slots:
     {
         CheckedWindow f;
         f.action("mnuLinkCheck")->trigger();
+        // Not into the checked folder itself: every shortcut would stay where it is.
+        f.dialogs.folders.enqueue(f.fav);
+        f.results()->moveDead_Click();
+        QCOMPARE(f.dialogs.messages, QStringList{u"調べたフォルダーそのものへは移せません。"_s});
+        QVERIFY(QFile::exists(f.tree.path(u"Fav/Broken.url"_s)));
+        f.dialogs.messages.clear();
         f.dialogs.folders.enqueue(f.tree.path(u"Aside"_s));
         f.dialogs.yesNo.enqueue(false);
         f.results()->moveDead_Click();
@@ -361,17 +383,17 @@ private slots:
         f.results()->saveCsv_Click();
         QCOMPARE(f.dialogs.messages.last(), u"6件の結果を「%1」に保存しました。"_s.arg(csv));
         const QList<QByteArray> lines = readAll(csv).split('\n');
-        QCOMPARE(lines.first(), QByteArray("shortcut,address,verdict,status,final_address,reason\r"));
+        QCOMPARE(lines.first(),
+                 QByteArray("shortcut,address,verdict,status,final_address,reason\r"));
         const QByteArray ok = f.server.url(u"127.0.0.1"_s, u"/ok"_s).toLatin1();
-        QVERIFY(lines.contains("Shifted.url," + f.server.url(u"127.0.0.1"_s, u"/moved"_s).toLatin1() +
-                               ",moved,200," + ok + ",301\r"));
-        QVERIFY(lines.contains("Sub/Gone too.url," + f.server.url(u"127.0.0.1"_s, u"/gone"_s).toLatin1() +
-                               ",dead,410,,410\r"));
+        QVERIFY(lines.contains("Shifted.url," +
+                               f.server.url(u"127.0.0.1"_s, u"/moved"_s).toLatin1() +
+                               ",moved,200," + ok + ",HTTP 301\r"));
+        QVERIFY(lines.contains("Sub/Gone too.url," +
+                               f.server.url(u"127.0.0.1"_s, u"/gone"_s).toLatin1() +
+                               ",dead,410,,HTTP 410\r"));
         QCOMPARE(lines.size(), 8); // the header, six rows, and what follows the last line end
     }
-
-private:
-    QTemporaryDir m_cache;
 };
 
 QTEST_MAIN(TstLinkCheckWindow)

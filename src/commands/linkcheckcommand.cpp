@@ -51,9 +51,8 @@ bool LinkCheckCommand::run(const QString &root, const CheckOptions &options)
             m_rows[row].result = result;
         results.insert(result.address, result);
     });
-    connect(&checker, &LinkChecker::progress, this, [this](int done, int total) {
-        emit progress(done, total);
-    });
+    connect(&checker, &LinkChecker::progress, this,
+            [this](int done, int total) { emit progress(done, total); });
     connect(&checker, &LinkChecker::finished, &loop, [&](bool stopped) {
         cancelled = stopped;
         loop.quit();
@@ -63,8 +62,10 @@ bool LinkCheckCommand::run(const QString &root, const CheckOptions &options)
     loop.exec();
     m_checker = nullptr;
     m_running = false;
+    m_lastCancelled = cancelled;
     if (cancelled) // what was never decided is no result
-        std::erase_if(m_rows, [&](const Row &row) { return !results.contains(row.result.address); });
+        std::erase_if(m_rows,
+                      [&](const Row &row) { return !results.contains(row.result.address); });
 
     // What a cancelled check decided is kept too: it is the last check there is.
     m_last = std::move(results);

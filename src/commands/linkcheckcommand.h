@@ -55,6 +55,8 @@ public:
 
     // The last check's folder and rows, in the order of the folder view and the list.
     const QString &root() const { return m_root; }
+    // Whether the last check was cancelled before its end: its rows are what it decided.
+    bool lastCancelled() const { return m_lastCancelled; }
     const std::vector<Row> &rows() const { return m_rows; }
     // Points the kept rows somewhere else after a shortcut was moved or rewritten.
     void updateRow(size_t row, const QString &relative, const LinkResult &result);
@@ -77,6 +79,7 @@ private:
     QHash<QString, LinkResult> m_last; // by address
     bool m_lastLoaded = false;
     bool m_running = false;
+    bool m_lastCancelled = false;
     LinkChecker *m_checker = nullptr;
 };
 

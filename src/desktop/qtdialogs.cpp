@@ -118,6 +118,21 @@ QString QtDialogs::fileName(int mode, const QString &filter, const QString &curr
     return dialog.selectedFiles().value(0);
 }
 
+QString QtDialogs::chooseFolder(const QString &title, const QString &start)
+{
+    // Qt's own dialog for the same reasons as the file dialogs; its button makes a new folder.
+    NamesOnlyIconProvider icons;
+    QFileDialog dialog(askingWindow(m_parent), title, startingPath(start));
+    dialog.setOptions(kFileDialogOptions | QFileDialog::DontUseCustomDirectoryIcons |
+                      QFileDialog::ShowDirsOnly);
+    dialog.setIconProvider(&icons);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
 QString QtDialogs::defaultSuffix(const QString &filter)
 {
     // "desc|*.html;*.htm": "html". Nothing for a pattern that is not a plain extension.

@@ -30,6 +30,7 @@ public:
                                      const QString &defaultText) override;
     QString openFileName(const QString &filter, const QString &currentName) override;
     QString saveFileName(const QString &filter, const QString &currentName) override;
+    QString chooseFolder(const QString &title, const QString &start) override;
     std::optional<int> chooseItem(const QString &prompt, const QStringList &items) override;
 
     // "desc|*.a;*.b|desc2|*.c" -> "desc (*.a *.b);;desc2 (*.c)"

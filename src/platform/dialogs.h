@@ -30,6 +30,9 @@ public:
     // filter in the "description|pattern;pattern" form; returns an empty name on cancel.
     virtual QString openFileName(const QString &filter, const QString &currentName) = 0;
     virtual QString saveFileName(const QString &filter, const QString &currentName) = 0;
+    // A folder, which the dialog can make; an empty path when cancelled (and where nothing
+    // can be asked). start: where it opens, a folder that may not exist yet.
+    virtual QString chooseFolder(const QString &, const QString &) { return {}; }
     // One of the items, by index; std::nullopt when cancelled (and where nothing can be asked).
     virtual std::optional<int> chooseItem(const QString &, const QStringList &)
     {

@@ -17,9 +17,8 @@ using namespace Qt::StringLiterals;
 namespace orvanta {
 
 LinkCheckTool::LinkCheckTool(Services services)
-    : m_services(services), m_check({m_services.workspace.busy, m_services.view,
-                                     m_services.runner, m_services.transport,
-                                     m_services.cacheFile})
+    : m_services(services), m_check({m_services.workspace.busy, m_services.view, m_services.runner,
+                                     m_services.transport, m_services.cacheFile})
 {
     m_marks = new LinkMarks(
         m_services.workspace.shortcuts,
@@ -64,6 +63,7 @@ void LinkCheckTool::mnuLinkCheck_Click()
     progress.setWindowTitle(m_services.window.windowTitle());
     progress.setWindowModality(Qt::NonModal);
     progress.setMinimumDuration(0);
+    progress.setMinimumWidth(420); // room for the whole title
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     connect(&progress, &QProgressDialog::canceled, &m_check, &LinkCheckCommand::cancel);
@@ -108,6 +108,9 @@ void LinkCheckTool::showResults()
         m_results = new LinkCheckWindow({m_services.dialogs, m_check, [this] { relist(); }},
                                         &m_services.window);
         m_results->setAttribute(Qt::WA_DeleteOnClose);
+        // Over the main window, as the other windows of the program come.
+        const QRect owner = m_services.window.frameGeometry();
+        m_results->move(owner.center() - m_results->rect().center());
     } else {
         m_results->reload();
     }

@@ -102,7 +102,7 @@ QVariant LinkResultsModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char16_t *const names[] = {u"名前", u"フォルダー", u"アドレス",
-                                            u"判定", u"状態", u"移転先"};
+                                            u"判定", u"状態",       u"移転先"};
     if (section < 0 || section >= ColumnCount)
         return {};
     return QString::fromUtf16(names[section]);
@@ -137,8 +137,8 @@ LinkCheckWindow::LinkCheckWindow(Services services, QWidget *owner)
     for (Verdict v : kVerdicts)
         m_filter->addItem(verdictCaption(v), int(v));
     connect(m_filter, &QComboBox::currentIndexChanged, this, [this](int i) {
-        m_filtered.setVerdict(i <= 0 ? std::nullopt
-                                     : std::optional<Verdict>(Verdict(m_filter->itemData(i).toInt())));
+        m_filtered.setVerdict(
+            i <= 0 ? std::nullopt : std::optional<Verdict>(Verdict(m_filter->itemData(i).toInt())));
     });
 
     m_filtered.setSourceModel(&m_model);
@@ -155,16 +155,17 @@ LinkCheckWindow::LinkCheckWindow(Services services, QWidget *owner)
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
 
-    const auto button = [this](const QString &name, const QString &text, void (LinkCheckWindow::*handler)()) {
+    const auto button = [this](const QString &name, const QString &text,
+                               void (LinkCheckWindow::*handler)()) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(name);
         connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
         return b;
     };
-    m_moveDead = button(u"moveDead"_s, u"リンク切れをフォルダへ移す..."_s,
-                        &LinkCheckWindow::moveDead_Click);
-    m_updateMoved = button(u"updateMoved"_s, u"移転先に書き換える"_s,
-                           &LinkCheckWindow::updateMoved_Click);
+    m_moveDead =
+        button(u"moveDead"_s, u"リンク切れをフォルダへ移す..."_s, &LinkCheckWindow::moveDead_Click);
+    m_updateMoved =
+        button(u"updateMoved"_s, u"移転先に書き換える"_s, &LinkCheckWindow::updateMoved_Click);
     m_saveCsv = button(u"saveCsv"_s, u"CSVで保存..."_s, &LinkCheckWindow::saveCsv_Click);
 
     auto *top = new QHBoxLayout;
@@ -200,7 +201,10 @@ void LinkCheckWindow::showCounts()
     QStringList parts;
     for (Verdict v : kVerdicts)
         parts.append(u"%1 %2"_s.arg(verdictCaption(v)).arg(counts[int(v)]));
-    m_counts->setText(parts.join(u"\u3000"_s));
+    QString text = parts.join(u"\u3000"_s);
+    if (m_services.check.lastCancelled())
+        text += u"\u3000（途中で中止しました）"_s;
+    m_counts->setText(text);
 }
 
 bool LinkCheckWindow::mayChange()
@@ -226,13 +230,17 @@ void LinkCheckWindow::moveDead_Click()
     if (!mayChange())
         return;
     const QString folder = m_services.dialogs.chooseFolder(
-        u"リンク切れを移すフォルダーを選んで下さい。"_s, check.root() + u"/リンク切れ"_s);
+        u"リンク切れを移すフォルダーを選んで下さい。"_s, check.root());
     if (folder.isEmpty())
         return;
     const QString target = FileSystem::absoluteNormalised(folder);
-    if (!m_services.dialogs.askYesNo(u"%1件のリンク切れを「%2」へ移します。よろしいですか？"_s
-                                          .arg(dead.size())
-                                          .arg(target)))
+    if (target == FileSystem::absoluteNormalised(check.root())) {
+        // Each shortcut would land where it is.
+        m_services.dialogs.message(u"調べたフォルダーそのものへは移せません。"_s);
+        return;
+    }
+    if (!m_services.dialogs.askYesNo(
+            u"%1件のリンク切れを「%2」へ移します。よろしいですか？"_s.arg(dead.size()).arg(target)))
         return;
     const QString root = check.root();
     const QString rootPrefix = FileSystem::absoluteNormalised(root) + u'/';
@@ -248,8 +256,8 @@ void LinkCheckWindow::moveDead_Click()
         }
         ++moved;
         // A shortcut moved out of the checked folder is named by its whole path from now on.
-        const QString now = result.path.startsWith(rootPrefix) ? result.path.mid(rootPrefix.size())
-                                                               : result.path;
+        const QString now =
+            result.path.startsWith(rootPrefix) ? result.path.mid(rootPrefix.size()) : result.path;
         check.updateRow(i, now, row.result);
     }
     reload();
@@ -283,9 +291,8 @@ void LinkCheckWindow::updateMoved_Click()
     QStringList failures;
     for (size_t i : moved) {
         const LinkCheckCommand::Row row = check.rows()[i];
-        const QString path = QDir::isAbsolutePath(row.relative)
-                                 ? row.relative
-                                 : check.root() + u'/' + row.relative;
+        const QString path =
+            QDir::isAbsolutePath(row.relative) ? row.relative : check.root() + u'/' + row.relative;
         const IoResult written = CheckedShortcuts::rewriteAddress(path, row.result.finalAddress);
         if (!written.ok) {
             failures.append(u"%1 (%2)"_s.arg(row.relative, written.error));
@@ -305,8 +312,8 @@ void LinkCheckWindow::updateMoved_Click()
         m_services.shortcutsChanged();
     QString report = u"%1件を移転先のアドレスに書き換えました。"_s.arg(rewritten);
     if (!failures.isEmpty())
-        report += u"\n%1件は書き換えられませんでした:\n"_s.arg(failures.size()) +
-                  failures.join(u'\n');
+        report +=
+            u"\n%1件は書き換えられませんでした:\n"_s.arg(failures.size()) + failures.join(u'\n');
     m_services.dialogs.message(report);
 }
 
@@ -321,12 +328,12 @@ void LinkCheckWindow::saveCsv_Click()
         text += LinkReport::row(row.relative, row.result);
     const IoResult written = FileSystem::writeFileAtomically(name, text.toUtf8());
     if (!written.ok) {
-        m_services.dialogs.message(u"「%1」に保存できませんでした。\n%2"_s.arg(name, written.error));
+        m_services.dialogs.message(
+            u"「%1」に保存できませんでした。\n%2"_s.arg(name, written.error));
         return;
     }
-    m_services.dialogs.message(u"%1件の結果を「%2」に保存しました。"_s
-                                   .arg(m_services.check.rows().size())
-                                   .arg(name));
+    m_services.dialogs.message(
+        u"%1件の結果を「%2」に保存しました。"_s.arg(m_services.check.rows().size()).arg(name));
 }
 
 } // namespace orvanta

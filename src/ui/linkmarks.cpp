@@ -82,8 +82,13 @@ QVariant LinkMarks::data(const QModelIndex &index, int role) const
         return dead ? m_deadIcon : m_doubtfulIcon;
     case Qt::ForegroundRole:
         return QBrush(dead ? kDeadColour : kDoubtfulColour);
-    default:
-        return QStringLiteral("%1: %2").arg(verdictCaption(result->verdict), result->reason);
+    default: {
+        // The name stays in the tip, with what the check found below it.
+        const QString found =
+            QStringLiteral("%1: %2").arg(verdictCaption(result->verdict), result->reason);
+        const QString name = QIdentityProxyModel::data(index, role).toString();
+        return name.isEmpty() ? found : name + u'\n' + found;
+    }
     }
 }
 

@@ -23,6 +23,7 @@ public:
     QQueue<std::optional<QString>> inputs; // empty: cancelled
     QQueue<QString> fileNames;             // empty: cancelled
     QStringList filters;
+    QQueue<QString> folders;        // empty: cancelled
     QQueue<int> choices;            // empty: cancelled
     QList<QStringList> choiceLists; // the items each choice offered
     std::function<void()> onMessage;
@@ -58,6 +59,11 @@ public:
     {
         filters.append(filter);
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
+    QString chooseFolder(const QString &title, const QString &) override
+    {
+        questions.append(title);
+        return folders.isEmpty() ? QString() : folders.dequeue();
     }
     std::optional<int> chooseItem(const QString &prompt, const QStringList &items) override
     {

@@ -29,7 +29,8 @@ struct WindowFixture
     Shell &shellInUse;
 
     // otherShell: a real shell instead of the fake one.
-    explicit WindowFixture(Shell *otherShell = nullptr) : shellInUse(otherShell ? *otherShell : shell)
+    explicit WindowFixture(Shell *otherShell = nullptr)
+        : shellInUse(otherShell ? *otherShell : shell)
     {
         tree.folder(QStringLiteral("program"));
         makeWindow();
