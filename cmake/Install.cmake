@@ -76,5 +76,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(_qt ">= ${Qt6Core_VERSION}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libqt6core6 (${_qt}), libqt6network6 (${_qt}), libqt6sql6 (${_qt}), libqt6sql6-sqlite (${_qt}), libxml2, libqt6gui6 (${_qt}), libqt6widgets6 (${_qt}), libqt6svg6 (${_qt}), libqt6webenginecore6 (${_qt}), libqt6webenginewidgets6 (${_qt}), fonts-noto-cjk, qt6-translations-l10n")
+    "libc6, libstdc++6, libqt6core6 (${_qt}), libqt6concurrent6 (${_qt}), libqt6network6 (${_qt}), libqt6sql6 (${_qt}), libqt6sql6-sqlite (${_qt}), libxml2, libqt6gui6 (${_qt}), libqt6widgets6 (${_qt}), libqt6svg6 (${_qt}), libqt6webenginecore6 (${_qt}), libqt6webenginewidgets6 (${_qt}), fonts-noto-cjk, qt6-translations-l10n")
 include(CPack)

@@ -61,9 +61,15 @@ struct CliRun
     QByteArray err;
 };
 
-CliRun runCli(const QStringList &arguments)
+// locale, when given, is the child's LC_ALL.
+CliRun runCli(const QStringList &arguments, const QString &locale = {})
 {
     QProcess p;
+    if (!locale.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(ORVANTA_BINARY), arguments);
     CliRun r;
     if (!p.waitForFinished(60000))
@@ -245,6 +251,10 @@ private slots:
         QVERIFY(turnsWhileWorking > 0);
         QVERIFY(!closedWhileWorking);
         QVERIFY(f.window->isVisible());
+        // The yield that comes next takes it, however soon after the loop's last turn: the
+        // batch's next work aside would otherwise defer it again, to the batch's end.
+        QVERIFY(!f.window->yield());
+        QVERIFY(!f.window->isVisible());
         QTRY_VERIFY(!f.window->isVisible());
     }
 
@@ -457,10 +467,22 @@ private slots:
         test::TreeBuilder tree;
         makeTree(tree);
         const QString out = tree.path(u"p.html"_s);
-        const CliRun run = runCli({u"--batch"_s, tree.path(u"R/E"_s), u"--output"_s, out});
-        QCOMPARE(run.status, 0);
-        QCOMPARE(QString::fromLocal8Bit(run.err).trimmed(), u"ディレクトリを確認してください。"_s);
-        QVERIFY(test::readAll(out).endsWith("<BR><BR><body></html>\r\n"));
+        // The window's message, said in the command line's language.
+        const struct
+        {
+            QString locale;
+            QString message;
+        } runs[] = {{u"C.UTF-8"_s, u"the folder has no subfolders to add"_s},
+                    {u"ja_JP.UTF-8"_s,
+                     u"追加するサブフォルダーがありません。ディレクトリを確認してください。"_s}};
+        for (const auto &r : runs) {
+            QFile::remove(out);
+            const CliRun run =
+                runCli({u"--batch"_s, tree.path(u"R/E"_s), u"--output"_s, out}, r.locale);
+            QCOMPARE(run.status, 0);
+            QCOMPARE(QString::fromUtf8(run.err).trimmed(), r.message);
+            QVERIFY(test::readAll(out).endsWith("<BR><BR><body></html>\r\n"));
+        }
     }
 
     void commandLineFullDiskKeepsTheEarlierFile()
@@ -546,7 +568,7 @@ private slots:
         const CliRun version = runCli({u"--version"_s});
         QCOMPARE(version.status, 0);
         QCOMPARE(version.out, QByteArray("Orvanta 4.0.0\n"));
-        const CliRun help = runCli({u"--help"_s});
+        const CliRun help = runCli({u"--help"_s}, u"C.UTF-8"_s);
         QCOMPARE(help.status, 0);
         QVERIFY2(help.out.startsWith("Usage: orvanta [options] [FOLDER]\n"), help.out.constData());
         for (const char *option :
@@ -556,7 +578,7 @@ private slots:
         QVERIFY(help.out.contains("half to even"));
         QVERIFY(!help.out.contains("-platform"));
 
-        const CliRun helpAll = runCli({u"--help-all"_s});
+        const CliRun helpAll = runCli({u"--help-all"_s}, u"C.UTF-8"_s);
         QCOMPARE(helpAll.status, 0);
         QVERIFY(helpAll.out.startsWith(help.out.trimmed()));
         for (const char *option : {"-platform <", "-style <", "-reverse", "-display <"})

@@ -46,8 +46,10 @@ Run runOrvanta(const QStringList &arguments, const QString &home = {},
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!home.isEmpty())
+    if (!home.isEmpty()) {
         env.insert(u"HOME"_s, home);
+        env.remove(u"XDG_CONFIG_HOME"_s); // the home's own .config, not the user's
+    }
     p.setProcessEnvironment(env);
     if (shellPrefix.isEmpty()) {
         p.start(QStringLiteral(ORVANTA_BINARY), arguments);
@@ -354,7 +356,7 @@ void TestBookmarkCli::specialFilesRefused()
     const QStringList before = listTree(dir.root());
     const Run run =
         runOrvanta({u"--import"_s, dir.path(u"places.sqlite"_s), u"--to"_s, dir.path(u"Fav"_s)}, {},
-                   u"export TMPDIR='"_s + tmp + u'\'');
+                   u"export LC_ALL=ja_JP.UTF-8 TMPDIR='"_s + tmp + u'\'');
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY2(run.err.contains(u"通常のファイルではありません"_s.toUtf8()), run.err.constData());
@@ -411,6 +413,16 @@ void TestBookmarkCli::listsProfiles()
                      home.root());
     QCOMPARE(run.status, 0);
     QVERIFY(QFileInfo(home.path(u"Fav/ブックマーク バー/ニュース.url"_s)).isFile());
+    // A Firefox that keeps its profiles in $XDG_CONFIG_HOME, by name as by default.
+    home.file(u"xdg/mozilla/firefox/profiles.ini"_s,
+              "[Profile0]\nName=main\nIsRelative=1\nPath=x.main\n");
+    home.file(u"xdg/mozilla/firefox/x.main/places.sqlite"_s, QByteArray("SQLite format 3\0", 16));
+    const QString xdg = u"export XDG_CONFIG_HOME='"_s + home.path(u"xdg"_s) + u'\'';
+    run = runOrvanta({u"--list-bookmarks"_s}, home.root(), xdg);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QString::fromUtf8(run.out),
+             u"firefox\tmain\t"_s + home.path(u"xdg/mozilla/firefox/x.main/places.sqlite"_s) +
+                 u'\n');
     // Options that do not go together.
     QCOMPARE(runOrvanta({u"--import"_s, u"google-chrome"_s}, home.root()).status, 2);
     QCOMPARE(runOrvanta({u"--export-bookmarks"_s, home.root()}, home.root()).status, 2);

@@ -9,6 +9,7 @@
 #include "favorites/foldernames.h"
 #include "favorites/shortcutreader.h"
 #include "platform/cp932codec.h"
+#include "platform/language.h"
 #include "platform/newfiles.h"
 
 #include <QDirIterator>
@@ -82,6 +83,12 @@ class TestBookmarks : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The reasons are checked as the window shows them.
+        QVERIFY(orvanta::installJapaneseTexts(*QCoreApplication::instance()));
+    }
+
     void readsEachSource_data();
     void readsEachSource();
     void refusesBadInput_data();
@@ -1061,6 +1068,17 @@ void TestBookmarks::findsProfiles()
               "[Profile0]\nName=snappy\nIsRelative=1\nPath=s.default\n");
     home.file(QStringLiteral("snap/firefox/common/.mozilla/firefox/s.default/places.sqlite"),
               places);
+    // A newer Firefox keeps them in the XDG config folder, in its snap and flatpak too.
+    home.file(u".config/mozilla/firefox/profiles.ini"_s,
+              "[Profile0]\nName=new\nIsRelative=1\nPath=n.default\n");
+    home.file(u".config/mozilla/firefox/n.default/places.sqlite"_s, places);
+    home.file(u"snap/firefox/common/.config/mozilla/firefox/profiles.ini"_s,
+              "[Profile0]\nName=snapnew\nIsRelative=1\nPath=sn.default\n");
+    home.file(u"snap/firefox/common/.config/mozilla/firefox/sn.default/places.sqlite"_s, places);
+    home.file(u".var/app/org.mozilla.firefox/config/mozilla/firefox/profiles.ini"_s,
+              "[Profile0]\nName=flatnew\nIsRelative=1\nPath=fn.default\n");
+    home.file(u".var/app/org.mozilla.firefox/config/mozilla/firefox/fn.default/places.sqlite"_s,
+              places);
     home.file(QStringLiteral(".var/app/org.mozilla.firefox/.mozilla/firefox/profiles.ini"),
               "[Profile0]\nName=flat\nIsRelative=1\nPath=f.default\n");
     home.file(
@@ -1094,9 +1112,14 @@ void TestBookmarks::findsProfiles()
             "firefox\tdefault-release\t.mozilla/firefox/abcd.default-release/places.sqlite",
             "firefox\tdefault\t.mozilla/firefox/efgh.default/places.sqlite",
             "firefox-esr\tesr\telsewhere/esr/places.sqlite",
+            "firefox\tnew\t.config/mozilla/firefox/n.default/places.sqlite",
             "firefox-snap\tsnappy\tsnap/firefox/common/.mozilla/firefox/s.default/places.sqlite",
+            "firefox-snap\tsnapnew\tsnap/firefox/common/.config/mozilla/firefox/sn.default/"
+            "places.sqlite",
             "firefox-flatpak\tflat\t.var/app/org.mozilla.firefox/.mozilla/firefox/f.default/"
             "places.sqlite",
+            "firefox-flatpak\tflatnew\t.var/app/org.mozilla.firefox/config/mozilla/firefox/"
+            "fn.default/places.sqlite",
             "chromium\t仕事\t.config/chromium/Profile 1/Bookmarks",
             "chromium\tユーザー1\t.config/chromium/Default/Bookmarks",
             "chromium-snap\tDefault\tsnap/chromium/common/chromium/Default/Bookmarks",
@@ -1119,6 +1142,23 @@ void TestBookmarks::findsProfiles()
              QStringLiteral(".mozilla/firefox/efgh.default/places.sqlite"));
     QCOMPARE(matched("chromium:nobody"), QString());
     QCOMPARE(matched("opera"), QString());
+    QCOMPARE(matched("firefox:new"), u".config/mozilla/firefox/n.default/places.sqlite"_s);
+
+    // An XDG config folder elsewhere is read in place of home's .config; one that is home's
+    // own .config is not listed twice.
+    home.file(u"xdg/mozilla/firefox/profiles.ini"_s,
+              "[Profile0]\nName=moved\nIsRelative=1\nPath=m.default\n");
+    home.file(u"xdg/mozilla/firefox/m.default/places.sqlite"_s, places);
+    home.file(u"xdg/vivaldi/Default/Bookmarks"_s, "{}");
+    QStringList elsewhere;
+    for (const auto &s : ProfileFinder::find(home.root(), home.path(u"xdg"_s))) {
+        const QString path = QDir(home.root()).relativeFilePath(s.path);
+        if (path.startsWith(u"xdg/"_s) || path.startsWith(u".config/"_s))
+            elsewhere.append(s.browser + u'\t' + path);
+    }
+    QCOMPARE(elsewhere, (L({"firefox\txdg/mozilla/firefox/m.default/places.sqlite",
+                            "vivaldi\txdg/vivaldi/Default/Bookmarks"})));
+    QCOMPARE(ProfileFinder::find(home.root(), home.path(u".config"_s)).size(), sources.size());
 }
 
 QTEST_GUILESS_MAIN(TestBookmarks)

@@ -179,6 +179,95 @@ private slots:
         QVERIFY(!f.ws().busy.BatchMode());
     }
 
+    // A first start without ~/Favorites: where a browser's bookmarks are found the window
+    // first offers to make the folder from them; otherwise, or on いいえ, it asks for a folder,
+    // where "~" stands for the home folder.
+    void firstRunWithoutFavorites_data()
+    {
+        QTest::addColumn<QStringList>("browsers"); // folders under ~/.config with a Default profile
+        QTest::addColumn<QString>("start");        // the folder started on, below the home folder
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<int>("choice"); // -1: none queued
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QString>("opened"); // below the home folder; "" is the home folder
+        QTest::addColumn<bool>("made");      // ~/Favorites made from the bookmarks
+        const QString offer =
+            u"お気に入りフォルダーがありません。ブラウザのブックマークから作りますか？"_s;
+        const QString prompt = u"パスがみつかりません。|IEのお気に入りのパスを指定してください"_s;
+        const QString choose = u"取り込むブックマークを選んでください"_s;
+        const QStringList chrome{u"google-chrome"_s};
+        const QString fav = u"Favorites"_s;
+        QTest::newRow("bookmarks, はい")
+            << chrome << fav << true << -1 << QStringList() << QStringList{offer} << fav << true;
+        QTest::newRow("two browsers, はい, the second chosen")
+            << QStringList{u"google-chrome"_s, u"chromium"_s} << fav << true << 1 << QStringList()
+            << QStringList{offer, choose} << fav << true;
+        QTest::newRow("two browsers, the choice cancelled")
+            << QStringList{u"google-chrome"_s, u"chromium"_s} << fav << true << -1
+            << QStringList{u"~/start"_s} << QStringList{offer, choose, prompt} << u"start"_s
+            << false;
+        QTest::newRow("bookmarks, いいえ, ~/start typed")
+            << chrome << fav << false << -1 << QStringList{u"~/start"_s}
+            << QStringList{offer, prompt} << u"start"_s << false;
+        QTest::newRow("no bookmarks, ~ typed")
+            << QStringList() << fav << false << -1 << QStringList{u"~"_s} << QStringList{prompt}
+            << QString() << false;
+        QTest::newRow("robustness: ~user is a name, asked again")
+            << QStringList() << fav << false << -1 << QStringList{u"~start"_s, u"~/start/"_s}
+            << QStringList{prompt, prompt} << u"start"_s << false;
+        QTest::newRow("another missing folder is not a first run")
+            << chrome << u"Other"_s << true << -1 << QStringList{u"~/start"_s}
+            << QStringList{prompt} << u"start"_s << false;
+        QTest::newRow("robustness: bookmarks that cannot be read, then the prompt")
+            << QStringList{u"broken"_s} << fav << true << -1 << QStringList{u"~/start"_s}
+            << QStringList{offer, prompt} << u"start"_s << false;
+    }
+    void firstRunWithoutFavorites()
+    {
+        QFETCH(QStringList, browsers);
+        QFETCH(QString, start);
+        QFETCH(bool, yes);
+        QFETCH(int, choice);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, asked);
+        QFETCH(QString, opened);
+        QFETCH(bool, made);
+        WindowFixture f;
+        const QString home = f.tree.folder(u"home"_s);
+        FakeHome fake(home);
+        f.tree.folder(u"home/start"_s);
+        for (const QString &browser : browsers) {
+            // "broken" is a Chromium profile whose bookmarks are cut short.
+            const QString folder = browser == u"broken" ? u"chromium"_s : browser;
+            f.tree.file(u"home/.config/%1/Default/Bookmarks"_s.arg(folder),
+                        browser == u"broken" ? QByteArray("{\"roots\": {")
+                                             : chromiumBookmarksJson());
+        }
+        f.dialogs.yesNo.enqueue(yes);
+        if (choice >= 0)
+            f.dialogs.choices.enqueue(choice);
+        for (const QString &t : typed)
+            f.dialogs.inputs.enqueue(t);
+        f.start(home + u'/' + start);
+        QCOMPARE(f.dialogs.questions, asked);
+        const QString expected = opened.isEmpty() ? home : home + u'/' + opened;
+        QCOMPARE(f.ws().folderView.path(), expected);
+        QCOMPARE(f.ws().startFolder, expected);
+        const QString favorites = home + u"/Favorites"_s;
+        QCOMPARE(QFileInfo::exists(favorites), made);
+        if (made) {
+            QVERIFY(f.dialogs.messages.isEmpty());
+            QCOMPARE(ShortcutReader::readAddress(favorites + u"/ブックマーク バー/ニュース.url"_s),
+                     u"https://example.com/?a=1&b=2"_s);
+            QCOMPARE(f.navigations, QStringList{f.preview}); // started as on any tree
+        }
+        if (browsers == QStringList{u"broken"_s})
+            QVERIFY(
+                f.dialogs.messages.value(0).startsWith(u"ブックマークを取り込めませんでした。"_s));
+        QVERIFY(f.commandsEnabled());
+    }
+
     void exportsTheCurrentFolder()
     {
         WindowFixture f;

@@ -2,6 +2,7 @@
 #include "support/treebuilder.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
@@ -40,6 +41,23 @@ private slots:
         auto third = makeBrowserViewFrom({empty}, &host, {});
         QVERIFY(qobject_cast<QTextBrowser *>(second->widget()));
         QVERIFY(qobject_cast<QTextBrowser *>(third->widget()));
+    }
+
+    // Where the plugin was looked for shows in the log when asked for: a folder without it is
+    // otherwise passed over without a word.
+    void theFoldersLookedInAreLogged()
+    {
+        test::TreeBuilder tree;
+        const QString empty = tree.folder(QStringLiteral("empty"));
+        QLoggingCategory::setFilterRules(QStringLiteral("orvanta.desktop.debug=true"));
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral("^web view plugin: not in \"") +
+                                                QRegularExpression::escape(empty) +
+                                                QStringLiteral("\"$")));
+        QWidget host;
+        auto view = makeBrowserViewFrom({empty}, &host, {});
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(qobject_cast<QTextBrowser *>(view->widget()));
     }
 
     // The plain preview's links come from shortcuts and opened pages too: only what a browser

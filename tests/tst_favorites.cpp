@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -272,16 +274,20 @@ private slots:
         QVERIFY(scan.FolderList().contains(fav + QStringLiteral("/alpha/loop/Zeta/toEmpty")));
     }
 
-    // Subtrees listed on several threads join into what one thread lists.
+    // Subtrees listed on several threads join into what one thread lists. Helpers the pool
+    // never gets to (its threads all busy) are not waited for.
     void scanOnThreadsMatchesOneThread_data()
     {
         QTest::addColumn<int>("threads");
-        QTest::newRow("two threads") << 2;
-        QTest::newRow("eight threads") << 8;
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("two threads") << 2 << false;
+        QTest::newRow("eight threads") << 8 << false;
+        QTest::newRow("a pool with every thread busy") << 2 << true;
     }
     void scanOnThreadsMatchesOneThread()
     {
         QFETCH(int, threads);
+        QFETCH(bool, busy);
         test::TreeBuilder tree;
         const QString fav = tree.folder(QStringLiteral("Fav"));
         for (int a = 0; a < 6; ++a)
@@ -294,8 +300,16 @@ private slots:
         tree.link(QStringLiteral("Fav/a5/b0/c1/loop"), fav + QStringLiteral("/a5"));
         FolderScan one;
         FolderScan many;
-        many.setThreads(threads);
-        QCOMPARE(many.ScanFolderTree(fav), one.ScanFolderTree(fav));
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads);
+        QSemaphore release;
+        if (busy)
+            for (int t = 0; t < threads; ++t)
+                pool.start([&release] { release.acquire(); });
+        many.setHelpers(&pool, threads);
+        const int last = many.ScanFolderTree(fav);
+        release.release(threads);
+        QCOMPARE(last, one.ScanFolderTree(fav));
         QCOMPARE(many.FolderList(), one.FolderList());
         QCOMPARE(many.FolderCount(), one.FolderCount());
         for (int i = 0; i < one.FolderCount(); ++i)

@@ -4,6 +4,7 @@
 #include "desktop/qtshell.h"
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
+#include "platform/language.h"
 
 #include <QApplication>
 #include <QListView>
@@ -40,6 +41,12 @@ class Form1Test : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The window speaks Japanese whatever the locale, as its application sets it up.
+        QVERIFY(orvanta::installJapaneseTexts(*QCoreApplication::instance()));
+    }
+
     void startUp()
     {
         test::FavoritesWindow f;

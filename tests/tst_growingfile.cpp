@@ -2,6 +2,8 @@
 #include "support/treebuilder.h"
 #include "support/withoutpowers.h"
 
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -144,6 +146,62 @@ private slots:
         if (change == 5)
             QCOMPARE(test::readAll(tree.path(QStringLiteral("other.txt"))), QByteArray("not ours"));
         QVERIFY(!QFileInfo(path).isSymLink());
+    }
+
+    // A write that cannot take the short way says why in the log, so that a slow preview
+    // can be told apart from a slow page.
+    void aWholeWriteSaysWhy_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the spare is a folder")
+            << 0 << QStringLiteral("^preview written whole: the spare cannot be opened: ");
+        QTest::newRow("the spare is a FIFO")
+            << 3 << QStringLiteral("^preview written whole: the spare is not a plain file: ");
+        QTest::newRow("the spare was cut short")
+            << 1 << QStringLiteral("^preview's spare written whole: it changed since it was left$");
+        QTest::newRow("the preview is a link")
+            << 2 << QStringLiteral("^preview written whole: not a plain file: ");
+    }
+    void aWholeWriteSaysWhy()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, reason);
+        struct Rules
+        {
+            Rules()
+            {
+                QLoggingCategory::setFilterRules(QStringLiteral("orvanta.platform.debug=true"));
+            }
+            ~Rules() { QLoggingCategory::setFilterRules(QString()); }
+        } rules;
+        test::TreeBuilder tree;
+        const QString path = tree.path(QStringLiteral("temp.html"));
+        GrowingFile file(path);
+        QVERIFY(file.write("one", "\r\n", 1).ok);
+        QVERIFY(file.write("one two", "\r\n", 1).ok);
+        const QString spare = file.sparePath();
+        switch (change) {
+        case 0:
+            QVERIFY(QFile::remove(spare));
+            tree.folder(QFileInfo(spare).fileName());
+            break;
+        case 1:
+            QVERIFY(QFile::resize(spare, 1));
+            break;
+        case 2:
+            QVERIFY(QFile::remove(path));
+            tree.link(QStringLiteral("temp.html"),
+                      tree.file(QStringLiteral("other.html"), "elsewhere"));
+            break;
+        case 3:
+            QVERIFY(QFile::remove(spare));
+            tree.fifo(QFileInfo(spare).fileName());
+            break;
+        }
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(reason));
+        QVERIFY(file.write("one two three", "\r\n", 1).ok);
+        QCOMPARE(test::readAll(path), QByteArray("one two three\r\n"));
     }
 
     // A reader that opened the file before a write keeps reading the whole earlier file:

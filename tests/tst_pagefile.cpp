@@ -1,6 +1,7 @@
 #include "page/pagefile.h"
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
+#include "platform/language.h"
 #include "support/pagelines.h"
 #include "support/treebuilder.h"
 
@@ -52,6 +53,12 @@ class PageFileTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The reasons are checked as the window shows them.
+        QVERIFY(orvanta::installJapaneseTexts(*QCoreApplication::instance()));
+    }
+
     void headerAndFooterBytes()
     {
         QCOMPARE(PageText::header(), test::pageHeader());

@@ -1,7 +1,9 @@
 #include "support/treebuilder.h"
 
 #include "desktop/qtdialogs.h"
+#include "favorites/bookmarks/bookmarksource.h"
 #include "platform/buildinfo.h"
+#include "platform/systemerror.h"
 #include "ui/form2.h"
 #include "ui/windowapp.h"
 
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <functional>
 
 using namespace orvanta;
@@ -56,6 +59,16 @@ class StandardDialogsTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The window's messages carry the program's reasons in Japanese under any locale.
+    void reasonsAreJapanese()
+    {
+        QCOMPARE(systemErrorText(EACCES), QStringLiteral("アクセスが拒否されました"));
+        QCOMPARE(
+            BookmarkSource::read(QStringLiteral("/nonexistent/bookmarks.html")).error,
+            QStringLiteral("読めません: /nonexistent/bookmarks.html (ファイルまたはフォルダーが"
+                           "ありません)"));
+    }
+
     void messageBoxesArePlainAndJapanese_data()
     {
         QTest::addColumn<QString>("kind");

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
@@ -249,8 +250,8 @@ private slots:
     void previewIsReadOnly_data()
     {
         QTest::addColumn<QString>("what");
-        for (const char *what :
-             {"typing", "ctrl+a ctrl+x", "delete", "paste", "drop of a text", "drop of a file"})
+        for (const char *what : {"typing", "input method", "ctrl+a ctrl+x", "delete", "paste",
+                                 "drop of a text", "drop of a file"})
             QTest::newRow(what) << QString::fromLatin1(what);
     }
     void previewIsReadOnly()
@@ -280,6 +281,13 @@ private slots:
             QTest::keyClick(proxy, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(proxy, Qt::Key_Delete);
             QTest::keyClick(proxy, Qt::Key_Backspace);
+        } else if (what == u"input method") {
+            // How Japanese is typed: composed, then committed.
+            QInputMethodEvent composing(QStringLiteral("にほんご"), {});
+            QApplication::sendEvent(proxy, &composing);
+            QInputMethodEvent committed;
+            committed.setCommitString(QStringLiteral("日本語"));
+            QApplication::sendEvent(proxy, &committed);
         } else if (what == u"paste") {
             QGuiApplication::clipboard()->setText(QStringLiteral("貼り付けた文字"));
             QTest::keyClick(proxy, Qt::Key_V, Qt::ControlModifier);

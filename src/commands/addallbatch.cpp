@@ -14,7 +14,9 @@
 #include "favorites/shortcutreader.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
+#include "platform/sharedwork.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -181,13 +183,20 @@ void BatchWalk::plan(size_t e)
 
 void BatchWalk::planEntries(size_t from, size_t to, int depth)
 {
+    // The entries are scanned side by side, each into a scan of its own; the listing of a
+    // cold tree waits on the disk, and many waits at once keep it busy.
+    // The threads are shared out: a scan of its own gets them all, many entries one each.
+    QThreadPool *pool = m_runner.pool();
+    const int threads = AddressPrefetcher::defaultThreads();
+    const int helpersEach = threads / int(std::max<size_t>(to - from, 1));
+    runShared(pool, threads, to - from, [&](size_t k) {
+        Entry &entry = m_scanned[from + k];
+        entry.scan.setHelpers(pool, helpersEach);
+        entry.last = entry.scan.ScanFolderTree(m_entries.at(qsizetype(from + k)), m_above);
+    });
     std::vector<AddressPrefetcher::Folder> visits;
-    for (size_t e = from; e < to; ++e) {
-        Entry &entry = m_scanned[e];
-        entry.scan.setThreads(AddressPrefetcher::defaultThreads());
-        entry.last = entry.scan.ScanFolderTree(m_entries.at(qsizetype(e)), m_above);
-        queueVisits(entry, depth, visits);
-    }
+    for (size_t e = from; e < to; ++e)
+        queueVisits(m_scanned[e], depth, visits);
     m_ahead->start(std::move(visits));
 }
 

@@ -28,7 +28,9 @@ int failed(int status, const QString &text)
 
 int listBookmarks()
 {
-    for (const ProfileFinder::Source &s : ProfileFinder::find(QDir::homePath()))
+    const QString home = QDir::homePath();
+    for (const ProfileFinder::Source &s :
+         ProfileFinder::find(home, ProfileFinder::userConfigHome(home)))
         printLine(stdout, s.browser + u'\t' + s.profile + u'\t' + s.path);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
@@ -61,22 +63,25 @@ private:
 
 int importBookmarks(const QString &wanted, const QString &folder)
 {
-    const QString source = BookmarkSource::resolve(wanted, QDir::homePath());
+    const QString home = QDir::homePath();
+    const QString source =
+        BookmarkSource::resolve(wanted, home, ProfileFinder::userConfigHome(home));
     if (source.isEmpty())
-        return failed(1,
-                      QStringLiteral("no such file or bookmark source: %1 (see --list-bookmarks)")
-                          .arg(wanted));
+        return failed(
+            1, QCoreApplication::translate(
+                   "CommandLine", "no such file or bookmark source: %1 (see --list-bookmarks)")
+                   .arg(wanted));
     // Ctrl+C or a SIGTERM stops the import between two steps, and what it made goes with it.
     InterruptWatcher interrupts;
     TestPause pause(interrupts);
     const auto interrupted = [&] {
         return failed(InterruptWatcher::exitStatus(interrupts.received()),
-                      QStringLiteral("interrupted"));
+                      QCoreApplication::translate("CommandLine", "interrupted"));
     };
     const BookmarkReadResult read = BookmarkSource::read(source, [&]() -> std::optional<QString> {
         pause.at(QStringLiteral("copy"));
         if (interrupts.received())
-            return QStringLiteral("中断しました");
+            return QCoreApplication::translate("CommandLine", "interrupted");
         return std::nullopt;
     });
     if (interrupts.received())
@@ -103,13 +108,16 @@ int exportBookmarks(const QString &folder, const QString &file)
 {
     const QString path = FileSystem::absoluteNormalised(folder);
     if (!FileSystem::isFolder(path))
-        return failed(1, QStringLiteral("no such folder: %1").arg(folder));
+        return failed(1,
+                      QCoreApplication::translate("CommandLine", "no such folder: %1").arg(folder));
     if (file == u"-") {
         const QByteArray bytes = BookmarkFile::exportBytes(path);
         const bool ok = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
                             size_t(bytes.size()) &&
                         std::fflush(stdout) == 0;
-        return ok ? 0 : failed(1, QStringLiteral("cannot write to standard output"));
+        return ok ? 0
+                  : failed(1, QCoreApplication::translate("CommandLine",
+                                                          "cannot write to standard output"));
     }
     const IoResult written = BookmarkFile::exportFolder(path, file);
     return written.ok ? 0 : failed(1, QStringLiteral("%1: %2").arg(file, written.error));
@@ -121,22 +129,26 @@ BookmarkCommandLine::Options BookmarkCommandLine::addOptions(QCommandLineParser 
 {
     Options o{
         QCommandLineOption(QStringLiteral("list-bookmarks"),
-                           QStringLiteral("List the bookmark sources of this user's browsers as "
-                                          "BROWSER<TAB>PROFILE<TAB>PATH.")),
+                           QCoreApplication::translate(
+                               "CommandLine", "List the bookmark sources of this user's "
+                                              "browsers as BROWSER<TAB>PROFILE<TAB>PATH.")),
         QCommandLineOption(
             QStringLiteral("import"),
-            QStringLiteral("Write the bookmarks of SOURCE (a bookmark file, a Bookmarks "
-                           "file, a places.sqlite, or BROWSER[:PROFILE] from "
-                           "--list-bookmarks) as a Favorites tree; needs --to. The "
-                           "browser's order is lost: listings are sorted by name."),
+            QCoreApplication::translate(
+                "CommandLine",
+                "Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a "
+                "places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites "
+                "tree; needs --to. The browser's order is lost: listings are sorted by name."),
             QStringLiteral("SOURCE")),
         QCommandLineOption(
             QStringLiteral("to"),
-            QStringLiteral("The folder --import makes (it must not exist, or be empty)."),
+            QCoreApplication::translate(
+                "CommandLine", "The folder --import makes (it must not exist, or be empty)."),
             QStringLiteral("FOLDER")),
         QCommandLineOption(
             QStringLiteral("export-bookmarks"),
-            QStringLiteral("Write FOLDER's tree as a bookmark file to --output FILE."),
+            QCoreApplication::translate("CommandLine",
+                                        "Write FOLDER's tree as a bookmark file to --output FILE."),
             QStringLiteral("FOLDER")),
     };
     parser.addOptions({o.list, o.import, o.to, o.exportFolder});
@@ -149,25 +161,28 @@ bool BookmarkCommandLine::isSet(const QCommandLineParser &parser, const Options 
            parser.isSet(options.exportFolder);
 }
 
-int BookmarkCommandLine::run(int argc, char *argv[], const QCommandLineParser &parser,
-                             const Options &options, const QCommandLineOption &output)
+int BookmarkCommandLine::run(const QCommandLineParser &parser, const Options &options,
+                             const QCommandLineOption &output)
 {
     const int asked = int(parser.isSet(options.list)) + int(parser.isSet(options.import)) +
                       int(parser.isSet(options.exportFolder));
     if (asked != 1)
         return failed(
-            2, QStringLiteral("give one of --list-bookmarks, --import and --export-bookmarks"));
+            2, QCoreApplication::translate(
+                   "CommandLine", "give one of --list-bookmarks, --import and --export-bookmarks"));
     if (!parser.positionalArguments().isEmpty())
-        return failed(2, QStringLiteral("unexpected argument: %1")
+        return failed(2, QCoreApplication::translate("CommandLine", "unexpected argument: %1")
                              .arg(parser.positionalArguments().constFirst()));
     if (parser.isSet(options.to) != parser.isSet(options.import))
-        return failed(2, QStringLiteral("--import and --to go together"));
+        return failed(2,
+                      QCoreApplication::translate("CommandLine", "--import and --to go together"));
     if (parser.isSet(output) != parser.isSet(options.exportFolder))
-        return failed(2, parser.isSet(output)
-                             ? QStringLiteral("--output goes with --batch or --export-bookmarks")
-                             : QStringLiteral("--export-bookmarks needs --output FILE"));
-    // Qt SQL needs the application object for its drivers.
-    QCoreApplication app(argc, argv);
+        return failed(
+            2, parser.isSet(output)
+                   ? QCoreApplication::translate("CommandLine", "--output goes with --batch or "
+                                                                "--export-bookmarks")
+                   : QCoreApplication::translate("CommandLine",
+                                                 "--export-bookmarks needs --output FILE"));
     if (parser.isSet(options.list))
         return listBookmarks();
     if (parser.isSet(options.import))

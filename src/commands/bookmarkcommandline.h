@@ -21,9 +21,9 @@ struct Options
 Options addOptions(QCommandLineParser &parser);
 // Whether one of them is asked for.
 bool isSet(const QCommandLineParser &parser, const Options &options);
-// Runs the one asked for; output is the shared --output option. The exit status.
-int run(int argc, char *argv[], const QCommandLineParser &parser, const Options &options,
-        const QCommandLineOption &output);
+// Runs the one asked for; output is the shared --output option. The exit status. The
+// application object must exist (Qt SQL needs it for its drivers).
+int run(const QCommandLineParser &parser, const Options &options, const QCommandLineOption &output);
 
 } // namespace BookmarkCommandLine
 

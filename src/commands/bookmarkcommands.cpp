@@ -13,6 +13,17 @@
 #include <QFileInfo>
 
 namespace orvanta {
+namespace {
+
+QStringList sourceItems(const std::vector<ProfileFinder::Source> &sources)
+{
+    QStringList items;
+    for (const ProfileFinder::Source &s : sources)
+        items.append(s.browser + QStringLiteral(" \u2014 ") + s.profile);
+    return items;
+}
+
+} // namespace
 
 BookmarkCommands::BookmarkCommands(Workspace &workspace, Services services)
     : m_workspace(workspace), m_services(std::move(services))
@@ -22,6 +33,13 @@ BookmarkCommands::BookmarkCommands(Workspace &workspace, Services services)
 QString BookmarkCommands::home() const
 {
     return m_services.home.isEmpty() ? QDir::homePath() : m_services.home;
+}
+
+std::vector<ProfileFinder::Source> BookmarkCommands::findSources() const
+{
+    // A home given by the host is all there is: its config folder is inside it.
+    return ProfileFinder::find(
+        home(), m_services.home.isEmpty() ? ProfileFinder::userConfigHome(home()) : QString());
 }
 
 QString BookmarkCommands::defaultFolder(const QString &home, const QString &sourceName)
@@ -45,10 +63,8 @@ void BookmarkCommands::importBookmarks()
 {
     if (m_workspace.busy.BatchMode())
         return;
-    const std::vector<ProfileFinder::Source> sources = ProfileFinder::find(home());
-    QStringList items;
-    for (const ProfileFinder::Source &s : sources)
-        items.append(s.browser + QStringLiteral(" \u2014 ") + s.profile);
+    const std::vector<ProfileFinder::Source> sources = findSources();
+    QStringList items = sourceItems(sources);
     items.append(messages::fromFileItem());
     const std::optional<int> chosen =
         m_services.dialogs.chooseItem(messages::chooseBookmarksQuestion(), items);
@@ -71,7 +87,30 @@ void BookmarkCommands::importBookmarks()
                                      defaultFolder(home(), sourceName));
     if (!folder || folder->trimmed().isEmpty())
         return;
-    importFrom(source, folder->trimmed());
+    importFrom(source, FileSystem::withHomeExpanded(folder->trimmed(), home()));
+}
+
+bool BookmarkCommands::offerFirstImport(const QString &favoritesFolder)
+{
+    // Only the folder the program looks for by default: a folder named on the command line
+    // that is not there is a mistyped one, not a first run.
+    const QString favorites = FileSystem::absoluteNormalised(favoritesFolder);
+    if (favorites != FileSystem::absoluteNormalised(home() + QStringLiteral("/Favorites")) ||
+        FileSystem::exists(favorites))
+        return false;
+    const std::vector<ProfileFinder::Source> sources = findSources();
+    if (sources.empty() || !m_services.dialogs.askYesNo(messages::firstImportQuestion()))
+        return false;
+    size_t chosen = 0;
+    if (sources.size() > 1) {
+        const QStringList items = sourceItems(sources);
+        const std::optional<int> choice =
+            m_services.dialogs.chooseItem(messages::chooseBookmarksQuestion(), items);
+        if (!choice || *choice < 0 || *choice >= items.size())
+            return false;
+        chosen = size_t(*choice);
+    }
+    return importFrom(sources[chosen].path, favorites);
 }
 
 bool BookmarkCommands::importFrom(const QString &source, const QString &folder)

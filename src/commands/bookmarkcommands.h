@@ -4,6 +4,7 @@
 #include "commandview.h"
 #include "workspace.h"
 
+#include "favorites/bookmarks/profilefinder.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
 
@@ -32,12 +33,19 @@ public:
     // Failures are told in a message; false then, and nothing is written.
     bool importFrom(const QString &source, const QString &folder);
 
+    // At start-up, when the Favorites folder in the home folder is not there but a browser's
+    // bookmarks are: asks whether to make the folder from them, and imports them into it.
+    // True when the folder was made; false leaves the start-up to ask for a folder.
+    bool offerFirstImport(const QString &favoritesFolder);
+
     // ~/Favorites when there is none (or it is empty); otherwise a new folder in home named after
     // the source.
     static QString defaultFolder(const QString &home, const QString &sourceName);
 
 private:
     QString home() const;
+    // The browsers' bookmark stores, as --list-bookmarks finds them.
+    std::vector<ProfileFinder::Source> findSources() const;
     // Reads the source and writes its tree, with the progress bar; closed tells whether the
     // window closed meanwhile.
     IoResult writeTree(const QString &source, const QString &folder, bool &closed);

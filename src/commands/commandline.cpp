@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "addallbatch.h"
+#include "addressprefetcher.h"
 #include "bookmarkcommandline.h"
 #include "commandrunner.h"
 #include "commandview.h"
@@ -17,16 +18,20 @@
 #include "platform/buildinfo.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
+#include "platform/language.h"
 #include "platform/shell.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 
 #include <unistd.h>
 #ifdef __GLIBC__
@@ -40,8 +45,16 @@ namespace {
 class ConsoleRunner final : public CommandRunner
 {
 public:
+    ConsoleRunner() { m_pool.setMaxThreadCount(kScanThreads); }
     bool yield() override { return true; }
     bool runsEvents() const override { return false; }
+    QThreadPool *pool() override { return &m_pool; }
+
+private:
+    // Each thread costs a dozen system calls to start; four list a cold 100k tree about as
+    // fast as the read-ahead reads it.
+    static constexpr int kScanThreads = 4;
+    QThreadPool m_pool;
 };
 
 // Nothing on screen; progress on a terminal only.
@@ -84,46 +97,153 @@ struct ToolkitOption
 };
 
 constexpr ToolkitOption kToolkitOptions[] = {
-    {"platform", "platformName[:options]", false, "The platform plugin (offscreen, xcb, ...)."},
-    {"platformpluginpath", "path", false, "Where the platform plugins are."},
-    {"platformtheme", "theme", false, "The platform theme."},
-    {"plugin", "plugin", false, "An additional plugin to load."},
-    {"qwindowgeometry", "geometry", false, "The main window's geometry, as 100x100+50+50."},
-    {"qwindowicon", "icon", false, "The default window icon."},
-    {"qwindowtitle", "title", false, "The first window's title."},
-    {"reverse", nullptr, false, "Lays out right to left."},
-    {"session", "session", false, "Restores an earlier session."},
-    {"style", "style", true, "The widget style (fusion, ...)."},
-    {"stylesheet", "file", true, "A style sheet for every widget."},
-    {"widgetcount", nullptr, false, "Reports the widgets left at the end."},
-    {"testability", nullptr, false, "Loads the testability library."},
-    {"qmljsdebugger", "value", true, "Starts the QML debugger."},
+    {"platform", "platformName[:options]", false,
+     QT_TRANSLATE_NOOP("CommandLine", "The platform plugin (offscreen, xcb, ...).")},
+    {"platformpluginpath", "path", false,
+     QT_TRANSLATE_NOOP("CommandLine", "Where the platform plugins are.")},
+    {"platformtheme", "theme", false, QT_TRANSLATE_NOOP("CommandLine", "The platform theme.")},
+    {"plugin", "plugin", false, QT_TRANSLATE_NOOP("CommandLine", "An additional plugin to load.")},
+    {"qwindowgeometry", "geometry", false,
+     QT_TRANSLATE_NOOP("CommandLine", "The main window's geometry, as 100x100+50+50.")},
+    {"qwindowicon", "icon", false, QT_TRANSLATE_NOOP("CommandLine", "The default window icon.")},
+    {"qwindowtitle", "title", false, QT_TRANSLATE_NOOP("CommandLine", "The first window's title.")},
+    {"reverse", nullptr, false, QT_TRANSLATE_NOOP("CommandLine", "Lays out right to left.")},
+    {"session", "session", false, QT_TRANSLATE_NOOP("CommandLine", "Restores an earlier session.")},
+    {"style", "style", true, QT_TRANSLATE_NOOP("CommandLine", "The widget style (fusion, ...).")},
+    {"stylesheet", "file", true,
+     QT_TRANSLATE_NOOP("CommandLine", "A style sheet for every widget.")},
+    {"widgetcount", nullptr, false,
+     QT_TRANSLATE_NOOP("CommandLine", "Reports the widgets left at the end.")},
+    {"testability", nullptr, false,
+     QT_TRANSLATE_NOOP("CommandLine", "Loads the testability library.")},
+    {"qmljsdebugger", "value", true, QT_TRANSLATE_NOOP("CommandLine", "Starts the QML debugger.")},
     // The X11 platform's.
-    {"display", "display", false, "The X display, instead of $DISPLAY."},
-    {"name", "name", false, "The instance name of the windows."},
-    {"visual", "id", false, "The X visual to use."},
-    {"nograb", nullptr, false, "Never grabs the mouse."},
-    {"dograb", nullptr, false, "Grabs the mouse even under a debugger."},
-    {"geometry", "geometry", false, "Same as -qwindowgeometry."},
-    {"icon", "icon", false, "Same as -qwindowicon."},
-    {"title", "title", false, "Same as -qwindowtitle."},
+    {"display", "display", false,
+     QT_TRANSLATE_NOOP("CommandLine", "The X display, instead of $DISPLAY.")},
+    {"name", "name", false, QT_TRANSLATE_NOOP("CommandLine", "The instance name of the windows.")},
+    {"visual", "id", false, QT_TRANSLATE_NOOP("CommandLine", "The X visual to use.")},
+    {"nograb", nullptr, false, QT_TRANSLATE_NOOP("CommandLine", "Never grabs the mouse.")},
+    {"dograb", nullptr, false,
+     QT_TRANSLATE_NOOP("CommandLine", "Grabs the mouse even under a debugger.")},
+    {"geometry", "geometry", false, QT_TRANSLATE_NOOP("CommandLine", "Same as -qwindowgeometry.")},
+    {"icon", "icon", false, QT_TRANSLATE_NOOP("CommandLine", "Same as -qwindowicon.")},
+    {"title", "title", false, QT_TRANSLATE_NOOP("CommandLine", "Same as -qwindowtitle.")},
 };
+
+// Columns a character takes on a terminal: two for the wide ones of East Asian scripts.
+int columnsOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF && u != 0x303F) ||
+                      (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                      (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                      (u >= 0xFFE0 && u <= 0xFFE6);
+    return wide ? 2 : 1;
+}
+
+int columnsOf(QStringView text)
+{
+    int n = 0;
+    for (QChar c : text)
+        n += columnsOf(c);
+    return n;
+}
+
+// Japanese lines break between any two characters, except before closing punctuation and
+// after opening brackets; other text breaks at blanks.
+bool breaksBetween(QChar before, QChar after)
+{
+    static const QString closing = QStringLiteral("、。，．・ー）」』】〕!),.:;?");
+    static const QString opening = QStringLiteral("（「『【〔(");
+    return (columnsOf(before) == 2 || columnsOf(after) == 2) && !closing.contains(after) &&
+           !opening.contains(before);
+}
+
+// The text in lines of at most width columns, where the text allows.
+QStringList wrapped(const QString &text, int width)
+{
+    struct Piece
+    {
+        QString text;
+        bool blankAfter;
+    };
+    std::vector<Piece> pieces;
+    QString piece;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u' ') {
+            pieces.push_back({piece, true});
+            piece.clear();
+            continue;
+        }
+        piece += text[i];
+        if (i + 1 < text.size() && text[i + 1] != u' ' && breaksBetween(text[i], text[i + 1])) {
+            pieces.push_back({piece, false});
+            piece.clear();
+        }
+    }
+    pieces.push_back({piece, false});
+    QStringList lines;
+    QString line;
+    int used = 0;
+    bool blank = false;
+    for (const Piece &p : pieces) {
+        if (p.text.isEmpty()) {
+            blank = blank || p.blankAfter;
+            continue;
+        }
+        const int w = columnsOf(p.text);
+        const int gap = !line.isEmpty() && blank ? 1 : 0;
+        if (!line.isEmpty() && used + gap + w > width) {
+            lines.append(line);
+            line = p.text;
+            used = w;
+        } else {
+            if (gap)
+                line += u' ';
+            line += p.text;
+            used += gap + w;
+        }
+        blank = p.blankAfter;
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
+using HelpRows = QList<std::pair<QString, QString>>;
+
+qsizetype nameWidthOf(const HelpRows &rows)
+{
+    qsizetype width = 0;
+    for (const auto &row : rows)
+        width = std::max(width, row.first.size());
+    return width;
+}
+
+// Names and descriptions in two columns, the descriptions wrapped to the terminal's usual 80.
+QString twoColumns(const HelpRows &rows, qsizetype nameWidth)
+{
+    const qsizetype indent = 2 + nameWidth + 2;
+    QString text;
+    for (const auto &row : rows) {
+        const QStringList lines = wrapped(row.second, int(std::max<qsizetype>(79 - indent, 20)));
+        text += (QStringLiteral("  ") + row.first).leftJustified(indent) + lines.value(0) + u'\n';
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            text += QString(indent, u' ') + lines.at(i) + u'\n';
+    }
+    return text;
+}
 
 QString toolkitHelp()
 {
-    QStringList names;
+    HelpRows rows;
     for (const ToolkitOption &o : kToolkitOptions)
-        names.append(
-            QLatin1StringView("  -") + QLatin1StringView(o.name) +
-            (o.value ? QLatin1StringView(" <") + QLatin1StringView(o.value) + u'>' : QString()));
-    qsizetype width = 0;
-    for (const QString &n : names)
-        width = std::max(width, n.size());
-    QString text = QStringLiteral("Qt's options, for the window only:\n");
-    for (size_t i = 0; i < std::size(kToolkitOptions); ++i)
-        text += names.at(qsizetype(i)).leftJustified(width + 2) +
-                QLatin1StringView(kToolkitOptions[i].description) + u'\n';
-    return text;
+        rows.append({u'-' + QLatin1StringView(o.name) +
+                         (o.value ? QLatin1StringView(" <") + QLatin1StringView(o.value) + u'>'
+                                  : QString()),
+                     QCoreApplication::translate("CommandLine", o.description)});
+    return QCoreApplication::translate("CommandLine", "Qt's options, for the window only:") +
+           u'\n' + twoColumns(rows, nameWidthOf(rows));
 }
 
 struct BatchOptions
@@ -142,14 +262,8 @@ struct BatchOptions
     bool leaveOutDead = false;
 };
 
-int runBatch(int argc, char *argv[], const BatchOptions &options)
+int runBatch(const BatchOptions &options)
 {
-#ifdef __GLIBC__
-    // The read-ahead threads' heaps grow a megabyte at a time rather than by 128 KiB: the
-    // growth is a system call each time.
-    mallopt(M_TOP_PAD, 1 << 20);
-#endif
-    QCoreApplication app(argc, argv);
     Workspace workspace;
     ConsoleView view;
     ConsoleRunner runner;
@@ -160,7 +274,9 @@ int runBatch(int argc, char *argv[], const BatchOptions &options)
 
     const QString folder = FileSystem::absoluteNormalised(options.folder);
     if (!FileSystem::isFolder(folder)) {
-        printLine(stderr, QStringLiteral("orvanta: no such folder: %1").arg(options.folder));
+        printLine(stderr, QStringLiteral("orvanta: ") +
+                              QCoreApplication::translate("CommandLine", "no such folder: %1")
+                                  .arg(options.folder));
         return 1;
     }
     commands.Form_Load(folder);
@@ -201,7 +317,9 @@ int runBatch(int argc, char *argv[], const BatchOptions &options)
                             size_t(bytes.size()) &&
                         std::fflush(stdout) == 0;
         if (!ok)
-            printLine(stderr, QStringLiteral("orvanta: cannot write the page to standard output"));
+            printLine(stderr, QStringLiteral("orvanta: ") +
+                                  QCoreApplication::translate(
+                                      "CommandLine", "cannot write the page to standard output"));
         return ok ? 0 : 1;
     }
     return commands.saveTo(options.output) ? 0 : 1;
@@ -246,6 +364,281 @@ QString CommandLine::defaultFavoritesFolder()
     return QDir::homePath() + QStringLiteral("/Favorites");
 }
 
+namespace {
+
+// Qt's own texts of the parser, which Qt's Japanese catalogue lacks in part: the program's
+// catalogue carries them, so that --help and the parser's errors are wholly in one language.
+[[maybe_unused]] constexpr const char *kParserTexts[] = {
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Displays help on commandline options."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Displays help including Qt specific options."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Displays version information."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unknown option '%1'."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unknown options: %1."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Missing value after '%1'."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unexpected value after '%1'."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "[options]"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Usage: %1"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Options:"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Arguments:"),
+};
+
+// The program's options, their texts in the language the application object speaks (none
+// before there is one).
+struct ProgramOptions
+{
+    QCommandLineParser parser;
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption batch{
+        QStringLiteral("batch"),
+        QCoreApplication::translate("CommandLine", "Build a page from FOLDER without a window."),
+        QStringLiteral("FOLDER")};
+    const QCommandLineOption output{
+        QStringLiteral("output"),
+        QCoreApplication::translate("CommandLine",
+                                    "Save the page to FILE (- for standard output)."),
+        QStringLiteral("FILE")};
+    const QCommandLineOption depth{
+        QStringLiteral("depth"),
+        QCoreApplication::translate(
+            "CommandLine",
+            "Folder levels below each subfolder. N is read as the window's depth field reads "
+            "it: the number it starts with (2.5, 1e2 and &H10 are numbers; \"3 levels\" is 3), "
+            "rounded half to even (2.5 gives 2, 3.5 gives 4), from -32768 to 32767."),
+        QStringLiteral("N")};
+    const QCommandLineOption tickAll{
+        QStringLiteral("tick-all"),
+        QCoreApplication::translate("CommandLine", "Tick every shortcut of FOLDER itself.")};
+    const QCommandLineOption table{
+        QStringLiteral("table"),
+        QCoreApplication::translate("CommandLine", "Write links as table rows.")};
+    const QCommandLineOption rule{
+        QStringLiteral("rule"),
+        QCoreApplication::translate("CommandLine", "End each section with a rule.")};
+    const QCommandLineOption mark{QStringLiteral("mark"),
+                                  QCoreApplication::translate("CommandLine", "Title mark."),
+                                  QStringLiteral("TEXT")};
+    const QCommandLineOption subMark{
+        QStringLiteral("sub-mark"),
+        QCoreApplication::translate("CommandLine", "Title mark of the folders below an entry."),
+        QStringLiteral("TEXT")};
+    const QCommandLineOption bothSides{
+        QStringLiteral("both-sides"),
+        QCoreApplication::translate("CommandLine", "Repeat the mark after the title.")};
+    const QCommandLineOption image{
+        QStringLiteral("image"),
+        QCoreApplication::translate("CommandLine", "Decorate titles with the image at PATH."),
+        QStringLiteral("PATH")};
+    const QCommandLineOption target{
+        QStringLiteral("target"),
+        QCoreApplication::translate("CommandLine", "Target attribute of every link."),
+        QStringLiteral("TEXT")};
+    const QCommandLineOption leaveOutDead{
+        QStringLiteral("leave-out-dead"),
+        QCoreApplication::translate(
+            "CommandLine", "Leave out the shortcuts that the last link check found dead.")};
+    const QString m_folderText =
+        QCoreApplication::translate("CommandLine", "The folder to open in the window.");
+    const LinkCheckCommandLine::Options checks = addCheckOptions();
+    const BookmarkCommandLine::Options bookmarks = addOptions();
+
+    LinkCheckCommandLine::Options addCheckOptions()
+    {
+        parser.setApplicationDescription(QCoreApplication::translate(
+            "CommandLine", "Turns a Favorites folder tree into one HTML link-collection page."));
+        parser.addOptions({batch, output, depth, tickAll, table, rule, mark, subMark, bothSides,
+                           image, target, leaveOutDead});
+        return LinkCheckCommandLine::addOptions(parser);
+    }
+
+    BookmarkCommandLine::Options addOptions()
+    {
+        BookmarkCommandLine::Options o = BookmarkCommandLine::addOptions(parser);
+        parser.addPositionalArgument(QStringLiteral("folder"), m_folderText,
+                                     QStringLiteral("[FOLDER]"));
+        return o;
+    }
+
+    // The help, laid out as the parser lays it out, but wrapped by the columns each
+    // character takes, so that Japanese lines fit a terminal too.
+    QString helpText() const
+    {
+        const QCommandLineOption helpAll(
+            QStringLiteral("help-all"),
+            QCoreApplication::translate("QCommandLineParser",
+                                        "Displays help including Qt specific options."));
+        HelpRows rows;
+        for (const QCommandLineOption *o : {&help,
+                                            &helpAll,
+                                            &version,
+                                            &batch,
+                                            &output,
+                                            &depth,
+                                            &tickAll,
+                                            &table,
+                                            &rule,
+                                            &mark,
+                                            &subMark,
+                                            &bothSides,
+                                            &image,
+                                            &target,
+                                            &leaveOutDead,
+                                            &checks.check,
+                                            &checks.report,
+                                            &checks.jobs,
+                                            &checks.perHost,
+                                            &checks.timeout,
+                                            &checks.moveDeadTo,
+                                            &checks.updateMoved,
+                                            &bookmarks.list,
+                                            &bookmarks.import,
+                                            &bookmarks.to,
+                                            &bookmarks.exportFolder}) {
+            QStringList names;
+            for (const QString &n : o->names())
+                names.append((n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n);
+            QString name = names.join(QStringLiteral(", "));
+            if (!o->valueName().isEmpty())
+                name += QStringLiteral(" <") + o->valueName() + u'>';
+            rows.append({name, o->description()});
+        }
+        const QString usage = QStringLiteral("orvanta ") +
+                              QCoreApplication::translate("QCommandLineParser", "[options]") +
+                              QStringLiteral(" [FOLDER]");
+        return QCoreApplication::translate("QCommandLineParser", "Usage: %1").arg(usage) + u'\n' +
+               wrapped(parser.applicationDescription(), 79).join(u'\n') + QStringLiteral("\n\n") +
+               QCoreApplication::translate("QCommandLineParser", "Options:") + u'\n' +
+               twoColumns(rows, nameWidthOf(rows)) + u'\n' +
+               QCoreApplication::translate("QCommandLineParser", "Arguments:") + u'\n' +
+               twoColumns({{QStringLiteral("folder"), m_folderText}}, nameWidthOf(rows));
+    }
+
+    // The options of --batch, which nothing else takes.
+    std::array<const QCommandLineOption *, 10> batchOnly() const
+    {
+        return {&depth,   &tickAll,   &table, &rule,   &mark,
+                &subMark, &bothSides, &image, &target, &leaveOutDead};
+    }
+
+    // Whether these arguments open the window: they are checked here without a language,
+    // since the window's application object has to be the first one.
+    bool opensWindow(const QStringList &own)
+    {
+        if (!parser.parse(own) || parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) ||
+            parser.isSet(version) || BookmarkCommandLine::isSet(parser, bookmarks) ||
+            LinkCheckCommandLine::isSet(parser, checks) || parser.isSet(batch) ||
+            parser.isSet(output) || parser.positionalArguments().size() > 1)
+            return false;
+        for (const QCommandLineOption *o : batchOnly())
+            if (parser.isSet(*o))
+                return false;
+        return true;
+    }
+};
+
+int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
+{
+    QCommandLineParser &parser = o.parser;
+    const QString appName = QStringLiteral("orvanta");
+    if (!parser.parse(split.own)) {
+        printLine(stderr, appName + QStringLiteral(": ") + parser.errorText());
+        return 2;
+    }
+    const bool helpAll = parser.isSet(QStringLiteral("help-all"));
+    if (parser.isSet(o.help) || helpAll) {
+        QString help = o.helpText().trimmed();
+        if (helpAll)
+            help += QStringLiteral("\n\n") + toolkitHelp().trimmed();
+        printLine(stdout, help);
+        return 0;
+    }
+    if (parser.isSet(o.version)) {
+        printLine(stdout, buildinfo::appTitle() + u' ' + buildinfo::version());
+        return 0;
+    }
+
+    const auto fail = [&](const QString &message) {
+        printLine(stderr, appName + QStringLiteral(": ") + message);
+        return 2;
+    };
+    const QString toolkitOnly =
+        QCoreApplication::translate("CommandLine", "%1 is an option of the window only");
+    const QString goesWithBatch =
+        QCoreApplication::translate("CommandLine", "--%1 goes with --batch");
+    if (LinkCheckCommandLine::isSet(parser, o.checks)) {
+        if (parser.isSet(o.batch) || BookmarkCommandLine::isSet(parser, o.bookmarks))
+            return fail(QCoreApplication::translate(
+                "CommandLine",
+                "--check-links goes with neither --batch nor the bookmark commands"));
+        const QString notWithChecks =
+            QCoreApplication::translate("CommandLine", "--%1 does not go with --check-links");
+        if (parser.isSet(o.output))
+            return fail(notWithChecks.arg(o.output.names().constFirst()));
+        for (const QCommandLineOption *option : o.batchOnly())
+            if (parser.isSet(*option))
+                return fail(notWithChecks.arg(option->names().constFirst()));
+        if (!split.toolkit.isEmpty())
+            return fail(toolkitOnly.arg(split.toolkit.constFirst()));
+        return LinkCheckCommandLine::run(parser, o.checks);
+    }
+    if (BookmarkCommandLine::isSet(parser, o.bookmarks)) {
+        if (parser.isSet(o.batch))
+            return fail(QCoreApplication::translate(
+                "CommandLine", "--batch does not go with the bookmark commands"));
+        for (const QCommandLineOption *option : o.batchOnly())
+            if (parser.isSet(*option))
+                return fail(goesWithBatch.arg(option->names().constFirst()));
+        if (!split.toolkit.isEmpty())
+            return fail(toolkitOnly.arg(split.toolkit.constFirst()));
+        return BookmarkCommandLine::run(parser, o.bookmarks, o.output);
+    }
+    if (!parser.isSet(o.batch)) {
+        if (parser.isSet(o.output))
+            return fail(goesWithBatch.arg(o.output.names().constFirst()));
+        for (const QCommandLineOption *option : o.batchOnly())
+            if (parser.isSet(*option))
+                return fail(goesWithBatch.arg(option->names().constFirst()));
+        return fail(QCoreApplication::translate("CommandLine", "only one folder can be opened"));
+    }
+
+    if (!split.toolkit.isEmpty())
+        return fail(toolkitOnly.arg(split.toolkit.constFirst()));
+
+    BatchOptions options;
+    options.folder = parser.value(o.batch);
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QCoreApplication::translate("CommandLine", "unexpected argument: %1")
+                        .arg(parser.positionalArguments().constFirst()));
+    if (!parser.isSet(o.output))
+        return fail(QCoreApplication::translate("CommandLine", "--batch needs --output FILE"));
+    options.output = parser.value(o.output);
+    if (parser.isSet(o.depth)) {
+        // What the depth field would store for a text without a number, or one beyond the
+        // range, is hardly what a script meant: those are refused.
+        const DepthText read = depthFromText(parser.value(o.depth));
+        if (!read.hasNumber || !read.inRange)
+            return fail(QCoreApplication::translate("CommandLine",
+                                                    "--depth takes a number from -32768 to 32767"));
+        options.depth = read.depth;
+    }
+    options.tickAll = parser.isSet(o.tickAll);
+    options.table = parser.isSet(o.table);
+    options.rule = parser.isSet(o.rule);
+    options.bothSides = parser.isSet(o.bothSides);
+    if (parser.isSet(o.mark))
+        options.mark = parser.value(o.mark);
+    if (parser.isSet(o.subMark))
+        options.subMark = parser.value(o.subMark);
+    if (parser.isSet(o.image))
+        options.image = parser.value(o.image);
+    if (parser.isSet(o.target))
+        options.target = parser.value(o.target);
+    options.leaveOutDead = parser.isSet(o.leaveOutDead);
+    return runBatch(options);
+}
+
+} // namespace
+
 int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
 {
     // A file-size limit then fails the write, which is reported, instead of killing the
@@ -256,150 +649,24 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     // The window's application object takes Qt's options out of argv itself.
     const SplitArguments split = splitToolkitArguments(arguments);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Turns a Favorites folder tree into one HTML link-collection page."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption batchOption(
-        QStringLiteral("batch"), QStringLiteral("Build a page from FOLDER without a window."),
-        QStringLiteral("FOLDER"));
-    const QCommandLineOption output(
-        QStringLiteral("output"), QStringLiteral("Save the page to FILE (- for standard output)."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption depth(
-        QStringLiteral("depth"),
-        QStringLiteral("Folder levels below each subfolder. N is read as the window's depth field "
-                       "reads it: the number it starts with (2.5, 1e2 and &H10 are numbers; "
-                       "\"3 levels\" is 3), rounded half to even (2.5 gives 2, 3.5 gives 4), "
-                       "from -32768 to 32767."),
-        QStringLiteral("N"));
-    const QCommandLineOption tickAll(QStringLiteral("tick-all"),
-                                     QStringLiteral("Tick every shortcut of FOLDER itself."));
-    const QCommandLineOption table(QStringLiteral("table"),
-                                   QStringLiteral("Write links as table rows."));
-    const QCommandLineOption rule(QStringLiteral("rule"),
-                                  QStringLiteral("End each section with a rule."));
-    const QCommandLineOption mark(QStringLiteral("mark"), QStringLiteral("Title mark."),
-                                  QStringLiteral("TEXT"));
-    const QCommandLineOption subMark(QStringLiteral("sub-mark"),
-                                     QStringLiteral("Title mark of the folders below an entry."),
-                                     QStringLiteral("TEXT"));
-    const QCommandLineOption bothSides(QStringLiteral("both-sides"),
-                                       QStringLiteral("Repeat the mark after the title."));
-    const QCommandLineOption image(QStringLiteral("image"),
-                                   QStringLiteral("Decorate titles with the image at PATH."),
-                                   QStringLiteral("PATH"));
-    const QCommandLineOption target(QStringLiteral("target"),
-                                    QStringLiteral("Target attribute of every link."),
-                                    QStringLiteral("TEXT"));
-    const QCommandLineOption leaveOutDead(
-        QStringLiteral("leave-out-dead"),
-        QStringLiteral("Leave out the shortcuts that the last link check found dead."));
-    parser.addOptions({batchOption, output, depth, tickAll, table, rule, mark, subMark, bothSides,
-                       image, target, leaveOutDead});
-    const LinkCheckCommandLine::Options checkOptions = LinkCheckCommandLine::addOptions(parser);
-    const BookmarkCommandLine::Options bookmarkOptions = BookmarkCommandLine::addOptions(parser);
-    parser.addPositionalArgument(QStringLiteral("folder"),
-                                 QStringLiteral("The folder to open in the window."),
-                                 QStringLiteral("[FOLDER]"));
-
-    const QString appName = QStringLiteral("orvanta");
-    if (!parser.parse(split.own)) {
-        printLine(stderr, appName + QStringLiteral(": ") + parser.errorText());
-        return 2;
-    }
-    const bool helpAll = parser.isSet(QStringLiteral("help-all"));
-    if (parser.isSet(help) || helpAll) {
-        // Without an application object the parser has no name for the program.
-        QString text = parser.helpText().trimmed();
-        text.replace(QStringLiteral("<executable_name>"), appName);
-        if (helpAll)
-            text += QStringLiteral("\n\n") + toolkitHelp().trimmed();
-        printLine(stdout, text);
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        printLine(stdout, buildinfo::appTitle() + u' ' + buildinfo::version());
-        return 0;
+    {
+        ProgramOptions window;
+        if (window.opensWindow(split.own))
+            return startWindow(argc, argv, window.parser.positionalArguments().value(0));
     }
 
-    const auto fail = [&](const QString &text) {
-        printLine(stderr, appName + QStringLiteral(": ") + text);
-        return 2;
-    };
-    const std::initializer_list<const QCommandLineOption *> batchOnly = {
-        &output,  &depth,     &tickAll, &table,  &rule,        &mark,
-        &subMark, &bothSides, &image,   &target, &leaveOutDead};
-    if (LinkCheckCommandLine::isSet(parser, checkOptions)) {
-        if (parser.isSet(batchOption) || BookmarkCommandLine::isSet(parser, bookmarkOptions))
-            return fail(QStringLiteral(
-                "--check-links goes with neither --batch nor the bookmark commands"));
-        for (const QCommandLineOption *o : batchOnly)
-            if (parser.isSet(*o))
-                return fail(QStringLiteral("--%1 does not go with --check-links")
-                                .arg(o->names().constFirst()));
-        if (!split.toolkit.isEmpty())
-            return fail(QStringLiteral("%1 is an option of the window only")
-                            .arg(split.toolkit.constFirst()));
-        return LinkCheckCommandLine::run(argc, argv, parser, checkOptions);
-    }
-    if (BookmarkCommandLine::isSet(parser, bookmarkOptions)) {
-        if (parser.isSet(batchOption))
-            return fail(QStringLiteral("--batch does not go with the bookmark commands"));
-        for (const QCommandLineOption *o : {&depth, &tickAll, &table, &rule, &mark, &subMark,
-                                            &bothSides, &image, &target, &leaveOutDead})
-            if (parser.isSet(*o))
-                return fail(QStringLiteral("--%1 goes with --batch").arg(o->names().constFirst()));
-        if (!split.toolkit.isEmpty())
-            return fail(QStringLiteral("%1 is an option of the window only")
-                            .arg(split.toolkit.constFirst()));
-        return BookmarkCommandLine::run(argc, argv, parser, bookmarkOptions, output);
-    }
-    if (!parser.isSet(batchOption)) {
-        for (const QCommandLineOption *o : batchOnly)
-            if (parser.isSet(*o))
-                return fail(QStringLiteral("--%1 goes with --batch").arg(o->names().constFirst()));
-        if (parser.positionalArguments().size() > 1)
-            return fail(QStringLiteral("only one folder can be opened"));
-        return startWindow(argc, argv, parser.positionalArguments().value(0));
-    }
-
-    if (!split.toolkit.isEmpty())
-        return fail(
-            QStringLiteral("%1 is an option of the window only").arg(split.toolkit.constFirst()));
-
-    BatchOptions options;
-    options.folder = parser.value(batchOption);
-    if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument: %1")
-                        .arg(parser.positionalArguments().constFirst()));
-    if (!parser.isSet(output))
-        return fail(QStringLiteral("--batch needs --output FILE"));
-    options.output = parser.value(output);
-    if (parser.isSet(depth)) {
-        // What the depth field would store for a text without a number, or one beyond the
-        // range, is hardly what a script meant: those are refused.
-        const DepthText read = depthFromText(parser.value(depth));
-        if (!read.hasNumber || !read.inRange)
-            return fail(QStringLiteral("--depth takes a number from -32768 to 32767"));
-        options.depth = read.depth;
-    }
-    options.tickAll = parser.isSet(tickAll);
-    options.leaveOutDead = parser.isSet(leaveOutDead);
-    options.table = parser.isSet(table);
-    options.rule = parser.isSet(rule);
-    options.bothSides = parser.isSet(bothSides);
-    if (parser.isSet(mark))
-        options.mark = parser.value(mark);
-    if (parser.isSet(subMark))
-        options.subMark = parser.value(subMark);
-    if (parser.isSet(image))
-        options.image = parser.value(image);
-    if (parser.isSet(target))
-        options.target = parser.value(target);
-    return runBatch(argc, argv, options);
+#ifdef __GLIBC__
+    // The read-ahead threads' heaps grow a megabyte at a time rather than by 128 KiB: the
+    // growth is a system call each time.
+    mallopt(M_TOP_PAD, 1 << 20);
+#endif
+    // Qt SQL's drivers need the application object, and the texts their language.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvanta"));
+    if (Language::environmentIsJapanese())
+        installJapaneseTexts(app);
+    ProgramOptions options;
+    return runConsole(options, split);
 }
 
 } // namespace orvanta

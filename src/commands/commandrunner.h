@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QThreadPool;
+
 namespace orvanta {
 
 // How a long command waits: what runs between two of its steps, and where work with nothing
@@ -18,6 +20,9 @@ public:
     // False where nothing can run between two yields (no events, no commands): a folder that
     // a scan has just listed is then not looked at again when it is entered.
     virtual bool runsEvents() const { return true; }
+    // The threads for the work a command shares out (the helpers of a scan); none: all of it
+    // runs on the command's own thread.
+    virtual QThreadPool *pool() { return nullptr; }
 };
 
 } // namespace orvanta

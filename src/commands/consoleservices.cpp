@@ -1,5 +1,9 @@
 #include "consoleservices.h"
 
+#include "messages.h"
+
+#include <QCoreApplication>
+
 #include <unistd.h>
 
 namespace orvanta {
@@ -19,7 +23,13 @@ bool stderrIsTerminal()
 
 void ConsoleDialogs::message(const QString &text)
 {
-    QString line = text;
+    // The window's own words stay the window's: the command line says it in its language.
+    QString line =
+        text == messages::noSubfolders()
+            ? QCoreApplication::translate("CommandLine", "the folder has no subfolders to add")
+            : text;
+    // A message's lines become one: "Could not save to "x": Permission denied".
+    line.replace(QStringLiteral(".\n"), QStringLiteral(": "));
     line.replace(u'\n', QStringLiteral(": "));
     printLine(stderr, line);
 }

@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include <QCoreApplication>
+
 namespace orvanta::messages {
 
 QString favoritesMissing()
@@ -20,7 +22,9 @@ QString favoritesPathTitle()
 
 QString previewNotWritten(const QString &previewFile, const QString &reason)
 {
-    return QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2").arg(previewFile, reason);
+    // The command line shows this one too: it is said in the run's language.
+    return QCoreApplication::translate("PageCommands", "Could not write the preview \"%1\".\n%2")
+        .arg(previewFile, reason);
 }
 
 QString checkInBrowserQuestion()
@@ -40,12 +44,14 @@ QString unsavedQuestion()
 
 QString notSaved(const QString &path, const QString &reason)
 {
-    return QStringLiteral("「%1」に保存できませんでした。\n%2").arg(path, reason);
+    return QCoreApplication::translate("PageCommands", "Could not save to \"%1\".\n%2")
+        .arg(path, reason);
 }
 
 QString notOpened(const QString &path, const QString &reason)
 {
-    return QStringLiteral("「%1」を開けませんでした。\n%2").arg(path, reason);
+    return QCoreApplication::translate("PageCommands", "Could not open \"%1\".\n%2")
+        .arg(path, reason);
 }
 
 QString saveFilter()
@@ -61,6 +67,12 @@ QString openFilter()
 QString noSubfolders()
 {
     return QStringLiteral("ディレクトリを確認してください。");
+}
+
+QString firstImportQuestion()
+{
+    return QStringLiteral(
+        "お気に入りフォルダーがありません。ブラウザのブックマークから作りますか？");
 }
 
 QString chooseBookmarksQuestion()

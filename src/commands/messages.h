@@ -10,6 +10,8 @@ namespace orvanta::messages {
 QString favoritesMissing();
 QString favoritesPathPrompt();
 QString favoritesPathTitle();
+// ... and a browser's bookmarks are found.
+QString firstImportQuestion();
 
 // The page and its preview.
 QString previewNotWritten(const QString &previewFile, const QString &reason);

@@ -10,8 +10,10 @@
 #include "page/pagefile.h"
 #include "platform/cp932codec.h"
 #include "platform/dialogs.h"
+#include "platform/filesystem.h"
 #include "platform/shell.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QScopeGuard>
 
@@ -45,7 +47,7 @@ void PageCommands::Form_Load(const QString &favoritesFolder)
             w.folderView.setPath(QDir::homePath());
             break;
         }
-        if (w.folderView.setPath(*entered))
+        if (w.folderView.setPath(FileSystem::withHomeExpanded(*entered, QDir::homePath())))
             break;
     }
     w.startFolder = w.folderView.path();

@@ -1,5 +1,6 @@
 #include "browserview.h"
 
+#include "desktoplog.h"
 #include "platform/cp932codec.h"
 #include "platform/filesystem.h"
 #include "platform/programfolders.h"
@@ -32,10 +33,6 @@ QT_END_NAMESPACE
 
 namespace orvanta {
 namespace {
-
-// Why the web view was not used. Quiet unless asked for:
-// QT_LOGGING_RULES="orvanta.ui.info=true".
-Q_LOGGING_CATEGORY(lcUi, "orvanta.ui", QtWarningMsg)
 
 QOpenGLContext *g_shareContext = nullptr;
 
@@ -215,16 +212,21 @@ std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolder
     QString failure;
     for (const QString &dir : pluginFolders) {
         QPluginLoader loader(QDir(dir).filePath(QStringLiteral("orvanta_webview")));
-        if (loader.fileName().isEmpty())
-            continue;          // not in this folder
+        if (loader.fileName().isEmpty()) {
+            qCDebug(lcDesktop) << "web view plugin: not in" << dir;
+            continue;
+        }
         shareOpenGLContexts(); // before the engine's library is loaded: it looks at once
-        if (auto *factory = qobject_cast<BrowserViewFactory *>(loader.instance()))
+        if (auto *factory = qobject_cast<BrowserViewFactory *>(loader.instance())) {
+            qCDebug(lcDesktop) << "web view plugin:" << loader.fileName();
             return factory->create(parent, std::move(onLinkClicked));
+        }
         if (failure.isEmpty())
             failure = loader.isLoaded()
                           ? loader.fileName() + QStringLiteral(": not a web view plugin")
                           : loader.errorString();
-        qCInfo(lcUi) << "web view plugin not loaded from" << dir << ":" << loader.errorString();
+        qCInfo(lcDesktop) << "web view plugin not loaded from" << dir << ":"
+                          << loader.errorString();
     }
     if (failure.isEmpty())
         failure = QStringLiteral("not found in ") + pluginFolders.join(QStringLiteral(", "));

@@ -3,9 +3,8 @@
 #include "favoriteslog.h"
 #include "foldernames.h"
 
+#include "platform/sharedwork.h"
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 namespace orvanta {
 
@@ -112,28 +111,19 @@ void FolderScan::ScanSubfolders(const QString &folder, int cell)
     if (cell >= 0)
         m_shortcuts[size_t(cell)] = FolderNames::shortcutFiles(*entries);
     std::vector<Child> subfolders = children(*entries, folder);
-    if (m_threads <= 1 || cell != 0 || subfolders.size() < 2) {
+    if (!m_pool || m_helpers < 1 || cell != 0 || subfolders.size() < 2) {
         for (Child &child : subfolders)
             addChild(std::move(child));
         return;
     }
     // Each subtree is scanned into a part of its own, and the parts are joined in order.
     std::vector<FolderScan> parts(subfolders.size(), FolderScan(m_source));
-    std::atomic<size_t> next{0};
-    const auto scanParts = [&] {
-        for (size_t i; (i = next++) < parts.size();) {
-            FolderScan &part = parts[i];
-            part.m_folderList.clear();
-            part.m_path = m_path;
-            part.addChild(std::move(subfolders[i]));
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < std::min(m_threads, int(parts.size())); ++t)
-        helpers.emplace_back(scanParts);
-    scanParts();
-    for (std::thread &t : helpers)
-        t.join();
+    runShared(m_pool, m_helpers, parts.size(), [&](size_t i) {
+        FolderScan &part = parts[i];
+        part.m_folderList.clear();
+        part.m_path = m_path;
+        part.addChild(std::move(subfolders[i]));
+    });
     for (FolderScan &part : parts) {
         m_folderList.append(part.m_folderList);
         for (QStringList &names : part.m_shortcuts)

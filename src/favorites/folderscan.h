@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <optional>
+
+class QThreadPool;
 #include <vector>
 
 namespace orvanta {
@@ -33,9 +35,13 @@ public:
     // The source must outlive the scan; none means the file system.
     explicit FolderScan(const FolderSource *source = nullptr) : m_source(source) {}
 
-    // Up to this many threads list the subtrees of the scanned folder's subfolders; the
-    // result is the same as with one.
-    void setThreads(int threads) { m_threads = threads; }
+    // Up to this many threads of the pool help the scanning thread list the subtrees of the
+    // scanned folder's subfolders; the result is the same as with none.
+    void setHelpers(QThreadPool *pool, int helpers)
+    {
+        m_pool = pool;
+        m_helpers = helpers;
+    }
 
     // Returns the index of the last filled cell (FolderCount - 1), or -1 when the path does
     // not exist. Folders in "above" count as lying above the scanned one: a path that leads
@@ -79,7 +85,8 @@ private:
     bool leadsToPath(const QString &child, quint64 inode, std::optional<FileId> &id);
 
     const FolderSource *m_source = nullptr;
-    int m_threads = 1;
+    QThreadPool *m_pool = nullptr;
+    int m_helpers = 0;
     QStringList m_folderList{QString()};
     std::vector<QStringList> m_shortcuts;
     qint32 m_folderCount = 0;

@@ -1,7 +1,9 @@
 #include "filesystem.h"
 
+#include "platformlog.h"
 #include "systemerror.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +35,7 @@ EntryKind kindOf(mode_t mode)
     return EntryKind::Other;
 }
 
-// The system's reason, in Japanese, where the failing call left one (errno is cleared
+// The system's reason, in the run's language, where the failing call left one (errno is cleared
 // before each call); Qt's words otherwise, which are also "Unknown error" at times.
 QString failureReason(const QFileDevice &file, int error)
 {
@@ -162,6 +164,15 @@ QString FileSystem::childPath(const QString &folder, const QString &name)
     return folder + kPathSeparator + name;
 }
 
+QString FileSystem::withHomeExpanded(const QString &typed, const QString &home)
+{
+    if (typed == u"~")
+        return home;
+    if (typed.startsWith(u"~/"))
+        return home + typed.mid(1);
+    return typed;
+}
+
 QString FileSystem::absoluteNormalised(const QString &path)
 {
     const QString absolute =
@@ -181,7 +192,7 @@ ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        result.error = QStringLiteral("通常のファイルではありません");
+        result.error = QCoreApplication::translate("Files", "Not a regular file");
         return result;
     }
     // A file read to the size it had when opened is done: no extra read to find its end.
@@ -252,15 +263,16 @@ IoResult FileSystem::writeFileAtomically(const QString &path, const PieceSource 
 {
     IoResult result;
     if (path.isEmpty()) {
-        result.error = QStringLiteral("ファイル名がありません");
+        result.error = QCoreApplication::translate("Files", "No file name");
         return result;
     }
     // A save file renames a new file over the target, which would replace a device node or
     // a FIFO with a plain file; such targets are refused.
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        result.error = S_ISDIR(st.st_mode) ? QStringLiteral("フォルダーです")
-                                           : QStringLiteral("通常のファイルではありません");
+        result.error = S_ISDIR(st.st_mode)
+                           ? QCoreApplication::translate("Files", "Is a folder")
+                           : QCoreApplication::translate("Files", "Not a regular file");
         return result;
     }
     QSaveFile file(path);
@@ -268,7 +280,10 @@ IoResult FileSystem::writeFileAtomically(const QString &path, const PieceSource 
     // In a folder where no new file may be made, a page that exists and may be written is
     // written in place instead: a write that fails midway then leaves it incomplete, but
     // the alternative is not saving it at all. Everywhere else the write stays atomic.
-    file.setDirectWriteFallback(writableInLockedFolder(path));
+    const bool inPlace = writableInLockedFolder(path);
+    if (inPlace)
+        qCDebug(lcPlatform) << "written in place: no new file may be made beside" << path;
+    file.setDirectWriteFallback(inPlace);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         result.error = failureReason(file, errno);
@@ -327,7 +342,7 @@ IoResult FileSystem::copyRegularFile(const QString &from, const QString &to,
     struct stat st;
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
-        return {false, QStringLiteral("通常のファイルではありません: %1").arg(from)};
+        return {false, QCoreApplication::translate("Files", "Not a regular file: %1").arg(from)};
     }
     const int out = ::open(QFile::encodeName(to).constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);

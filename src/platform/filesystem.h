@@ -69,6 +69,10 @@ QString childPath(const QString &folder, const QString &name);
 // symbolic links. Uses the platform's separator.
 QString absoluteNormalised(const QString &path);
 
+// A path as a user types it, with "~" and a leading "~/" standing for the home folder, as a
+// shell reads them; anything else (also "~user") as typed.
+QString withHomeExpanded(const QString &typed, const QString &home);
+
 // Reads at most maxBytes from the start of a regular file. Never blocks on FIFOs or
 // devices: anything that is not a regular file fails.
 ReadResult readRegularFile(const QString &path, qint64 maxBytes);

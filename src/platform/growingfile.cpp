@@ -1,5 +1,6 @@
 #include "growingfile.h"
 
+#include "platformlog.h"
 #include "systemerror.h"
 
 #include <QFile>
@@ -67,21 +68,30 @@ IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 li
     struct stat st;
     if (::lstat(target.constData(), &st) == 0) {
         // A link is written through, as a plain save does; what is not a file is refused.
-        if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode))
+        if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode)) {
+            qCDebug(lcPlatform) << "preview written whole: not a plain file:" << m_path;
             return writeWhole(body, tail);
+        }
     }
-    if (!m_canTrade)
+    if (!m_canTrade) {
+        qCDebug(lcPlatform) << "preview written whole: its file system cannot trade names";
         return writeWhole(body, tail);
+    }
 
     const QByteArray spare = QFile::encodeName(m_sparePath);
     // Never through a link, and only into a plain file: whatever else took the spare's
     // name, the file is written whole the ordinary way (which reports what fails).
     const int fd = ::open(spare.constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        qCDebug(lcPlatform) << "preview written whole: the spare cannot be opened:" << m_sparePath
+                            << systemErrorText(errno);
         return writeWhole(body, tail);
+    }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        qCDebug(lcPlatform) << "preview written whole: the spare is not a plain file:"
+                            << m_sparePath;
         return writeWhole(body, tail);
     }
     const auto fail = [&](int error) {
@@ -96,6 +106,8 @@ IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 li
                            m_spare.id == FileId{quint64(st.st_dev), quint64(st.st_ino)} &&
                            m_spare.modifiedNs == modifiedNs(st);
     const qsizetype from = sameSpare ? m_spare.bodySize : 0;
+    if (m_spare.known && !sameSpare)
+        qCDebug(lcPlatform) << "preview's spare written whole: it changed since it was left";
     m_spare = {};
     const qint64 size = qint64(body.size()) + tail.size();
     if (!writeAllAt(fd, body.sliced(from), from) || !writeAllAt(fd, tail, body.size()))
@@ -125,8 +137,11 @@ IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 li
         return result;
     }
     // No file yet, or a file system that cannot trade names: the spare simply becomes it.
-    if (error != ENOENT)
+    if (error != ENOENT) {
+        qCDebug(lcPlatform) << "preview: names cannot be traded here, every write is whole:"
+                            << systemErrorText(error);
         m_canTrade = false;
+    }
     if (::rename(spare.constData(), target.constData()) != 0) {
         result.error = systemErrorText(errno);
         return result;

@@ -2,6 +2,7 @@
 
 #include "systemerror.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,8 @@ IoResult NewFiles::makeFolder(const QString &path)
     return {true, {}};
 #else
     if (QFileInfo::exists(path) || !QDir().mkdir(path))
-        return {false, QStringLiteral("フォルダーを作れません: %1").arg(path)};
+        return {false,
+                QCoreApplication::translate("Files", "Cannot make the folder: %1").arg(path)};
     return {true, {}};
 #endif
 }
@@ -94,7 +96,7 @@ IoResult NewFiles::moveFolder(const QString &from, const QString &to)
 #else
     QDir().rmdir(to);
     if (!QDir().rename(from, to))
-        return {false, QStringLiteral("名前を変えられません: %1").arg(to)};
+        return {false, QCoreApplication::translate("Files", "Cannot rename: %1").arg(to)};
     return {true, {}};
 #endif
 }

@@ -3,6 +3,7 @@
 #include "filesystem.h"
 #include "systemerror.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -91,7 +92,8 @@ WorkFolder::WorkFolder(const QString &parent, const QString &prefix)
         m_lock = fd;
         return;
     }
-    m_error = QStringLiteral("一時フォルダーの名前が尽きました: %1").arg(parent);
+    m_error = QCoreApplication::translate("Files", "No name is left for a temporary folder in %1")
+                  .arg(parent);
 }
 
 WorkFolder::~WorkFolder()

@@ -18,12 +18,12 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,9 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-
-#include <atomic>
-#include <thread>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -249,6 +247,9 @@ void Form1::buildMenus()
 
 void Form1::Form_Load(const QString &favoritesFolder)
 {
+    // On a first run the Favorites folder may be made from a browser's bookmarks; the
+    // start-up then finds it as any other.
+    m_bookmarks.offerFirstImport(favoritesFolder);
     m_commands.Form_Load(favoritesFolder);
 }
 
@@ -431,21 +432,21 @@ void Form1::runAside(const std::function<void()> &work)
     // The loop keeps painting and running timers while the work runs on a thread of its own;
     // input, and a close, wait for the batch's next yield, where they would have come had
     // the work run here.
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
-        dispatcher->wakeUp();
-    });
+    // The watcher's signal comes as an event, which ends the loop's wait.
+    bool done = false;
+    QFutureWatcher<void> watcher;
+    connect(&watcher, &QFutureWatcher<void>::finished, this, [&done] { done = true; });
+    watcher.setFuture(QtConcurrent::run(&m_pool, work));
     m_waitingAside = true;
     while (!done)
         turnEventLoop(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    worker.join();
     m_waitingAside = false;
     if (m_closeDeferred) {
         m_closeDeferred = false;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        // Taken at the very next yield: a yield that skips its turn would leave the close to
+        // the next work aside, which defers it again.
+        m_lastTurn.invalidate();
     }
 }
 

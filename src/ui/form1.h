@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -85,6 +86,7 @@ public:
     // CommandRunner
     bool yield() override;
     void runAside(const std::function<void()> &work) override;
+    QThreadPool *pool() override { return &m_pool; }
 
     // CommandView
     void setCommandsEnabled(bool enabled) override;
@@ -117,6 +119,8 @@ private:
     void showSingle(QPointer<Dialog> &dialog, Args &...args);
 
     Services m_services;
+    // Work done aside and the scan's helpers; it ends, waiting for them, after the commands.
+    QThreadPool m_pool;
     Workspace m_workspace;
     PageCommands m_commands;
     AddAllBatch m_batch;

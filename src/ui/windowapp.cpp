@@ -1,6 +1,7 @@
 #include "windowapp.h"
 
 #include "form1.h"
+#include "uilog.h"
 
 #include "commands/commandline.h"
 #include "desktop/browserview.h"
@@ -9,6 +10,7 @@
 #include "linkcheck/checkcache.h"
 #include "linkcheck/transport.h"
 #include "platform/buildinfo.h"
+#include "platform/language.h"
 #include "platform/previewclaim.h"
 #include "platform/programfolders.h"
 
@@ -60,7 +62,10 @@ void WindowApp::setUpApplication(QApplication &app)
     if (qtTexts->load(QStringLiteral("qtbase_ja"), folder))
         QCoreApplication::installTranslator(qtTexts);
     else
-        qWarning("orvanta: Qt's Japanese texts (qtbase_ja.qm) are not in %s", qPrintable(folder));
+        qCWarning(lcUi, "orvanta: Qt's Japanese texts (qtbase_ja.qm) are not in %s",
+                  qPrintable(folder));
+    // The program's own texts (the reasons in its messages) likewise.
+    installJapaneseTexts(app);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     // No display name: Qt would add it to every title bar, and the captions are exact.
     QApplication::setApplicationVersion(buildinfo::version());

@@ -6,6 +6,7 @@
 #include "platform/cp932codec.h"
 #include "platform/htmlescape.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -583,13 +584,13 @@ BookmarkReadResult BookmarkFile::read(QByteArray bytes)
     QByteArray utf8 = asUtf8(std::move(bytes));
     const bool marked = rewriteReferences(utf8);
     if (utf8.size() > std::numeric_limits<int>::max() / 2) {
-        result.error = QStringLiteral("ファイルが大きすぎます");
+        result.error = QCoreApplication::translate("Bookmarks", "File too large");
         return result;
     }
     xmlInitParser();
     htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
     if (!ctxt) {
-        result.error = QStringLiteral("メモリーが足りません");
+        result.error = QCoreApplication::translate("Bookmarks", "Out of memory");
         return result;
     }
     utf8 = QByteArray(); // the parser holds its own copy
@@ -613,11 +614,11 @@ BookmarkReadResult BookmarkFile::read(QByteArray bytes)
     const bool outOfMemory = ctxt->errNo == XML_ERR_NO_MEMORY;
     htmlFreeParserCtxt(ctxt);
     if (outOfMemory) {
-        result.error = QStringLiteral("メモリーが足りません");
+        result.error = QCoreApplication::translate("Bookmarks", "Out of memory");
         return result;
     }
     if (!reader.sawList) {
-        result.error = QStringLiteral("ブックマークの一覧 (<DL>) がありません");
+        result.error = QCoreApplication::translate("Bookmarks", "No list of bookmarks (<DL>)");
         return result;
     }
     regroupAsBrowsersKeepIt(reader.tree, reader.marks, reader.heading);
@@ -659,7 +660,7 @@ QByteArray BookmarkFile::bytesOf(const BookmarkTree &tree)
 IoResult BookmarkFile::exportFolder(const QString &folder, const QString &file)
 {
     if (!FileSystem::isFolder(folder))
-        return {false, QStringLiteral("フォルダーがありません: %1").arg(folder)};
+        return {false, QCoreApplication::translate("Bookmarks", "No such folder: %1").arg(folder)};
     return FileSystem::writeFileAtomically(file, exportBytes(folder));
 }
 

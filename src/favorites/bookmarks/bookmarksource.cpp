@@ -7,6 +7,7 @@
 
 #include "platform/filesystem.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace orvanta {
@@ -18,7 +19,7 @@ BookmarkReadResult BookmarkSource::readBytes(QByteArray bytes)
     if (BookmarkFile::looksLike(bytes))
         return BookmarkFile::read(std::move(bytes));
     BookmarkReadResult result;
-    result.error = QStringLiteral("ブックマークのファイルではありません");
+    result.error = QCoreApplication::translate("Bookmarks", "Not a bookmark file");
     return result;
 }
 
@@ -27,16 +28,17 @@ BookmarkReadResult BookmarkSource::read(const QString &path, const FileSystem::S
     BookmarkReadResult result;
     const QFileInfo info(path);
     if (info.isFile() && info.size() > kSizeLimit) {
-        result.error = QStringLiteral("ファイルが大きすぎます: %1").arg(path);
+        result.error = QCoreApplication::translate("Bookmarks", "File too large: %1").arg(path);
         return result;
     }
     ReadResult read = FileSystem::readRegularFile(path, kSizeLimit + 1);
     if (!read.ok) {
-        result.error = QStringLiteral("読めません: %1 (%2)").arg(path, read.error);
+        result.error =
+            QCoreApplication::translate("Bookmarks", "Cannot read %1 (%2)").arg(path, read.error);
         return result;
     }
     if (read.data.size() > kSizeLimit) {
-        result.error = QStringLiteral("ファイルが大きすぎます: %1").arg(path);
+        result.error = QCoreApplication::translate("Bookmarks", "File too large: %1").arg(path);
         return result;
     }
     if (FirefoxPlaces::looksLike(read.data))
@@ -47,11 +49,12 @@ BookmarkReadResult BookmarkSource::read(const QString &path, const FileSystem::S
     return result;
 }
 
-QString BookmarkSource::resolve(const QString &wanted, const QString &home)
+QString BookmarkSource::resolve(const QString &wanted, const QString &home,
+                                const QString &configHome)
 {
     if (FileSystem::exists(wanted))
         return wanted;
-    const auto sources = ProfileFinder::find(home);
+    const auto sources = ProfileFinder::find(home, configHome);
     const ProfileFinder::Source *found = ProfileFinder::match(sources, wanted);
     return found ? found->path : QString();
 }

@@ -19,9 +19,9 @@ BookmarkReadResult read(const QString &path, const FileSystem::StopCheck &stoppe
 // Bytes that are a bookmark file or a Bookmarks file (not a database).
 BookmarkReadResult readBytes(QByteArray bytes);
 
-// A file path, or "BROWSER" / "BROWSER:PROFILE" of the sources found in home. Empty when
-// it names neither.
-QString resolve(const QString &wanted, const QString &home);
+// A file path, or "BROWSER" / "BROWSER:PROFILE" of the sources found in home and the XDG
+// config folder (as ProfileFinder::find). Empty when it names neither.
+QString resolve(const QString &wanted, const QString &home, const QString &configHome = {});
 
 } // namespace BookmarkSource
 

@@ -1,10 +1,52 @@
 #include "chromiumbookmarks.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace orvanta {
+namespace {
+
+// Qt's own words for these are English only.
+QString jsonErrorText(QJsonParseError::ParseError error)
+{
+    switch (error) {
+    case QJsonParseError::UnterminatedObject:
+        return QCoreApplication::translate("Bookmarks", "an object is not closed");
+    case QJsonParseError::MissingNameSeparator:
+        return QCoreApplication::translate("Bookmarks", "a colon is missing after a name");
+    case QJsonParseError::UnterminatedArray:
+        return QCoreApplication::translate("Bookmarks", "an array is not closed");
+    case QJsonParseError::MissingValueSeparator:
+        return QCoreApplication::translate("Bookmarks", "a comma is missing between values");
+    case QJsonParseError::IllegalValue:
+        return QCoreApplication::translate("Bookmarks", "a value is not valid");
+    case QJsonParseError::TerminationByNumber:
+        return QCoreApplication::translate("Bookmarks", "the text ends in a number");
+    case QJsonParseError::IllegalNumber:
+        return QCoreApplication::translate("Bookmarks", "a number is not valid");
+    case QJsonParseError::IllegalEscapeSequence:
+        return QCoreApplication::translate("Bookmarks", "an escape sequence is not valid");
+    case QJsonParseError::IllegalUTF8String:
+        return QCoreApplication::translate("Bookmarks", "a string is not valid UTF-8");
+    case QJsonParseError::UnterminatedString:
+        return QCoreApplication::translate("Bookmarks", "a string is not closed");
+    case QJsonParseError::MissingObject:
+        return QCoreApplication::translate("Bookmarks", "an object is missing after a comma");
+    case QJsonParseError::DeepNesting:
+        return QCoreApplication::translate("Bookmarks", "the nesting is too deep");
+    case QJsonParseError::DocumentTooLarge:
+        return QCoreApplication::translate("Bookmarks", "the document is too large");
+    case QJsonParseError::GarbageAtEnd:
+        return QCoreApplication::translate("Bookmarks", "more text follows the document");
+    case QJsonParseError::NoError:
+        break;
+    }
+    return QCoreApplication::translate("Bookmarks", "the text is not valid");
+}
+
+} // namespace
 
 bool ChromiumBookmarks::looksLike(const QByteArray &bytes)
 {
@@ -34,15 +76,15 @@ BookmarkReadResult ChromiumBookmarks::read(QByteArray bytes)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     bytes = QByteArray();
     if (doc.isNull()) {
-        result.error = QStringLiteral("JSON として読めません (%1 バイト目: %2)")
+        result.error = QCoreApplication::translate("Bookmarks", "Not valid JSON (at byte %1: %2)")
                            .arg(error.offset)
-                           .arg(error.errorString());
+                           .arg(jsonErrorText(error.error));
         return result;
     }
     const QJsonValue roots = doc.object().value(u"roots");
     if (!roots.isObject()) {
         result.error =
-            QStringLiteral("ブックマークのファイルではありません (\"roots\" がありません)");
+            QCoreApplication::translate("Bookmarks", "Not a bookmark file (no \"roots\")");
         return result;
     }
     static const struct

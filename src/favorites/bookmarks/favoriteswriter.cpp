@@ -4,6 +4,7 @@
 #include "platform/newfiles.h"
 #include "platform/workfolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -249,21 +250,27 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
     const QString target = FileSystem::absoluteNormalised(folder);
     if (FileSystem::exists(target)) {
         if (!FileSystem::isFolder(target))
-            return {false, QStringLiteral("フォルダーではありません: %1").arg(target)};
+            return {false,
+                    QCoreApplication::translate("Bookmarks", "Not a folder: %1").arg(target)};
         const auto entries = FileSystem::listDirectory(target);
         if (!entries)
-            return {false, QStringLiteral("フォルダーを読めません: %1").arg(target)};
+            return {
+                false,
+                QCoreApplication::translate("Bookmarks", "Cannot read the folder: %1").arg(target)};
         if (!entries->empty())
-            return {false, QStringLiteral("フォルダーが空ではありません: %1").arg(target)};
+            return {false, QCoreApplication::translate("Bookmarks", "The folder is not empty: %1")
+                               .arg(target)};
     }
     const qsizetype cut = target.lastIndexOf(kPathSeparator);
     const QString parent = cut <= 0 ? target.left(cut + 1) : target.left(cut);
     if (!FileSystem::isFolder(parent))
-        return {false, QStringLiteral("フォルダーがありません: %1").arg(parent)};
+        return {false, QCoreApplication::translate("Bookmarks", "No such folder: %1").arg(parent)};
     // What an import killed midway left here goes first.
     WorkFolder temp(parent, QStringLiteral(".orvanta-import-"));
     if (!temp.isValid())
-        return {false, QStringLiteral("一時フォルダーを作れません: %1").arg(temp.errorString())};
+        return {false,
+                QCoreApplication::translate("Bookmarks", "Cannot make a temporary folder: %1")
+                    .arg(temp.errorString())};
     const QString tempRoot = temp.path();
     const qsizetype rootBytes =
         std::max(QFile::encodeName(tempRoot).size(), QFile::encodeName(target).size());
@@ -300,8 +307,9 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
         const QString path = open.path + kPathSeparator + name;
         const qsizetype pathBytes = open.pathBytes + 1 + utf8Size(name);
         if (rootBytes + pathBytes > NewFiles::maxPathBytes())
-            return {false,
-                    QStringLiteral("フォルダーの入れ子が深すぎて、パスが長すぎます: %1").arg(name)};
+            return {false, QCoreApplication::translate(
+                               "Bookmarks", "Folders nested too deep make a path too long: %1")
+                               .arg(name)};
         if (item.isFolder) {
             const IoResult made = NewFiles::makeFolder(path);
             if (!made.ok)
@@ -315,7 +323,7 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
         }
         ++done;
         if (progress && !progress(done, total))
-            return {false, QStringLiteral("中止しました")};
+            return {false, QCoreApplication::translate("Bookmarks", "Stopped")};
     }
     const IoResult moved = NewFiles::moveFolder(tempRoot, target);
     if (!moved.ok)

@@ -1,7 +1,9 @@
 #include "firefoxplaces.h"
 
+#include "platform/language.h"
 #include "platform/workfolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -23,6 +25,15 @@ struct Row
     QString url;
     std::optional<qint64> added;
 };
+
+// The driver's own words are English only: a Japanese run leaves them out, the path says
+// which file it was.
+QString driverDetail(const QSqlError &error)
+{
+    if (Language::speaksJapanese() || error.text().isEmpty())
+        return {};
+    return QStringLiteral(" (") + error.text() + u')';
+}
 
 // One connection under a name of its own, removed when done.
 class Connection
@@ -89,13 +100,16 @@ BookmarkReadResult FirefoxPlaces::read(const QString &path, const FileSystem::St
 {
     BookmarkReadResult result;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
-        result.error = QStringLiteral("SQLite のドライバー (libqt6sql6-sqlite) がありません");
+        result.error = QCoreApplication::translate(
+            "Bookmarks", "The SQLite driver (libqt6sql6-sqlite) is missing");
         return result;
     }
     // Copies that reads killed midway left go first.
     WorkFolder copyDir(QDir::tempPath(), QStringLiteral("orvanta-places-"));
     if (!copyDir.isValid()) {
-        result.error = QStringLiteral("一時フォルダーを作れません: %1").arg(copyDir.errorString());
+        result.error =
+            QCoreApplication::translate("Bookmarks", "Cannot make a temporary folder: %1")
+                .arg(copyDir.errorString());
         return result;
     }
     const QString copy = FileSystem::childPath(copyDir.path(), QStringLiteral("places.sqlite"));
@@ -119,13 +133,15 @@ BookmarkReadResult FirefoxPlaces::read(const QString &path, const FileSystem::St
         const auto stampsOf = [&]() { return Stamps::of(path, log, index); };
         const auto before = stampsOf();
         if (!before) {
-            result.error = QStringLiteral("データベースを調べられません: %1").arg(path);
+            result.error =
+                QCoreApplication::translate("Bookmarks", "Cannot look at the database: %1")
+                    .arg(path);
             return result;
         }
         const FileSystem::FileStamp *files[] = {&before->db, &before->log, &before->index};
         for (size_t i = 0; i < 3; ++i) {
             if (i == 0 ? !files[i]->regular : (files[i]->exists && !files[i]->regular)) {
-                result.error = QStringLiteral("通常のファイルではありません: %1")
+                result.error = QCoreApplication::translate("Bookmarks", "Not a regular file: %1")
                                    .arg(i == 0 ? path : (i == 1 ? log : index));
                 return result;
             }
@@ -143,43 +159,47 @@ BookmarkReadResult FirefoxPlaces::read(const QString &path, const FileSystem::St
                 return result;
             }
             if (stampsOf() == before) {
-                result.error = QStringLiteral("データベースを写せません: %1").arg(copied.error);
+                result.error =
+                    QCoreApplication::translate("Bookmarks", "Cannot copy the database: %1")
+                        .arg(copied.error);
                 return result;
             }
-            problem = QStringLiteral("写している間に書き換えられました");
+            problem = QCoreApplication::translate("Bookmarks", "it changed while it was copied");
             continue; // the log went away meanwhile, as when Firefox closes
         }
         const auto after = stampsOf();
         if (after != before) {
-            problem = QStringLiteral("写している間に書き換えられました");
+            problem = QCoreApplication::translate("Bookmarks", "it changed while it was copied");
             continue;
         }
         connection.emplace(copy);
         QSqlDatabase db = connection->db();
         if (!db.open()) {
             result.error =
-                QStringLiteral("データベースを開けません: %1").arg(db.lastError().text());
+                QCoreApplication::translate("Bookmarks", "Cannot open the database: %1").arg(path) +
+                driverDetail(db.lastError());
             return result;
         }
         QSqlQuery check(db);
         if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
             result.error =
-                QStringLiteral("データベースを読めません: %1").arg(check.lastError().text());
+                QCoreApplication::translate("Bookmarks", "Cannot read the database: %1").arg(path) +
+                driverDetail(check.lastError());
             return result;
         }
         if (!check.next() || check.value(0).toString() != u"ok") {
-            problem = QStringLiteral("写しが壊れています (quick_check)");
+            problem = QCoreApplication::translate("Bookmarks", "the copy is damaged (quick_check)");
             check = QSqlQuery();
             db = QSqlDatabase();
             connection.reset();
         }
     }
     if (!connection) {
-        result.error =
-            QStringLiteral("データベースの一貫した写しが取れません (%1 回試しました、%2。Firefox "
-                           "を閉じてからもう一度): %3")
-                .arg(kCopyAttempts)
-                .arg(problem, path);
+        result.error = QCoreApplication::translate(
+                           "Bookmarks", "No consistent copy of the database could be made (%1 "
+                                        "tries, %2; close Firefox and try again): %3")
+                           .arg(kCopyAttempts)
+                           .arg(problem, path);
         return result;
     }
     QSqlDatabase db = connection->db();
@@ -193,8 +213,10 @@ BookmarkReadResult FirefoxPlaces::read(const QString &path, const FileSystem::St
                 QStringLiteral("SELECT b.id, b.type, b.parent, b.title, b.dateAdded, p.url, b.guid "
                                "FROM moz_bookmarks b LEFT JOIN moz_places p ON b.fk = p.id "
                                "ORDER BY b.parent, b.position, b.id"))) {
-            result.error = QStringLiteral("Firefox のブックマークのデータベースではありません: %1")
-                               .arg(query.lastError().text());
+            result.error = QCoreApplication::translate("Bookmarks",
+                                                       "Not a database of Firefox's bookmarks: %1")
+                               .arg(path) +
+                           driverDetail(query.lastError());
             return result;
         }
         while (query.next()) {
@@ -215,7 +237,8 @@ BookmarkReadResult FirefoxPlaces::read(const QString &path, const FileSystem::St
         }
         if (query.lastError().isValid()) {
             result.error =
-                QStringLiteral("データベースを読めません: %1").arg(query.lastError().text());
+                QCoreApplication::translate("Bookmarks", "Cannot read the database: %1").arg(path) +
+                driverDetail(query.lastError());
             return result;
         }
     }

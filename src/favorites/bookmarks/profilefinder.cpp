@@ -1,5 +1,6 @@
 #include "profilefinder.h"
 
+#include "bookmarkslog.h"
 #include "platform/filesystem.h"
 
 #include <QDir>
@@ -51,12 +52,16 @@ void findFirefox(const QString &base, const QString &suffix,
         const bool relative = settings.value(QStringLiteral("IsRelative"), 1).toInt() != 0;
         const bool isDefault = settings.value(QStringLiteral("Default")).toInt() == 1;
         settings.endGroup();
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            qCDebug(lcBookmarks) << "firefox profile without a path passed over:" << group << ini;
             continue;
+        }
         const QString dir = relative ? base + u'/' + path : path;
         const QString places = QDir::cleanPath(dir + QStringLiteral("/places.sqlite"));
-        if (!isFile(places))
+        if (!isFile(places)) {
+            qCDebug(lcBookmarks) << "firefox profile without bookmarks passed over:" << places;
             continue;
+        }
         ProfileFinder::Source source{firefoxName(dir, suffix), name.isEmpty() ? path : name,
                                      places};
         if (defaults.contains(path) || (defaults.isEmpty() && isDefault))
@@ -92,8 +97,10 @@ void findChromium(const QString &base, const QString &browser,
         dirs.prepend(first);
     for (const QString &dir : dirs) {
         const QString bookmarks = base + u'/' + dir + QStringLiteral("/Bookmarks");
-        if (dir.contains(u'/') || dir.startsWith(u'.') || !isFile(bookmarks))
+        if (dir.contains(u'/') || dir.startsWith(u'.') || !isFile(bookmarks)) {
+            qCDebug(lcBookmarks) << "chromium profile without bookmarks passed over:" << bookmarks;
             continue;
+        }
         const QString name = cache.value(dir).toObject().value(u"name").toString();
         out.push_back({browser, name.isEmpty() ? dir : name, bookmarks});
     }
@@ -101,14 +108,38 @@ void findChromium(const QString &base, const QString &browser,
 
 } // namespace
 
-std::vector<ProfileFinder::Source> ProfileFinder::find(const QString &home)
+QString ProfileFinder::userConfigHome(const QString &home)
+{
+    const QString set = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return QDir::isAbsolutePath(set) ? QDir::cleanPath(set) : home + QStringLiteral("/.config");
+}
+
+std::vector<ProfileFinder::Source> ProfileFinder::find(const QString &home,
+                                                       const QString &configHome)
 {
     std::vector<Source> out;
-    findFirefox(home + QStringLiteral("/.mozilla/firefox"), QString(), out);
-    findFirefox(home + QStringLiteral("/snap/firefox/common/.mozilla/firefox"),
-                QStringLiteral("-snap"), out);
-    findFirefox(home + QStringLiteral("/.var/app/org.mozilla.firefox/.mozilla/firefox"),
-                QStringLiteral("-flatpak"), out);
+    const QString config = configHome.isEmpty() ? home + QStringLiteral("/.config") : configHome;
+    // Where one folder is reached two ways, its profiles are listed once.
+    QStringList seen;
+    const auto firefoxIn = [&](const QString &base, const QString &suffix) {
+        const QString real = QFileInfo(base).canonicalFilePath();
+        if (real.isEmpty() || seen.contains(real))
+            return;
+        seen.append(real);
+        findFirefox(base, suffix, out);
+    };
+    // An older Firefox keeps its profiles in ~/.mozilla, a newer one in the XDG config folder;
+    // the snap and the flatpak have a home of each kind of their own.
+    firefoxIn(home + QStringLiteral("/.mozilla/firefox"), QString());
+    firefoxIn(config + QStringLiteral("/mozilla/firefox"), QString());
+    const QString snap = QStringLiteral("-snap");
+    firefoxIn(home + QStringLiteral("/snap/firefox/common/.mozilla/firefox"), snap);
+    firefoxIn(home + QStringLiteral("/snap/firefox/common/.config/mozilla/firefox"), snap);
+    firefoxIn(home + QStringLiteral("/snap/firefox/current/.config/mozilla/firefox"), snap);
+    const QString flatpak = QStringLiteral("-flatpak");
+    firefoxIn(home + QStringLiteral("/.var/app/org.mozilla.firefox/.mozilla/firefox"), flatpak);
+    firefoxIn(home + QStringLiteral("/.var/app/org.mozilla.firefox/config/mozilla/firefox"),
+              flatpak);
 
     static const struct
     {
@@ -129,7 +160,7 @@ std::vector<ProfileFinder::Source> ProfileFinder::find(const QString &home)
     };
     for (const auto &c : kChromium) {
         const QString browser = QString::fromLatin1(c.browser);
-        findChromium(home + QStringLiteral("/.config/") + QLatin1String(c.config), browser, out);
+        findChromium(config + u'/' + QLatin1String(c.config), browser, out);
         if (c.snap)
             findChromium(home + QStringLiteral("/snap/") + QLatin1String(c.snap),
                          browser + QStringLiteral("-snap"), out);

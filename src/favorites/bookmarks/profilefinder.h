@@ -17,8 +17,11 @@ struct Source
     QString path;    // places.sqlite or Bookmarks
 };
 
-// Each browser's default profile first.
-std::vector<Source> find(const QString &home);
+// Each browser's default profile first. configHome is the XDG config folder (empty:
+// home's .config).
+std::vector<Source> find(const QString &home, const QString &configHome = {});
+// $XDG_CONFIG_HOME where it is an absolute path, home's .config otherwise.
+QString userConfigHome(const QString &home);
 // "BROWSER" (its default profile) or "BROWSER:PROFILE" (by name or folder); nullptr when
 // nothing matches.
 const Source *match(const std::vector<Source> &sources, const QString &wanted);

@@ -1,0 +1,7 @@
+#include "desktoplog.h"
+
+namespace orvanta {
+
+Q_LOGGING_CATEGORY(lcDesktop, "orvanta.desktop", QtWarningMsg)
+
+} // namespace orvanta

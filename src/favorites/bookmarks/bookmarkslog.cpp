@@ -1,0 +1,7 @@
+#include "bookmarkslog.h"
+
+namespace orvanta {
+
+Q_LOGGING_CATEGORY(lcBookmarks, "orvanta.bookmarks", QtWarningMsg)
+
+} // namespace orvanta

@@ -1,0 +1,7 @@
+#include "uilog.h"
+
+namespace orvanta {
+
+Q_LOGGING_CATEGORY(lcUi, "orvanta.ui", QtWarningMsg)
+
+} // namespace orvanta

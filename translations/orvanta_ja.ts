@@ -1,0 +1,644 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>Bookmarks</name>
+    <message>
+        <source>File too large</source>
+        <translation>ファイルが大きすぎます</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>メモリーが足りません</translation>
+    </message>
+    <message>
+        <source>No list of bookmarks (&lt;DL&gt;)</source>
+        <translation>ブックマークの一覧 (&lt;DL&gt;) がありません</translation>
+    </message>
+    <message>
+        <source>No such folder: %1</source>
+        <translation>フォルダーがありません: %1</translation>
+    </message>
+    <message>
+        <source>Not a bookmark file</source>
+        <translation>ブックマークのファイルではありません</translation>
+    </message>
+    <message>
+        <source>File too large: %1</source>
+        <translation>ファイルが大きすぎます: %1</translation>
+    </message>
+    <message>
+        <source>Cannot read %1 (%2)</source>
+        <translation>読めません: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>an object is not closed</source>
+        <translation>オブジェクトが閉じていません</translation>
+    </message>
+    <message>
+        <source>a colon is missing after a name</source>
+        <translation>名前の後にコロンがありません</translation>
+    </message>
+    <message>
+        <source>an array is not closed</source>
+        <translation>配列が閉じていません</translation>
+    </message>
+    <message>
+        <source>a comma is missing between values</source>
+        <translation>値の間にコンマがありません</translation>
+    </message>
+    <message>
+        <source>a value is not valid</source>
+        <translation>値が正しくありません</translation>
+    </message>
+    <message>
+        <source>the text ends in a number</source>
+        <translation>数で終わっています</translation>
+    </message>
+    <message>
+        <source>a number is not valid</source>
+        <translation>数が正しくありません</translation>
+    </message>
+    <message>
+        <source>an escape sequence is not valid</source>
+        <translation>エスケープ シーケンスが正しくありません</translation>
+    </message>
+    <message>
+        <source>a string is not valid UTF-8</source>
+        <translation>文字列が正しい UTF-8 ではありません</translation>
+    </message>
+    <message>
+        <source>a string is not closed</source>
+        <translation>文字列が閉じていません</translation>
+    </message>
+    <message>
+        <source>an object is missing after a comma</source>
+        <translation>コンマの後にオブジェクトがありません</translation>
+    </message>
+    <message>
+        <source>the nesting is too deep</source>
+        <translation>入れ子が深すぎます</translation>
+    </message>
+    <message>
+        <source>the document is too large</source>
+        <translation>文書が大きすぎます</translation>
+    </message>
+    <message>
+        <source>more text follows the document</source>
+        <translation>文書の後に余分な文字があります</translation>
+    </message>
+    <message>
+        <source>the text is not valid</source>
+        <translation>文字列が正しくありません</translation>
+    </message>
+    <message>
+        <source>Not valid JSON (at byte %1: %2)</source>
+        <translation>JSON として読めません (%1 バイト目: %2)</translation>
+    </message>
+    <message>
+        <source>Not a bookmark file (no &quot;roots&quot;)</source>
+        <translation>ブックマークのファイルではありません (&quot;roots&quot; がありません)</translation>
+    </message>
+    <message>
+        <source>Not a folder: %1</source>
+        <translation>フォルダーではありません: %1</translation>
+    </message>
+    <message>
+        <source>Cannot read the folder: %1</source>
+        <translation>フォルダーを読めません: %1</translation>
+    </message>
+    <message>
+        <source>The folder is not empty: %1</source>
+        <translation>フォルダーが空ではありません: %1</translation>
+    </message>
+    <message>
+        <source>Folders nested too deep make a path too long: %1</source>
+        <translation>フォルダーの入れ子が深すぎて、パスが長すぎます: %1</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>中止しました</translation>
+    </message>
+    <message>
+        <source>Cannot copy the database: %1</source>
+        <translation>データベースを写せません: %1</translation>
+    </message>
+    <message>
+        <source>The SQLite driver (libqt6sql6-sqlite) is missing</source>
+        <translation>SQLite のドライバー (libqt6sql6-sqlite) がありません</translation>
+    </message>
+    <message>
+        <source>Cannot open the database: %1</source>
+        <translation>データベースを開けません: %1</translation>
+    </message>
+    <message>
+        <source>Not a database of Firefox&apos;s bookmarks: %1</source>
+        <translation>Firefox のブックマークのデータベースではありません: %1</translation>
+    </message>
+    <message>
+        <source>Cannot read the database: %1</source>
+        <translation>データベースを読めません: %1</translation>
+    </message>
+    <message>
+        <source>Cannot make a temporary folder: %1</source>
+        <translation>一時フォルダーを作れません: %1</translation>
+    </message>
+    <message>
+        <source>Cannot look at the database: %1</source>
+        <translation>データベースを調べられません: %1</translation>
+    </message>
+    <message>
+        <source>Not a regular file: %1</source>
+        <translation>通常のファイルではありません: %1</translation>
+    </message>
+    <message>
+        <source>it changed while it was copied</source>
+        <translation>写している間に書き換えられました</translation>
+    </message>
+    <message>
+        <source>the copy is damaged (quick_check)</source>
+        <translation>写しが壊れています (quick_check)</translation>
+    </message>
+    <message>
+        <source>No consistent copy of the database could be made (%1 tries, %2; close Firefox and try again): %3</source>
+        <translation>データベースの一貫した写しが取れません (%1 回試しました、%2。Firefox を閉じてからもう一度): %3</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>no such file or bookmark source: %1 (see --list-bookmarks)</source>
+        <translation>そのようなファイルやブックマークの置き場所はありません: %1 (--list-bookmarks を参照)</translation>
+    </message>
+    <message>
+        <source>no such folder: %1</source>
+        <translation>フォルダーがありません: %1</translation>
+    </message>
+    <message>
+        <source>cannot write to standard output</source>
+        <translation>標準出力に書き込めません</translation>
+    </message>
+    <message>
+        <source>List the bookmark sources of this user&apos;s browsers as BROWSER&lt;TAB&gt;PROFILE&lt;TAB&gt;PATH.</source>
+        <translation>このユーザーのブラウザーのブックマークの置き場所を BROWSER&lt;TAB&gt;PROFILE&lt;TAB&gt;PATH の形で一覧にします。</translation>
+    </message>
+    <message>
+        <source>Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites tree; needs --to. The browser&apos;s order is lost: listings are sorted by name.</source>
+        <translation>SOURCE (ブックマークのファイル、Bookmarks ファイル、places.sqlite、または --list-bookmarks の BROWSER[:PROFILE]) のブックマークを、お気に入りのフォルダーとして書き出します。--to が必要です。ブラウザーでの並び順は残りません。一覧は名前の順です。</translation>
+    </message>
+    <message>
+        <source>The folder --import makes (it must not exist, or be empty).</source>
+        <translation>--import が作るフォルダー (まだないフォルダーか、空のフォルダー)。</translation>
+    </message>
+    <message>
+        <source>Write FOLDER&apos;s tree as a bookmark file to --output FILE.</source>
+        <translation>FOLDER のツリーをブックマークのファイルとして --output の FILE に書きます。</translation>
+    </message>
+    <message>
+        <source>give one of --list-bookmarks, --import and --export-bookmarks</source>
+        <translation>--list-bookmarks、--import、--export-bookmarks のどれか一つを指定してください</translation>
+    </message>
+    <message>
+        <source>unexpected argument: %1</source>
+        <translation>余分な引数があります: %1</translation>
+    </message>
+    <message>
+        <source>--import and --to go together</source>
+        <translation>--import と --to は一緒に指定します</translation>
+    </message>
+    <message>
+        <source>--output goes with --batch or --export-bookmarks</source>
+        <translation>--output は --batch か --export-bookmarks と一緒に指定します</translation>
+    </message>
+    <message>
+        <source>--export-bookmarks needs --output FILE</source>
+        <translation>--export-bookmarks には --output FILE が必要です</translation>
+    </message>
+    <message>
+        <source>The platform plugin (offscreen, xcb, ...).</source>
+        <translation>プラットフォーム プラグイン (offscreen、xcb など)。</translation>
+    </message>
+    <message>
+        <source>Where the platform plugins are.</source>
+        <translation>プラットフォーム プラグインの場所。</translation>
+    </message>
+    <message>
+        <source>The platform theme.</source>
+        <translation>プラットフォームのテーマ。</translation>
+    </message>
+    <message>
+        <source>An additional plugin to load.</source>
+        <translation>追加で読み込むプラグイン。</translation>
+    </message>
+    <message>
+        <source>The main window&apos;s geometry, as 100x100+50+50.</source>
+        <translation>メイン ウィンドウの位置と大きさ (100x100+50+50 の形)。</translation>
+    </message>
+    <message>
+        <source>The default window icon.</source>
+        <translation>ウィンドウの既定のアイコン。</translation>
+    </message>
+    <message>
+        <source>The first window&apos;s title.</source>
+        <translation>最初のウィンドウのタイトル。</translation>
+    </message>
+    <message>
+        <source>Lays out right to left.</source>
+        <translation>右から左に配置します。</translation>
+    </message>
+    <message>
+        <source>Restores an earlier session.</source>
+        <translation>前のセッションを復元します。</translation>
+    </message>
+    <message>
+        <source>The widget style (fusion, ...).</source>
+        <translation>ウィジェットのスタイル (fusion など)。</translation>
+    </message>
+    <message>
+        <source>A style sheet for every widget.</source>
+        <translation>すべてのウィジェットのスタイル シート。</translation>
+    </message>
+    <message>
+        <source>Reports the widgets left at the end.</source>
+        <translation>終了時に残ったウィジェットを報告します。</translation>
+    </message>
+    <message>
+        <source>Loads the testability library.</source>
+        <translation>テスト用のライブラリを読み込みます。</translation>
+    </message>
+    <message>
+        <source>Starts the QML debugger.</source>
+        <translation>QML デバッガーを起動します。</translation>
+    </message>
+    <message>
+        <source>The X display, instead of $DISPLAY.</source>
+        <translation>$DISPLAY の代わりに使う X ディスプレイ。</translation>
+    </message>
+    <message>
+        <source>The instance name of the windows.</source>
+        <translation>ウィンドウのインスタンス名。</translation>
+    </message>
+    <message>
+        <source>The X visual to use.</source>
+        <translation>使う X のビジュアル。</translation>
+    </message>
+    <message>
+        <source>Never grabs the mouse.</source>
+        <translation>マウスをつかみません。</translation>
+    </message>
+    <message>
+        <source>Grabs the mouse even under a debugger.</source>
+        <translation>デバッガーの下でもマウスをつかみます。</translation>
+    </message>
+    <message>
+        <source>Same as -qwindowgeometry.</source>
+        <translation>-qwindowgeometry と同じです。</translation>
+    </message>
+    <message>
+        <source>Same as -qwindowicon.</source>
+        <translation>-qwindowicon と同じです。</translation>
+    </message>
+    <message>
+        <source>Same as -qwindowtitle.</source>
+        <translation>-qwindowtitle と同じです。</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s options, for the window only:</source>
+        <translation>Qt のオプション (ウィンドウだけのもの):</translation>
+    </message>
+    <message>
+        <source>cannot write the page to standard output</source>
+        <translation>ページを標準出力に書き込めません</translation>
+    </message>
+    <message>
+        <source>Build a page from FOLDER without a window.</source>
+        <translation>ウィンドウを開かずに FOLDER からページを作ります。</translation>
+    </message>
+    <message>
+        <source>Save the page to FILE (- for standard output).</source>
+        <translation>ページを FILE に保存します (- は標準出力)。</translation>
+    </message>
+    <message>
+        <source>Folder levels below each subfolder. N is read as the window&apos;s depth field reads it: the number it starts with (2.5, 1e2 and &amp;H10 are numbers; &quot;3 levels&quot; is 3), rounded half to even (2.5 gives 2, 3.5 gives 4), from -32768 to 32767.</source>
+        <translation>各サブフォルダーの下の階層の数。N はウィンドウの階層の欄と同じように読みます。先頭の数 (2.5、1e2、&amp;H10 は数で、「3 階層」は 3) を、偶数への丸め (2.5 は 2、3.5 は 4) で整数にします。-32768 から 32767 まで。</translation>
+    </message>
+    <message>
+        <source>Tick every shortcut of FOLDER itself.</source>
+        <translation>FOLDER そのもののショートカットすべてにチェックを付けます。</translation>
+    </message>
+    <message>
+        <source>Write links as table rows.</source>
+        <translation>リンクを表の行として書きます。</translation>
+    </message>
+    <message>
+        <source>End each section with a rule.</source>
+        <translation>各セクションの終わりに罫線を引きます。</translation>
+    </message>
+    <message>
+        <source>Title mark.</source>
+        <translation>タイトルの飾り。</translation>
+    </message>
+    <message>
+        <source>Title mark of the folders below an entry.</source>
+        <translation>下のフォルダーのタイトルの飾り。</translation>
+    </message>
+    <message>
+        <source>Repeat the mark after the title.</source>
+        <translation>タイトルの後にも飾りを付けます。</translation>
+    </message>
+    <message>
+        <source>Decorate titles with the image at PATH.</source>
+        <translation>PATH の画像でタイトルを飾ります。</translation>
+    </message>
+    <message>
+        <source>Target attribute of every link.</source>
+        <translation>すべてのリンクの target 属性。</translation>
+    </message>
+    <message>
+        <source>Turns a Favorites folder tree into one HTML link-collection page.</source>
+        <translation>お気に入りのフォルダーからリンク集の HTML ページを一つ作ります。</translation>
+    </message>
+    <message>
+        <source>The folder to open in the window.</source>
+        <translation>ウィンドウで開くフォルダー。</translation>
+    </message>
+    <message>
+        <source>the folder has no subfolders to add</source>
+        <translation>追加するサブフォルダーがありません。ディレクトリを確認してください。</translation>
+    </message>
+    <message>
+        <source>%1 is an option of the window only</source>
+        <translation>%1 はウィンドウだけのオプションです</translation>
+    </message>
+    <message>
+        <source>--%1 goes with --batch</source>
+        <translation>--%1 は --batch と一緒に指定します</translation>
+    </message>
+    <message>
+        <source>--batch does not go with the bookmark commands</source>
+        <translation>--batch はブックマークのコマンドと一緒には指定できません</translation>
+    </message>
+    <message>
+        <source>only one folder can be opened</source>
+        <translation>開けるフォルダーは一つだけです</translation>
+    </message>
+    <message>
+        <source>--batch needs --output FILE</source>
+        <translation>--batch には --output FILE が必要です</translation>
+    </message>
+    <message>
+        <source>--depth takes a number from -32768 to 32767</source>
+        <translation>--depth には -32768 から 32767 までの数を指定します</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>中断しました</translation>
+    </message>
+</context>
+<context>
+    <name>Files</name>
+    <message>
+        <source>Not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>No file name</source>
+        <translation>ファイル名がありません</translation>
+    </message>
+    <message>
+        <source>Is a folder</source>
+        <translation>フォルダーです</translation>
+    </message>
+    <message>
+        <source>Cannot make the folder: %1</source>
+        <translation>フォルダーを作れません: %1</translation>
+    </message>
+    <message>
+        <source>Cannot rename: %1</source>
+        <translation>名前を変えられません: %1</translation>
+    </message>
+    <message>
+        <source>Not a regular file: %1</source>
+        <translation>通常のファイルではありません: %1</translation>
+    </message>
+    <message>
+        <source>No name is left for a temporary folder in %1</source>
+        <translation>一時フォルダーの名前が尽きました: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Language</name>
+    <message>
+        <source>English</source>
+        <comment>the name of the language these texts are in</comment>
+        <translation>日本語</translation>
+    </message>
+</context>
+<context>
+    <name>PageCommands</name>
+    <message>
+        <source>Could not write the preview &quot;%1&quot;.
+%2</source>
+        <translation>プレビュー「%1」を書き込めませんでした。
+%2</translation>
+    </message>
+    <message>
+        <source>Could not save to &quot;%1&quot;.
+%2</source>
+        <translation>「%1」に保存できませんでした。
+%2</translation>
+    </message>
+    <message>
+        <source>Could not open &quot;%1&quot;.
+%2</source>
+        <translation>「%1」を開けませんでした。
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Displays help on commandline options.</source>
+        <translation>コマンドライン オプションのヘルプを表示します。</translation>
+    </message>
+    <message>
+        <source>Displays help including Qt specific options.</source>
+        <translation>Qt のオプションも含めたヘルプを表示します。</translation>
+    </message>
+    <message>
+        <source>Displays version information.</source>
+        <translation>バージョン情報を表示します。</translation>
+    </message>
+    <message>
+        <source>Unknown option &apos;%1&apos;.</source>
+        <translation>&apos;%1&apos; は未知のオプションです。</translation>
+    </message>
+    <message>
+        <source>Unknown options: %1.</source>
+        <translation>未知のオプション: %1。</translation>
+    </message>
+    <message>
+        <source>Missing value after &apos;%1&apos;.</source>
+        <translation>&apos;%1&apos; の後の値がありません。</translation>
+    </message>
+    <message>
+        <source>Unexpected value after &apos;%1&apos;.</source>
+        <translation>&apos;%1&apos; の後に予期しない値があります。</translation>
+    </message>
+    <message>
+        <source>[options]</source>
+        <translation>[オプション]</translation>
+    </message>
+    <message>
+        <source>Usage: %1</source>
+        <translation>使い方: %1</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>オプション:</translation>
+    </message>
+    <message>
+        <source>Arguments:</source>
+        <translation>引数:</translation>
+    </message>
+</context>
+<context>
+    <name>SystemError</name>
+    <message>
+        <source>No such file or folder</source>
+        <translation>ファイルまたはフォルダーがありません</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>アクセスが拒否されました</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>この操作は許可されていません</translation>
+    </message>
+    <message>
+        <source>No space left on the disk</source>
+        <translation>ディスクの空き領域が足りません</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>ディスクの使用量の上限を超えました</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>ファイルが大きすぎます</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>読み取り専用のファイルシステムです</translation>
+    </message>
+    <message>
+        <source>A part of the path is not a folder</source>
+        <translation>パスの途中がフォルダーではありません</translation>
+    </message>
+    <message>
+        <source>Is a folder</source>
+        <translation>フォルダーです</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>ファイル名が長すぎます</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>入出力エラーが起きました</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>シンボリック リンクの階層が多すぎます</translation>
+    </message>
+    <message>
+        <source>Folder not empty</source>
+        <translation>フォルダーが空ではありません</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>デバイスまたはリソースが使用中です</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>開いているファイルが多すぎます</translation>
+    </message>
+    <message>
+        <source>Too many open files in the system</source>
+        <translation>システムで開いているファイルが多すぎます</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>メモリーが足りません</translation>
+    </message>
+    <message>
+        <source>Invalid argument</source>
+        <translation>引数が正しくありません</translation>
+    </message>
+    <message>
+        <source>Cannot move across file systems</source>
+        <translation>ファイルシステムをまたいで移動できません</translation>
+    </message>
+    <message>
+        <source>Text file busy</source>
+        <translation>実行中のファイルです</translation>
+    </message>
+    <message>
+        <source>Resource temporarily unavailable</source>
+        <translation>リソースが一時的に使えません</translation>
+    </message>
+    <message>
+        <source>Interrupted system call</source>
+        <translation>システムコールが中断されました</translation>
+    </message>
+    <message>
+        <source>No such device or address</source>
+        <translation>デバイスまたはアドレスがありません</translation>
+    </message>
+    <message>
+        <source>No such device</source>
+        <translation>デバイスがありません</translation>
+    </message>
+    <message>
+        <source>Too many links</source>
+        <translation>リンクが多すぎます</translation>
+    </message>
+    <message>
+        <source>Value too large</source>
+        <translation>値が大きすぎます</translation>
+    </message>
+    <message>
+        <source>Operation not supported</source>
+        <translation>この操作には対応していません</translation>
+    </message>
+    <message>
+        <source>Stale file handle</source>
+        <translation>ファイル ハンドルが古くなっています</translation>
+    </message>
+    <message>
+        <source>Broken pipe</source>
+        <translation>パイプが切断されました</translation>
+    </message>
+    <message>
+        <source>Illegal seek</source>
+        <translation>シークできません</translation>
+    </message>
+    <message>
+        <source>Bad file descriptor</source>
+        <translation>ファイル記述子が正しくありません</translation>
+    </message>
+    <message>
+        <source>Operation canceled</source>
+        <translation>操作が取り消されました</translation>
+    </message>
+    <message>
+        <source>System error %1</source>
+        <translation>システム エラー %1</translation>
+    </message>
+    <message>
+        <source>File or folder already exists</source>
+        <translation>ファイルまたはフォルダーが既にあります</translation>
+    </message>
+</context>
+</TS>
