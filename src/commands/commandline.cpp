@@ -439,20 +439,15 @@ struct ProgramOptions
             "CommandLine", "Leave out the shortcuts that the last link check found dead.")};
     const QString m_folderText =
         QCoreApplication::translate("CommandLine", "The folder to open in the window.");
-    const LinkCheckCommandLine::Options checks = addCheckOptions();
     const BookmarkCommandLine::Options bookmarks = addOptions();
+    const LinkCheckCommandLine::Options checks = LinkCheckCommandLine::addOptions(parser);
 
-    LinkCheckCommandLine::Options addCheckOptions()
+    BookmarkCommandLine::Options addOptions()
     {
         parser.setApplicationDescription(QCoreApplication::translate(
             "CommandLine", "Turns a Favorites folder tree into one HTML link-collection page."));
         parser.addOptions({batch, output, depth, tickAll, table, rule, mark, subMark, bothSides,
                            image, target, leaveOutDead});
-        return LinkCheckCommandLine::addOptions(parser);
-    }
-
-    BookmarkCommandLine::Options addOptions()
-    {
         BookmarkCommandLine::Options o = BookmarkCommandLine::addOptions(parser);
         parser.addPositionalArgument(QStringLiteral("folder"), m_folderText,
                                      QStringLiteral("[FOLDER]"));
@@ -483,17 +478,17 @@ struct ProgramOptions
                                             &image,
                                             &target,
                                             &leaveOutDead,
+                                            &bookmarks.list,
+                                            &bookmarks.import,
+                                            &bookmarks.to,
+                                            &bookmarks.exportFolder,
                                             &checks.check,
                                             &checks.report,
                                             &checks.jobs,
                                             &checks.perHost,
                                             &checks.timeout,
                                             &checks.moveDeadTo,
-                                            &checks.updateMoved,
-                                            &bookmarks.list,
-                                            &bookmarks.import,
-                                            &bookmarks.to,
-                                            &bookmarks.exportFolder}) {
+                                            &checks.updateMoved}) {
             QStringList names;
             for (const QString &n : o->names())
                 names.append((n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n);
@@ -570,13 +565,13 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
             return fail(QCoreApplication::translate(
                 "CommandLine",
                 "--check-links goes with neither --batch nor the bookmark commands"));
-        const QString notWithChecks =
-            QCoreApplication::translate("CommandLine", "--%1 does not go with --check-links");
         if (parser.isSet(o.output))
-            return fail(notWithChecks.arg(o.output.names().constFirst()));
+            return fail(goesWithBatch.arg(o.output.names().constFirst()));
         for (const QCommandLineOption *option : o.batchOnly())
             if (parser.isSet(*option))
-                return fail(notWithChecks.arg(option->names().constFirst()));
+                return fail(QCoreApplication::translate("CommandLine",
+                                                        "--%1 does not go with --check-links")
+                                .arg(option->names().constFirst()));
         if (!split.toolkit.isEmpty())
             return fail(toolkitOnly.arg(split.toolkit.constFirst()));
         return LinkCheckCommandLine::run(parser, o.checks);
@@ -622,6 +617,7 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
         options.depth = read.depth;
     }
     options.tickAll = parser.isSet(o.tickAll);
+    options.leaveOutDead = parser.isSet(o.leaveOutDead);
     options.table = parser.isSet(o.table);
     options.rule = parser.isSet(o.rule);
     options.bothSides = parser.isSet(o.bothSides);
@@ -633,7 +629,6 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
         options.image = parser.value(o.image);
     if (parser.isSet(o.target))
         options.target = parser.value(o.target);
-    options.leaveOutDead = parser.isSet(o.leaveOutDead);
     return runBatch(options);
 }
 

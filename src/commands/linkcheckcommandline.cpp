@@ -96,8 +96,7 @@ bool LinkCheckCommandLine::isSet(const QCommandLineParser &parser, const Options
     return false;
 }
 
-int LinkCheckCommandLine::run(int argc, char *argv[], const QCommandLineParser &parser,
-                              const Options &o)
+int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o)
 {
     if (!parser.isSet(o.check)) {
         for (const QCommandLineOption *option :
@@ -160,7 +159,7 @@ int LinkCheckCommandLine::run(int argc, char *argv[], const QCommandLineParser &
         !FileSystem::isFolder(deadFolder))
         return failed(2, QStringLiteral("not a folder: %1").arg(parser.value(o.moveDeadTo)));
 
-    QCoreApplication app(argc, argv);
+    QCoreApplication &app = *QCoreApplication::instance();
     InterruptWatcher interrupts;
     NetworkTransport transport;
     LinkChecker checker(transport, options);

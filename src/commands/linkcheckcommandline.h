@@ -28,7 +28,8 @@ Options addOptions(QCommandLineParser &parser);
 bool isSet(const QCommandLineParser &parser, const Options &options);
 // The exit status: 0 when nothing is dead, 1 when something is (or a change failed), 2 on a
 // usage or source error, 128 + the signal when stopped by one.
-int run(int argc, char *argv[], const QCommandLineParser &parser, const Options &options);
+// Runs on the application object that is there.
+int run(const QCommandLineParser &parser, const Options &options);
 
 // One report line per row, RFC 4180: fields quoted where they hold a comma, a quote, CR or LF.
 QString csvField(const QString &text);
