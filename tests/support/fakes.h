@@ -23,7 +23,6 @@ public:
     QQueue<std::optional<QString>> inputs; // empty: cancelled
     QQueue<QString> fileNames;             // empty: cancelled
     QStringList filters;
-    QQueue<QString> folders;        // empty: cancelled
     QQueue<int> choices;            // empty: cancelled
     QList<QStringList> choiceLists; // the items each choice offered
     std::function<void()> onMessage;
@@ -60,10 +59,19 @@ public:
         filters.append(filter);
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
-    QString chooseFolder(const QString &title, const QString &) override
+    QQueue<QString> folders;  // empty: cancelled
+    QStringList folderTitles; // each folder chooser's, with where it started after a "|"
+    QStringList saveTitles;
+    QString chooseFolder(const QString &title, const QString &start) override
     {
-        questions.append(title);
+        folderTitles.append(title + u'|' + start);
         return folders.isEmpty() ? QString() : folders.dequeue();
+    }
+    QString saveFileNameAs(const QString &title, const QString &filter,
+                           const QString &currentName) override
+    {
+        saveTitles.append(title);
+        return saveFileName(filter, currentName);
     }
     std::optional<int> chooseItem(const QString &prompt, const QStringList &items) override
     {
