@@ -3,6 +3,7 @@
 #include "checkedshortcuts.h"
 #include "commandrunner.h"
 #include "commandview.h"
+#include "linkreport.h"
 
 #include "linkcheck/checkcache.h"
 
@@ -36,7 +37,8 @@ bool LinkCheckCommand::run(const QString &root, const CheckOptions &options)
         rowsOf[shortcut.address].push_back(m_rows.size());
         LinkResult unchecked;
         unchecked.address = shortcut.address;
-        m_rows.push_back({std::move(shortcut.relative), std::move(unchecked)});
+        m_rows.push_back(
+            {std::move(shortcut.relative), std::move(shortcut.plainAddress), std::move(unchecked)});
         addresses.append(m_rows.back().result.address);
     }
     found = {};
@@ -67,9 +69,11 @@ bool LinkCheckCommand::run(const QString &root, const CheckOptions &options)
         std::erase_if(m_rows,
                       [&](const Row &row) { return !results.contains(row.result.address); });
 
-    // What a cancelled check decided is kept too: it is the last check there is.
-    m_last = std::move(results);
-    m_lastLoaded = true;
+    // What a cancelled check decided is kept too, over what earlier checks found.
+    loadKept();
+    for (const Row &row : m_rows)
+        if (results.contains(row.result.address))
+            LinkReport::keep(m_kept, row.result, row.plainAddress);
     keep();
     emit resultsChanged();
     return !cancelled;
@@ -85,27 +89,34 @@ void LinkCheckCommand::updateRow(size_t row, const QString &relative, const Link
 {
     if (row >= m_rows.size())
         return;
-    m_rows[row] = {relative, result};
-    m_last.insert(result.address, result);
+    m_rows[row].relative = relative;
+    m_rows[row].result = result;
+    loadKept();
+    LinkReport::keep(m_kept, result);
     keep();
     emit resultsChanged();
 }
 
 const LinkResult *LinkCheckCommand::lastVerdict(const QString &address)
 {
-    if (!m_lastLoaded) {
-        m_last = CheckCache::load(m_services.cacheFile);
-        m_lastLoaded = true;
-    }
-    const auto found = m_last.constFind(address);
-    return found == m_last.constEnd() ? nullptr : &found.value();
+    loadKept();
+    const auto found = m_kept.constFind(address);
+    return found == m_kept.constEnd() ? nullptr : &found.value();
+}
+
+void LinkCheckCommand::loadKept()
+{
+    if (m_keptLoaded)
+        return;
+    m_kept = CheckCache::load(m_services.cacheFile);
+    m_keptLoaded = true;
 }
 
 void LinkCheckCommand::keep()
 {
     // The cache only spares a check after a restart: a failure to write it is no reason to
     // stop the user.
-    CheckCache::save(m_last.values(), m_services.cacheFile);
+    CheckCache::save(m_kept.values(), m_services.cacheFile);
 }
 
 } // namespace orvanta

@@ -36,7 +36,8 @@ public:
     };
     struct Row
     {
-        QString relative; // the shortcut's path below the checked folder, with "/"
+        QString relative;     // the shortcut's path below the checked folder, with "/"
+        QString plainAddress; // what a page's link to it holds
         LinkResult result;
     };
 
@@ -61,8 +62,8 @@ public:
     // Points the kept rows somewhere else after a shortcut was moved or rewritten.
     void updateRow(size_t row, const QString &relative, const LinkResult &result);
 
-    // The last check's verdict of an address: this session's, else the kept one's; nothing
-    // for an address the last check did not see.
+    // What the checks found for an address: the newest check that saw it, this session's or
+    // a kept one; nothing for an address no check has seen.
     const LinkResult *lastVerdict(const QString &address);
 
 signals:
@@ -71,13 +72,14 @@ signals:
     void resultsChanged();
 
 private:
+    void loadKept();
     void keep();
 
     Services m_services;
     QString m_root;
     std::vector<Row> m_rows;
-    QHash<QString, LinkResult> m_last; // by address
-    bool m_lastLoaded = false;
+    QHash<QString, LinkResult> m_kept; // by address, as the cache keeps them
+    bool m_keptLoaded = false;
     bool m_running = false;
     bool m_lastCancelled = false;
     LinkChecker *m_checker = nullptr;

@@ -27,3 +27,18 @@ QString LinkReport::row(const QString &shortcut, const LinkResult &result)
 }
 
 } // namespace orvanta
+
+namespace orvanta {
+
+void LinkReport::keep(QHash<QString, LinkResult> &kept, const LinkResult &result,
+                      const QString &plainAddress)
+{
+    kept.insert(result.address, result);
+    if (!plainAddress.isEmpty() && plainAddress != result.address) {
+        LinkResult plain = result;
+        plain.address = plainAddress;
+        kept.insert(plainAddress, plain);
+    }
+}
+
+} // namespace orvanta

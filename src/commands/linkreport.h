@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 namespace orvanta {
@@ -18,6 +19,12 @@ QString header();
 QString row(const QString &shortcut, const LinkResult &result);
 // A field, quoted where it holds a comma, a quote, CR or LF.
 QString field(const QString &text);
+
+// Keeps a result for later checks and the adds that leave dead links out: over what was
+// kept for its address, and under the shortcut's plain address too where that differs (a
+// page's links are made of the plain one).
+void keep(QHash<QString, LinkResult> &kept, const LinkResult &result,
+          const QString &plainAddress = {});
 
 } // namespace LinkReport
 
