@@ -116,6 +116,10 @@ Run TestLinkCheckCli::cli(const QStringList &arguments,
     for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("no_proxy"), QStringLiteral("*"));
+    // The messages compared here are the English ones.
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     p.setProcessEnvironment(env);
     if (fileSizeLimit) {
         p.setChildProcessModifier([] {

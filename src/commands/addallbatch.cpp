@@ -298,6 +298,8 @@ bool AddAllBatch::Command1_Click()
         return true; // the buttons are disabled; a second batch never starts over the first
     if (!m_commands.mayReplacePage())
         return true;
+    // The whole batch is one step to take back.
+    const PageHistory::Step step(w.history, w.page);
     const BatchState state(w, m_commands.services().view);
     if (w.settings.depth == 0)
         w.settings.depth = 1;

@@ -531,6 +531,49 @@ struct ProgramOptions
     }
 };
 
+int failWith(const QString &message)
+{
+    printLine(stderr, QStringLiteral("orvanta: ") + message);
+    return 2;
+}
+
+// The batch's options as given, checked; then the batch.
+int runBatchOptions(ProgramOptions &o)
+{
+    const QCommandLineParser &parser = o.parser;
+    BatchOptions options;
+    options.folder = parser.value(o.batch);
+    if (!parser.positionalArguments().isEmpty())
+        return failWith(QCoreApplication::translate("CommandLine", "unexpected argument: %1")
+                            .arg(parser.positionalArguments().constFirst()));
+    if (!parser.isSet(o.output))
+        return failWith(QCoreApplication::translate("CommandLine", "--batch needs --output FILE"));
+    options.output = parser.value(o.output);
+    if (parser.isSet(o.depth)) {
+        // What the depth field would store for a text without a number, or one beyond the
+        // range, is hardly what a script meant: those are refused.
+        const DepthText read = depthFromText(parser.value(o.depth));
+        if (!read.hasNumber || !read.inRange)
+            return failWith(QCoreApplication::translate(
+                "CommandLine", "--depth takes a number from -32768 to 32767"));
+        options.depth = read.depth;
+    }
+    options.tickAll = parser.isSet(o.tickAll);
+    options.leaveOutDead = parser.isSet(o.leaveOutDead);
+    options.table = parser.isSet(o.table);
+    options.rule = parser.isSet(o.rule);
+    options.bothSides = parser.isSet(o.bothSides);
+    if (parser.isSet(o.mark))
+        options.mark = parser.value(o.mark);
+    if (parser.isSet(o.subMark))
+        options.subMark = parser.value(o.subMark);
+    if (parser.isSet(o.image))
+        options.image = parser.value(o.image);
+    if (parser.isSet(o.target))
+        options.target = parser.value(o.target);
+    return runBatch(options);
+}
+
 int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
 {
     QCommandLineParser &parser = o.parser;
@@ -552,10 +595,7 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
         return 0;
     }
 
-    const auto fail = [&](const QString &message) {
-        printLine(stderr, appName + QStringLiteral(": ") + message);
-        return 2;
-    };
+    const auto fail = failWith;
     const QString toolkitOnly =
         QCoreApplication::translate("CommandLine", "%1 is an option of the window only");
     const QString goesWithBatch =
@@ -599,37 +639,7 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
     if (!split.toolkit.isEmpty())
         return fail(toolkitOnly.arg(split.toolkit.constFirst()));
 
-    BatchOptions options;
-    options.folder = parser.value(o.batch);
-    if (!parser.positionalArguments().isEmpty())
-        return fail(QCoreApplication::translate("CommandLine", "unexpected argument: %1")
-                        .arg(parser.positionalArguments().constFirst()));
-    if (!parser.isSet(o.output))
-        return fail(QCoreApplication::translate("CommandLine", "--batch needs --output FILE"));
-    options.output = parser.value(o.output);
-    if (parser.isSet(o.depth)) {
-        // What the depth field would store for a text without a number, or one beyond the
-        // range, is hardly what a script meant: those are refused.
-        const DepthText read = depthFromText(parser.value(o.depth));
-        if (!read.hasNumber || !read.inRange)
-            return fail(QCoreApplication::translate("CommandLine",
-                                                    "--depth takes a number from -32768 to 32767"));
-        options.depth = read.depth;
-    }
-    options.tickAll = parser.isSet(o.tickAll);
-    options.leaveOutDead = parser.isSet(o.leaveOutDead);
-    options.table = parser.isSet(o.table);
-    options.rule = parser.isSet(o.rule);
-    options.bothSides = parser.isSet(o.bothSides);
-    if (parser.isSet(o.mark))
-        options.mark = parser.value(o.mark);
-    if (parser.isSet(o.subMark))
-        options.subMark = parser.value(o.subMark);
-    if (parser.isSet(o.image))
-        options.image = parser.value(o.image);
-    if (parser.isSet(o.target))
-        options.target = parser.value(o.target);
-    return runBatch(options);
+    return runBatchOptions(o);
 }
 
 } // namespace

@@ -58,29 +58,37 @@ QString LinkCheckCommandLine::csvField(const QString &text)
 LinkCheckCommandLine::Options LinkCheckCommandLine::addOptions(QCommandLineParser &parser)
 {
     Options o{
-        QCommandLineOption(
-            QStringLiteral("check-links"),
-            QStringLiteral("Check the links of SOURCE: a folder (every shortcut of its "
-                           "tree) or a saved page (its links)."),
-            QStringLiteral("SOURCE")),
+        QCommandLineOption(QStringLiteral("check-links"),
+                           QCoreApplication::translate(
+                               "CommandLine",
+                               "Check the links of SOURCE: a folder (every shortcut of its "
+                               "tree) or a saved page (its links)."),
+                           QStringLiteral("SOURCE")),
         QCommandLineOption(
             QStringLiteral("report"),
-            QStringLiteral("Write every row as CSV to FILE (- for standard output)."),
+            QCoreApplication::translate("CommandLine",
+                                        "Write every row as CSV to FILE (- for standard output)."),
             QStringLiteral("FILE")),
-        QCommandLineOption(QStringLiteral("jobs"), QStringLiteral("Requests at once (32)."),
+        QCommandLineOption(QStringLiteral("jobs"),
+                           QCoreApplication::translate("CommandLine", "Requests at once (32)."),
                            QStringLiteral("N")),
-        QCommandLineOption(QStringLiteral("per-host"),
-                           QStringLiteral("Requests at once to one host (4)."),
-                           QStringLiteral("N")),
-        QCommandLineOption(QStringLiteral("timeout"),
-                           QStringLiteral("Seconds each request may take (15)."),
-                           QStringLiteral("S")),
-        QCommandLineOption(QStringLiteral("move-dead-to"),
-                           QStringLiteral("Move each dead shortcut into FOLDER, under its path in "
-                                          "SOURCE, never replacing a file."),
-                           QStringLiteral("FOLDER")),
+        QCommandLineOption(
+            QStringLiteral("per-host"),
+            QCoreApplication::translate("CommandLine", "Requests at once to one host (4)."),
+            QStringLiteral("N")),
+        QCommandLineOption(
+            QStringLiteral("timeout"),
+            QCoreApplication::translate("CommandLine", "Seconds each request may take (15)."),
+            QStringLiteral("S")),
+        QCommandLineOption(
+            QStringLiteral("move-dead-to"),
+            QCoreApplication::translate("CommandLine",
+                                        "Move each dead shortcut into FOLDER, under its path in "
+                                        "SOURCE, never replacing a file."),
+            QStringLiteral("FOLDER")),
         QCommandLineOption(QStringLiteral("update-moved"),
-                           QStringLiteral("Write each moved shortcut's new address into it.")),
+                           QCoreApplication::translate(
+                               "CommandLine", "Write each moved shortcut's new address into it.")),
     };
     parser.addOptions(
         {o.check, o.report, o.jobs, o.perHost, o.timeout, o.moveDeadTo, o.updateMoved});
@@ -102,11 +110,12 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
         for (const QCommandLineOption *option :
              {&o.report, &o.jobs, &o.perHost, &o.timeout, &o.moveDeadTo, &o.updateMoved})
             if (parser.isSet(*option))
-                return failed(2, QStringLiteral("--%1 goes with --check-links")
-                                     .arg(option->names().constFirst()));
+                return failed(
+                    2, QCoreApplication::translate("CommandLine", "--%1 goes with --check-links")
+                           .arg(option->names().constFirst()));
     }
     if (!parser.positionalArguments().isEmpty())
-        return failed(2, QStringLiteral("unexpected argument: %1")
+        return failed(2, QCoreApplication::translate("CommandLine", "unexpected argument: %1")
                              .arg(parser.positionalArguments().constFirst()));
     CheckOptions options;
     const auto count = [&](const QCommandLineOption &option, int &into) {
@@ -120,15 +129,18 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
         return true;
     };
     if (!count(o.jobs, options.jobs))
-        return failed(2, QStringLiteral("--jobs takes a whole number from 1 to 1000"));
+        return failed(2, QCoreApplication::translate("CommandLine",
+                                                     "--jobs takes a whole number from 1 to 1000"));
     if (!count(o.perHost, options.perHost))
-        return failed(2, QStringLiteral("--per-host takes a whole number from 1 to 1000"));
+        return failed(2, QCoreApplication::translate(
+                             "CommandLine", "--per-host takes a whole number from 1 to 1000"));
     if (parser.isSet(o.timeout)) {
         bool ok = false;
         const double seconds = parser.value(o.timeout).toDouble(&ok);
         if (!ok || !std::isfinite(seconds) || seconds < 0.001 || seconds > 3600)
-            return failed(2,
-                          QStringLiteral("--timeout takes seconds, more than 0 and at most 3600"));
+            return failed(
+                2, QCoreApplication::translate(
+                       "CommandLine", "--timeout takes seconds, more than 0 and at most 3600"));
         options.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
     }
 
@@ -146,10 +158,11 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
             rows.push_back({QString(), link, link});
     } else {
         return failed(2,
-                      QStringLiteral("no such folder or page file: %1").arg(parser.value(o.check)));
+                      QCoreApplication::translate("CommandLine", "no such folder or page file: %1")
+                          .arg(parser.value(o.check)));
     }
     if (!folderSource && (parser.isSet(o.moveDeadTo) || parser.isSet(o.updateMoved)))
-        return failed(2, QStringLiteral("--%1 needs a folder to check")
+        return failed(2, QCoreApplication::translate("CommandLine", "--%1 needs a folder to check")
                              .arg(parser.isSet(o.moveDeadTo) ? QStringLiteral("move-dead-to")
                                                              : QStringLiteral("update-moved")));
     const QString deadFolder = parser.isSet(o.moveDeadTo)
@@ -157,7 +170,8 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
                                    : QString();
     if (!deadFolder.isEmpty() && FileSystem::exists(deadFolder) &&
         !FileSystem::isFolder(deadFolder))
-        return failed(2, QStringLiteral("not a folder: %1").arg(parser.value(o.moveDeadTo)));
+        return failed(2, QCoreApplication::translate("CommandLine", "not a folder: %1")
+                             .arg(parser.value(o.moveDeadTo)));
 
     QCoreApplication &app = *QCoreApplication::instance();
     InterruptWatcher interrupts;
@@ -210,7 +224,8 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
     }
     const IoResult cached = CheckCache::save(kept.values());
     if (!cached.ok)
-        failed(0, QStringLiteral("the results are not kept: %1").arg(cached.error));
+        failed(0, QCoreApplication::translate("CommandLine", "the results are not kept: %1")
+                      .arg(cached.error));
 
     int counts[5] = {};
     bool anyDead = false;
@@ -252,20 +267,25 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
         const QByteArray bytes = report.toUtf8();
         if (parser.value(o.report) == u"-") {
             if (!writeAll(stdout, bytes))
-                status = failed(2, QStringLiteral("cannot write the report to standard output"));
+                status =
+                    failed(2, QCoreApplication::translate(
+                                  "CommandLine", "cannot write the report to standard output"));
         } else {
             const IoResult written = FileSystem::writeFileAtomically(parser.value(o.report), bytes);
             if (!written.ok)
-                status =
-                    failed(2, QStringLiteral("cannot write the report: %1").arg(written.error));
+                status = failed(
+                    2, QCoreApplication::translate("CommandLine", "cannot write the report: %1")
+                           .arg(written.error));
         }
     } else if (!writeAll(stdout, readable.toUtf8())) {
-        status = failed(2, QStringLiteral("cannot write to standard output"));
+        status = failed(
+            2, QCoreApplication::translate("CommandLine", "cannot write to standard output"));
     }
 
     const QString summary =
-        QStringLiteral("%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, "
-                       "%7 skipped (%8 s)")
+        QCoreApplication::translate(
+            "CommandLine", "%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, "
+                           "%7 skipped (%8 s)")
             .arg(reported)
             .arg(checker.done())
             .arg(counts[int(Verdict::ok)])
@@ -275,7 +295,8 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
             .arg(counts[int(Verdict::skipped)])
             .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1);
     if (signal) {
-        failed(0, summary + QStringLiteral("; stopped after %1 of %2 addresses")
+        failed(0, summary + QCoreApplication::translate("CommandLine",
+                                                        "; stopped after %1 of %2 addresses")
                                 .arg(checker.done())
                                 .arg(checker.total()));
         return InterruptWatcher::exitStatus(signal);
@@ -292,20 +313,23 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
             const CheckedShortcuts::MoveResult moved =
                 CheckedShortcuts::moveInto(source, row.shortcut, deadFolder);
             if (moved.ok) {
-                printLine(stderr, QStringLiteral("moved: %1 -> %2").arg(row.shortcut, moved.path));
+                printLine(stderr, QCoreApplication::translate("CommandLine", "moved: %1 -> %2")
+                                      .arg(row.shortcut, moved.path));
             } else {
                 changeFailed = true;
-                failed(0, QStringLiteral("cannot move %1: %2").arg(row.shortcut, moved.error));
+                failed(0, QCoreApplication::translate("CommandLine", "cannot move %1: %2")
+                              .arg(row.shortcut, moved.error));
             }
         } else if (it->verdict == Verdict::moved && parser.isSet(o.updateMoved)) {
             const IoResult written =
                 CheckedShortcuts::rewriteAddress(source + u'/' + row.shortcut, it->finalAddress);
             if (written.ok) {
-                printLine(stderr,
-                          QStringLiteral("updated: %1 -> %2").arg(row.shortcut, it->finalAddress));
+                printLine(stderr, QCoreApplication::translate("CommandLine", "updated: %1 -> %2")
+                                      .arg(row.shortcut, it->finalAddress));
             } else {
                 changeFailed = true;
-                failed(0, QStringLiteral("cannot update %1: %2").arg(row.shortcut, written.error));
+                failed(0, QCoreApplication::translate("CommandLine", "cannot update %1: %2")
+                              .arg(row.shortcut, written.error));
             }
         }
     }
