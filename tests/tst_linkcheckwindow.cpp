@@ -103,9 +103,11 @@ private slots:
         QStringList titles;
         for (QAction *a : f.window->menuBar()->actions())
             titles.append(a->text());
-        QCOMPARE(titles.indexOf(u"&TOOL"_s), titles.indexOf(u"&OPTION"_s) + 1);
-        QCOMPARE(titles.indexOf(u"&HELP"_s), titles.indexOf(u"&TOOL"_s) + 1);
-        QCOMPARE(titles.last(), u"&HELP"_s);
+        QCOMPARE(titles,
+                 (QStringList{u"&FILE"_s, u"&EDIT"_s, u"&OPTION"_s, u"&TOOL"_s, u"&HELP"_s}));
+        // The option item is the last of the options.
+        auto *option = f.window->findChild<QMenu *>(u"OPTIONMENU"_s);
+        QCOMPARE(option->actions().last(), leaveOut);
     }
 
     void checksTheWholeSubtreeAndShowsTheResults()
