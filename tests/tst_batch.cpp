@@ -427,6 +427,39 @@ private slots:
         QVERIFY(!QFileInfo::exists(tree.path(u"p.html"_s)));
     }
 
+    // Standard output that takes nothing (a full disk) fails the run with one line.
+    void aStandardOutputThatFailsIsReported_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("the page") << QStringList{u"--batch"_s, u"@/R"_s, u"--output"_s, u"-"_s}
+                                  << QByteArray(
+                                         "orvanta: cannot write the page to standard output\n");
+        QTest::newRow("the bookmarks")
+            << QStringList{u"--export-bookmarks"_s, u"@/R"_s, u"--output"_s, u"-"_s}
+            << QByteArray("orvanta: cannot write to standard output\n");
+    }
+    void aStandardOutputThatFailsIsReported()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, err);
+        test::TreeBuilder tree;
+        makeTree(tree);
+        for (QString &a : arguments)
+            a.replace(u'@', tree.root());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        env.remove(u"LANGUAGE"_s);
+        const test::ProgramRun run =
+            test::runProgram(u"sh"_s,
+                             QStringList{u"-c"_s, u"exec \"$0\" \"$@\" >/dev/full"_s,
+                                         QStringLiteral(ORVANTA_BINARY)} +
+                                 arguments,
+                             env);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, err);
+    }
+
     void commandLineRefusesADeviceNode()
     {
         if (::geteuid() != 0)

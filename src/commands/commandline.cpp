@@ -266,10 +266,9 @@ int runBatch(const BatchOptions &options)
 
     const QString folder = FileSystem::absoluteNormalised(options.folder);
     if (!FileSystem::isFolder(folder)) {
-        printLine(stderr, QStringLiteral("orvanta: ") +
-                              QCoreApplication::translate("CommandLine", "no such folder: %1")
-                                  .arg(options.folder));
-        return 1;
+        return reportFailure(
+            1,
+            QCoreApplication::translate("CommandLine", "no such folder: %1").arg(options.folder));
     }
     commands.Form_Load(folder);
 
@@ -297,14 +296,10 @@ int runBatch(const BatchOptions &options)
 
     if (options.output == u"-") {
         const QByteArray bytes = PageFile::bytes(workspace.page.text(), PageText::footer());
-        const bool ok = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
-                            size_t(bytes.size()) &&
-                        std::fflush(stdout) == 0;
-        if (!ok)
-            printLine(stderr, QStringLiteral("orvanta: ") +
-                                  QCoreApplication::translate(
-                                      "CommandLine", "cannot write the page to standard output"));
-        return ok ? 0 : 1;
+        if (!writeToStandardOutput(bytes))
+            return reportFailure(1, QCoreApplication::translate(
+                                        "CommandLine", "cannot write the page to standard output"));
+        return 0;
     }
     return commands.saveTo(options.output) ? 0 : 1;
 }
@@ -489,11 +484,8 @@ struct ProgramOptions
 int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
 {
     QCommandLineParser &parser = o.parser;
-    const QString appName = QStringLiteral("orvanta");
-    if (!parser.parse(split.own)) {
-        printLine(stderr, appName + QStringLiteral(": ") + parser.errorText());
-        return 2;
-    }
+    if (!parser.parse(split.own))
+        return reportFailure(2, parser.errorText());
     const bool helpAll = parser.isSet(QStringLiteral("help-all"));
     if (parser.isSet(o.help) || helpAll) {
         QString help = o.helpText().trimmed();
@@ -507,10 +499,7 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
         return 0;
     }
 
-    const auto fail = [&](const QString &message) {
-        printLine(stderr, appName + QStringLiteral(": ") + message);
-        return 2;
-    };
+    const auto fail = [](const QString &message) { return reportFailure(2, message); };
     const QString toolkitOnly =
         QCoreApplication::translate("CommandLine", "%1 is an option of the window only");
     const QString goesWithBatch =
