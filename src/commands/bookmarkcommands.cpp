@@ -44,7 +44,7 @@ std::vector<ProfileFinder::Source> BookmarkCommands::findSources() const
 
 QString BookmarkCommands::defaultFolder(const QString &home, const QString &sourceName)
 {
-    const QString favorites = home + kPathSeparator + QStringLiteral("Favorites");
+    QString favorites = home + kPathSeparator + QStringLiteral("Favorites");
     if (!FileSystem::exists(favorites))
         return favorites;
     if (FileSystem::isFolder(favorites)) {
@@ -144,7 +144,7 @@ IoResult BookmarkCommands::writeTree(const QString &source, const QString &folde
     view.setProgressMaximum(read.tree.size() - 1);
     view.setProgressValue(0);
     view.setProgressVisible(true);
-    const IoResult written = FavoritesWriter::write(read.tree, folder, [&](int done, int) {
+    IoResult written = FavoritesWriter::write(read.tree, folder, [&](int done, int) {
         // A yield per shortcut would cost more than writing it.
         if (done % 64 != 0)
             return true;
