@@ -235,6 +235,10 @@ private slots:
         QVERIFY(turnsWhileWorking > 0);
         QVERIFY(!closedWhileWorking);
         QVERIFY(f.window->isVisible());
+        // The yield that comes next takes it, however soon after the loop's last turn: the
+        // batch's next work aside would otherwise defer it again, to the batch's end.
+        QVERIFY(!f.window->yield());
+        QVERIFY(!f.window->isVisible());
         QTRY_VERIFY(!f.window->isVisible());
     }
 

@@ -118,6 +118,8 @@ private slots:
     void exportMarksRoots();
 
     void findsProfiles();
+    void browsersAsTheyNameThemselves_data();
+    void browsersAsTheyNameThemselves();
 };
 
 void TestBookmarks::readsEachSource_data()
@@ -1159,6 +1161,29 @@ void TestBookmarks::findsProfiles()
     QCOMPARE(elsewhere, (L({"firefox\txdg/mozilla/firefox/m.default/places.sqlite",
                             "vivaldi\txdg/vivaldi/Default/Bookmarks"})));
     QCOMPARE(ProfileFinder::find(home.root(), home.path(u".config"_s)).size(), sources.size());
+}
+
+void TestBookmarks::browsersAsTheyNameThemselves_data()
+{
+    QTest::addColumn<QString>("browser");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("firefox") << u"firefox"_s << u"Firefox"_s;
+    QTest::newRow("firefox-esr") << u"firefox-esr"_s << u"Firefox ESR"_s;
+    QTest::newRow("chromium") << u"chromium"_s << u"Chromium"_s;
+    QTest::newRow("google-chrome") << u"google-chrome"_s << u"Google Chrome"_s;
+    QTest::newRow("microsoft-edge") << u"microsoft-edge"_s << u"Microsoft Edge"_s;
+    QTest::newRow("brave") << u"brave"_s << u"Brave"_s;
+    QTest::newRow("vivaldi") << u"vivaldi"_s << u"Vivaldi"_s;
+    QTest::newRow("a snap") << u"firefox-snap"_s << u"Firefox (Snap)"_s;
+    QTest::newRow("a flatpak") << u"microsoft-edge-flatpak"_s << u"Microsoft Edge (Flatpak)"_s;
+    QTest::newRow("unknown, as it is") << u"opera"_s << u"opera"_s;
+}
+
+void TestBookmarks::browsersAsTheyNameThemselves()
+{
+    QFETCH(QString, browser);
+    QFETCH(QString, expected);
+    QCOMPARE(ProfileFinder::displayName(browser), expected);
 }
 
 QTEST_GUILESS_MAIN(TestBookmarks)

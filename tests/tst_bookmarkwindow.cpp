@@ -1,5 +1,6 @@
 #include "support/bookmarkfixtures.h"
 #include "support/programrun.h"
+#include "support/treebuilder.h"
 #include "support/windowfixture.h"
 
 #include "commands/bookmarkcommands.h"
@@ -68,15 +69,19 @@ private slots:
         f.tree.file(u"home/.config/google-chrome/Default/Bookmarks"_s, chromiumBookmarksJson());
         f.start(f.tree.folder(u"start"_s));
         const QString target = home + u"/Favorites"_s;
-        QCOMPARE(BookmarkCommands::defaultFolder(home, u"google-chrome 個人"_s), target);
+        QCOMPARE(BookmarkCommands::defaultFolder(home, u"Google Chrome 個人"_s), target);
         f.dialogs.choices.enqueue(0);
-        f.dialogs.inputs.enqueue(target);
+        f.dialogs.folders.enqueue(home);
         f.action("importBookmarks")->trigger();
         QCOMPARE(f.dialogs.choiceLists,
-                 (QList<QStringList>{{u"google-chrome — 個人"_s, u"ファイルから..."_s}}));
-        QCOMPARE(f.dialogs.messages, QStringList());
-        QCOMPARE(f.dialogs.questions.last(),
-                 u"ブックマークを取り込む|作るフォルダー (まだないフォルダーか、空のフォルダー)"_s);
+                 (QList<QStringList>{{u"Google Chrome — 個人"_s, u"ファイルから..."_s}}));
+        QCOMPARE(f.dialogs.questions, QStringList{u"取り込むブックマークを選んでください"_s});
+        QCOMPARE(f.dialogs.folderTitles,
+                 QStringList{u"取り込む先 (空のフォルダーにはそのまま、ほかのフォルダーには中に"
+                             u"「Google Chrome 個人」を作ります)|"_s +
+                             home});
+        QCOMPARE(f.dialogs.messages, QStringList{u"ブックマーク 3 件とフォルダー 3 個を「"_s +
+                                                 target + u"」に取り込みました。"_s});
         QCOMPARE(f.ws().folderView.path(), target);
         QCOMPARE(f.ws().startFolder, target);
         QVERIFY(f.commandsEnabled());
@@ -108,46 +113,89 @@ private slots:
         f.start(home + u"/Favorites"_s);
         f.dialogs.choices.enqueue(0); // no browser here: the first item is the file
         f.dialogs.fileNames.enqueue(file);
-        f.dialogs.inputs.enqueue(home + u"/exported (2)"_s);
+        f.dialogs.folders.enqueue(home);
         f.action("importBookmarks")->trigger();
         QCOMPARE(f.dialogs.choiceLists.value(0), QStringList{u"ファイルから..."_s});
-        QCOMPARE(f.dialogs.messages, QStringList());
+        // The chooser says that no browser's bookmarks were found.
+        QCOMPARE(
+            f.dialogs.questions,
+            QStringList{
+                u"取り込むブックマークを選んでください\n"
+                u"ブラウザーのブックマークは見つかりませんでした。ファイルから取り込めます。"_s});
+        QCOMPARE(f.dialogs.messages, QStringList{u"ブックマーク 5 件とフォルダー 5 個を「"_s +
+                                                 home + u"/exported (2)」に取り込みました。"_s});
         QCOMPARE(f.ws().folderView.path(), home + u"/exported (2)"_s);
         QCOMPARE(
             ShortcutReader::readAddress(home + u"/exported (2)/ブックマークメニュー/first.url"_s),
             u"https://a.example/"_s);
     }
 
-    void badSourceGivesAMessageAndWritesNothing_data()
+    void folderForTheChosenOne_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("home: ~/Favorites where there is none") << u"home"_s << u"home/Favorites"_s;
+        QTest::newRow("an empty folder: itself") << u"home/empty"_s << u"home/empty"_s;
+        QTest::newRow("another folder: a new one in it")
+            << u"home/full"_s << u"home/full/Firefox ESR main"_s;
+        QTest::newRow("a name in use there: numbered")
+            << u"home/used"_s << u"home/used/Firefox ESR main (2)"_s;
+    }
+    void folderForTheChosenOne()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, expected);
+        TreeBuilder tree;
+        tree.folder(u"home/empty"_s);
+        tree.file(u"home/full/x.txt"_s, "x");
+        tree.folder(u"home/used/Firefox ESR main"_s);
+        QCOMPARE(BookmarkCommands::folderFor(tree.path(chosen), tree.path(u"home"_s),
+                                             u"Firefox ESR main"_s),
+                 tree.path(expected));
+    }
+
+    // A failing step is asked again, the steps before it are not: a wrong file before any
+    // folder is asked for, a folder that cannot be made before the next one.
+    void anErrorGoesBackToItsStep_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("busy");
-        QTest::newRow("robustness: truncated JSON") << QByteArray("{\"roots\": {") << false;
+        QTest::addColumn<bool>("fileAsFolder");
+        QTest::addColumn<int>("fileDialogs");
+        QTest::addColumn<int>("folderChoosers");
+        QTest::newRow("robustness: truncated JSON")
+            << QByteArray("{\"roots\": {") << false << 2 << 0;
         QTest::newRow("robustness: no bookmark list")
-            << QByteArray("<html><p>x</p></html>") << false;
-        QTest::newRow("robustness: folder in use") << firefoxBookmarkFile() << true;
+            << QByteArray("<html><p>x</p></html>") << false << 2 << 0;
+        QTest::newRow("robustness: a folder that cannot be made")
+            << firefoxBookmarkFile() << true << 2 << 2;
     }
-    void badSourceGivesAMessageAndWritesNothing()
+    void anErrorGoesBackToItsStep()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, busy);
+        QFETCH(bool, fileAsFolder);
+        QFETCH(int, fileDialogs);
+        QFETCH(int, folderChoosers);
         WindowFixture f;
         const QString home = f.tree.folder(u"home"_s);
         FakeHome fake(home);
         const QString start = f.tree.folder(u"start"_s);
         const QString file = f.tree.file(u"source"_s, bytes);
-        if (busy)
-            f.tree.file(u"home/Fav/keep.txt"_s, "keep");
         f.start(start);
         f.dialogs.choices.enqueue(0);
         f.dialogs.fileNames.enqueue(file);
-        f.dialogs.inputs.enqueue(home + u"/Fav"_s);
+        if (fileAsFolder) // under a file no folder can be made
+            f.dialogs.folders.enqueue(f.tree.file(u"home/plain"_s, "plain"));
         f.action("importBookmarks")->trigger();
         QCOMPARE(f.dialogs.messages.size(), 1);
-        QVERIFY(f.dialogs.messages[0].startsWith(u"ブックマークを取り込めませんでした。"_s));
+        QVERIFY2(f.dialogs.messages[0].startsWith(u"ブックマークを取り込めませんでした。\n"_s),
+                 qPrintable(f.dialogs.messages[0]));
+        // Each cancel then goes one step back, to the chooser of sources, which ends it.
+        QCOMPARE(f.dialogs.folderTitles.size(), folderChoosers);
+        QCOMPARE(f.dialogs.filters.size(), fileDialogs);
+        QCOMPARE(f.dialogs.choiceLists.size(), 2);
         QCOMPARE(f.ws().folderView.path(), start);
         QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 busy ? QStringList{u"Fav"_s} : QStringList());
+                 fileAsFolder ? QStringList{u"plain"_s} : QStringList());
         QVERIFY(f.commandsEnabled());
     }
 
@@ -165,7 +213,7 @@ private slots:
         f.start(start);
         f.dialogs.choices.enqueue(0);
         f.dialogs.fileNames.enqueue(file);
-        f.dialogs.inputs.enqueue(home + u"/Fav"_s);
+        f.dialogs.folders.enqueue(home);
         // The close arrives at the import's first yield.
         QTimer::singleShot(0, f.window.get(), [&] { f.window->close(); });
         f.action("importBookmarks")->trigger();
@@ -278,6 +326,9 @@ private slots:
         f.dialogs.fileNames.enqueue(out);
         f.action("exportBookmarks")->trigger();
         QCOMPARE(f.dialogs.filters.last(), u"ブックマーク (HTML)|*.html;*.htm"_s);
+        // The save dialog names the folder it exports.
+        QCOMPARE(f.dialogs.saveTitles, QStringList{u"「"_s + f.tree.path(u"R/A"_s) +
+                                                   u"」をブックマークとして書き出す"_s});
         const QByteArray bytes = readAll(out);
         QCOMPARE(bytes, BookmarkFile::exportBytes(f.tree.path(u"R/A"_s)));
         QVERIFY(bytes.contains("https://b.example/") && !bytes.contains("https://r.example/"));

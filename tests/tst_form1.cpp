@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -676,6 +677,133 @@ private slots:
                      pageBytes(before + test::pageFooter()));
         QCOMPARE(f.dialogs.messages.size(), saveAs == u"bad" ? 1 : 0);
         QVERIFY(f.commandsEnabled());
+    }
+
+    // 元に戻す and やり直し take back and redo each command that changed the page, as one step
+    // each (a batch too); the unsaved state and the preview follow the page.
+    void undoAndRedo_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("state"); // the page after start-up (0) or after that command
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<bool>("undoable");
+        QTest::addColumn<bool>("redoable");
+        QTest::newRow("nothing to take back") << u"undo"_s << 0 << false << false << false;
+        QTest::newRow("an add taken back") << u"add undo"_s << 0 << false << false << true;
+        QTest::newRow("and redone") << u"add undo redo"_s << 1 << true << true << false;
+        QTest::newRow("two adds, one taken back") << u"add add undo"_s << 1 << true << true << true;
+        QTest::newRow("an add with nothing ticked still writes its title: a step")
+            << u"add none undo"_s << 1 << true << true << true;
+        QTest::newRow("back to the saved page")
+            << u"add save add undo"_s << 2 << false << true << true;
+        QTest::newRow("past the save, and redone to it")
+            << u"add save undo redo"_s << 2 << false << true << false;
+        QTest::newRow("a batch is one step") << u"add batch undo"_s << 1 << true << true << true;
+        QTest::newRow("a batch redone") << u"batch undo redo"_s << 1 << true << true << false;
+        QTest::newRow("start over taken back") << u"add over undo"_s << 1 << true << true << true;
+        QTest::newRow("new taken back") << u"add new undo"_s << 1 << true << true << true;
+        QTest::newRow("open taken back") << u"add open undo"_s << 1 << true << true << true;
+        QTest::newRow("open redone: as opened")
+            << u"add open undo redo"_s << 2 << false << true << false;
+        QTest::newRow("a new command forgets what was taken back")
+            << u"add add undo add"_s << 3 << true << true << false;
+        QTest::newRow("taken back to the start, step by step")
+            << u"add batch over undo undo undo undo"_s << 0 << false << false << true;
+    }
+    void undoAndRedo()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, state);
+        QFETCH(bool, unsaved);
+        QFETCH(bool, undoable);
+        QFETCH(bool, redoable);
+        test::FavoritesWindow f;
+        const QString opened = f.tree.file(u"opened.html"_s, "<p>opened</p>");
+        for (int i = 0; i < 10; ++i)
+            f.dialogs.yesNoCancel.enqueue(Dialogs::Answer::No); // let unsaved pages go
+        QStringList states{f.ws().page.text()};
+        bool tookBack = false;
+        for (const QString &step : steps.split(u' ')) {
+            tookBack = step == u"undo" || step == u"redo";
+            if (step == u"add" || step == u"none") {
+                f.ws().shortcuts.setTicked(0, step == u"add");
+                f.window->Cmd_Click(PageCommands::AddTicked);
+            } else if (step == u"batch") {
+                QTest::mouseClick(f.button("Command1"), Qt::LeftButton);
+            } else if (step == u"over") {
+                QTest::mouseClick(f.button("Cmd2"), Qt::LeftButton);
+            } else if (step == u"new") {
+                f.action("NEWFILE")->trigger();
+            } else if (step == u"open") {
+                f.dialogs.fileNames.enqueue(opened);
+                f.action("mnuOpenFile")->trigger();
+            } else if (step == u"save") {
+                f.saveAs(f.tree.path(u"saved.html"_s));
+            } else if (step == u"undo") {
+                f.action("mnuUndo")->trigger();
+            } else if (step == u"redo") {
+                f.action("mnuRedo")->trigger();
+            }
+            if (!tookBack)
+                states.append(f.ws().page.text());
+        }
+        QCOMPARE(f.ws().page.text(), states.value(state));
+        QCOMPARE(f.ws().page.encoded(), Cp932Codec::encode(states.value(state)));
+        QCOMPARE(f.window->commands().hasUnsavedSections(), unsaved);
+        QCOMPARE(f.action("mnuUndo")->isEnabled(), undoable);
+        QCOMPARE(f.action("mnuRedo")->isEnabled(), redoable);
+        if (tookBack && (undoable || redoable)) {
+            QCOMPARE(f.navigations.last(), f.preview);
+            QCOMPARE(test::readAll(f.preview), pageBytes(states.value(state)));
+        }
+        // The page saved now is the page of that state.
+        QCOMPARE(f.saveAs(f.tree.path(u"after.html"_s)),
+                 pageBytes(states.value(state) + test::pageFooter()));
+        QVERIFY(f.commandsEnabled());
+    }
+
+    void theEditMenu()
+    {
+        test::FavoritesWindow f;
+        QStringList menus;
+        for (QAction *a : f.window->menuBar()->actions())
+            menus.append(a->text());
+        QCOMPARE(menus, (QStringList{u"&FILE"_s, u"&EDIT"_s, u"&OPTION"_s, u"&HELP"_s}));
+        QCOMPARE(f.action("mnuUndo")->text(), u"元に戻す"_s);
+        QCOMPARE(f.action("mnuUndo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(f.action("mnuRedo")->text(), u"やり直し"_s);
+        QCOMPARE(f.action("mnuRedo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+        // Ctrl+Z from the keyboard takes the add back.
+        f.ws().shortcuts.setTicked(0, true);
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        QApplication::setActiveWindow(f.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QTest::keyClick(f.window.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.ws().page.text(), PageText::header());
+        QTest::keyClick(f.window.get(), Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(f.ws().page.text().contains(u"Search"_s));
+    }
+
+    // While a command works on the page nothing is taken back; its items wait for its end.
+    void takingBackWaitsForTheCommand()
+    {
+        test::FavoritesWindow f;
+        f.ws().shortcuts.setTicked(0, true);
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        const QString first = f.ws().page.text();
+        QVERIFY(f.action("mnuUndo")->isEnabled());
+        bool enabledMeanwhile = true;
+        QTimer::singleShot(0, f.window.get(), [&] {
+            enabledMeanwhile = f.action("mnuUndo")->isEnabled();
+            f.window->mnuUndo_Click();
+        });
+        f.ws().shortcuts.setTicked(1, true);
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        QVERIFY(!enabledMeanwhile);
+        QVERIFY(f.ws().page.text().startsWith(first) && f.ws().page.text() != first);
+        QVERIFY(f.action("mnuUndo")->isEnabled());
+        f.action("mnuUndo")->trigger();
+        QCOMPARE(f.ws().page.text(), first);
     }
 
     void closingAfterASaveDoesNotAsk()

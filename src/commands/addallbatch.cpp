@@ -16,6 +16,7 @@
 #include "platform/filesystem.h"
 #include "platform/sharedwork.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -184,11 +185,13 @@ void BatchWalk::planEntries(size_t from, size_t to, int depth)
 {
     // The entries are scanned side by side, each into a scan of its own; the listing of a
     // cold tree waits on the disk, and many waits at once keep it busy.
+    // The threads are shared out: a scan of its own gets them all, many entries one each.
     QThreadPool *pool = m_runner.pool();
-    const int helpers = AddressPrefetcher::defaultThreads();
-    runShared(pool, helpers, to - from, [&](size_t k) {
+    const int threads = AddressPrefetcher::defaultThreads();
+    const int helpersEach = threads / int(std::max<size_t>(to - from, 1));
+    runShared(pool, threads, to - from, [&](size_t k) {
         Entry &entry = m_scanned[from + k];
-        entry.scan.setHelpers(pool, helpers);
+        entry.scan.setHelpers(pool, helpersEach);
         entry.last =
             entry.scan.ScanFolderTree(m_entries.at(qsizetype(from) + qsizetype(k)), m_above);
     });
@@ -296,6 +299,8 @@ bool AddAllBatch::Command1_Click()
         return true; // the buttons are disabled; a second batch never starts over the first
     if (!m_commands.mayReplacePage())
         return true;
+    // The whole batch is one step to take back.
+    const PageHistory::Step step(w.history, w.page);
     const BatchState state(w, m_commands.services().view);
     if (w.settings.depth == 0)
         w.settings.depth = 1;

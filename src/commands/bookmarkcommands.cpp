@@ -19,7 +19,8 @@ QStringList sourceItems(const std::vector<ProfileFinder::Source> &sources)
 {
     QStringList items;
     for (const ProfileFinder::Source &s : sources)
-        items.append(s.browser + QStringLiteral(" \u2014 ") + s.profile);
+        items.append(ProfileFinder::displayName(s.browser) + QStringLiteral(" \u2014 ") +
+                     s.profile);
     return items;
 }
 
@@ -59,6 +60,24 @@ QString BookmarkCommands::defaultFolder(const QString &home, const QString &sour
     return folder;
 }
 
+QString BookmarkCommands::folderFor(const QString &chosen, const QString &home,
+                                    const QString &sourceName)
+{
+    const QString parent = QDir::cleanPath(chosen);
+    if (parent == QDir::cleanPath(home))
+        return defaultFolder(home, sourceName);
+    if (FileSystem::isFolder(chosen)) {
+        const auto entries = FileSystem::listDirectory(chosen);
+        if (entries && entries->empty())
+            return chosen;
+    }
+    const QString name = FavoritesWriter::safeName(sourceName, QString(), QStringLiteral(" (999)"));
+    QString folder = parent + kPathSeparator + name;
+    for (int n = 2; FileSystem::exists(folder); ++n)
+        folder = parent + kPathSeparator + name + QStringLiteral(" (%1)").arg(n);
+    return folder;
+}
+
 void BookmarkCommands::importBookmarks()
 {
     if (m_workspace.busy.BatchMode())
@@ -66,28 +85,80 @@ void BookmarkCommands::importBookmarks()
     const std::vector<ProfileFinder::Source> sources = findSources();
     QStringList items = sourceItems(sources);
     items.append(messages::fromFileItem());
-    const std::optional<int> chosen =
-        m_services.dialogs.chooseItem(messages::chooseBookmarksQuestion(), items);
-    if (!chosen || *chosen < 0 || *chosen >= items.size())
-        return;
+    const QString question = sources.empty() ? messages::chooseBookmarksQuestion() + u'\n' +
+                                                   messages::noBrowserBookmarks()
+                                             : messages::chooseBookmarksQuestion();
+    // Each step asks again when the next one fails or is cancelled, so a wrong file or a
+    // folder in use costs one step, not the whole import.
+    enum class Step
+    {
+        Source,
+        File,
+        Folder,
+    };
+    Step step = Step::Source;
+    bool fromFile = false;
     QString source;
     QString sourceName;
-    if (*chosen < int(sources.size())) {
-        source = sources[size_t(*chosen)].path;
-        sourceName = sources[size_t(*chosen)].browser + u' ' + sources[size_t(*chosen)].profile;
-    } else {
-        source = m_services.dialogs.openFileName(messages::bookmarkSourceFilter(), QString());
-        if (source.isEmpty())
+    BookmarkReadResult read;
+    for (;;) {
+        switch (step) {
+        case Step::Source: {
+            const std::optional<int> chosen = m_services.dialogs.chooseItem(question, items);
+            if (!chosen || *chosen < 0 || *chosen >= items.size())
+                return;
+            fromFile = *chosen >= int(sources.size());
+            if (fromFile) {
+                step = Step::File;
+                continue;
+            }
+            const ProfileFinder::Source &s = sources[size_t(*chosen)];
+            source = s.path;
+            sourceName = ProfileFinder::displayName(s.browser) + u' ' + s.profile;
+            break;
+        }
+        case Step::File:
+            source = m_services.dialogs.openFileName(messages::bookmarkSourceFilter(), source);
+            if (source.isEmpty()) {
+                step = Step::Source;
+                continue;
+            }
+            sourceName = QFileInfo(source).completeBaseName();
+            break;
+        case Step::Folder: {
+            const QString chosen =
+                m_services.dialogs.chooseFolder(messages::importFolderTitle(sourceName), home());
+            if (chosen.isEmpty()) {
+                step = fromFile ? Step::File : Step::Source;
+                continue;
+            }
+            const QString folder = folderFor(chosen, home(), sourceName);
+            bool closed = false;
+            const IoResult written = writeRead(read.tree, folder, closed);
+            if (closed)
+                return;
+            if (!written.ok) {
+                m_services.dialogs.message(messages::importFailed(written.error));
+                continue;
+            }
+            openTree(folder);
+            m_services.dialogs.message(
+                messages::importDone(read.tree.bookmarkCount(), read.tree.folderTotal(),
+                                     FileSystem::absoluteNormalised(folder)));
             return;
-        sourceName = QFileInfo(source).completeBaseName();
+        }
+        }
+        // A source was named: it is read, and so recognised, before any folder is asked for.
+        bool closed = false;
+        read = readSource(source, closed);
+        if (closed)
+            return;
+        if (!read.ok) {
+            m_services.dialogs.message(messages::importFailed(read.error));
+            continue; // the same step again
+        }
+        step = Step::Folder;
     }
-    // A folder that is not there yet cannot be picked in a file dialog; its path is typed.
-    const std::optional<QString> folder =
-        m_services.dialogs.inputText(messages::importFolderQuestion(), messages::importTitle(),
-                                     defaultFolder(home(), sourceName));
-    if (!folder || folder->trimmed().isEmpty())
-        return;
-    importFrom(source, FileSystem::withHomeExpanded(folder->trimmed(), home()));
 }
 
 bool BookmarkCommands::offerFirstImport(const QString &favoritesFolder)
@@ -115,36 +186,53 @@ bool BookmarkCommands::offerFirstImport(const QString &favoritesFolder)
 
 bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
 {
-    IoResult written;
-    bool closed = false; // the window closed meanwhile: nothing more is shown
-    {
-        // No batch and no page command meanwhile.
-        const CommandGuard guard(m_workspace.busy, m_services.view, CommandGuard::Hold::Window);
-        written = writeTree(source, folder, closed);
+    bool closed = false;
+    const BookmarkReadResult read = readSource(source, closed);
+    if (closed)
+        return false;
+    if (!read.ok) {
+        m_services.dialogs.message(messages::importFailed(read.error));
+        return false;
     }
+    const IoResult written = writeRead(read.tree, folder, closed);
     if (closed)
         return false;
     if (!written.ok) {
         m_services.dialogs.message(messages::importFailed(written.error));
         return false;
     }
+    openTree(folder);
+    return true;
+}
+
+void BookmarkCommands::openTree(const QString &folder)
+{
     // The new tree becomes the folder the window starts from, as at start-up.
     const QString path = FileSystem::absoluteNormalised(folder);
     if (m_workspace.folderView.setPath(path))
         m_workspace.startFolder = m_workspace.folderView.path();
-    return true;
 }
 
-IoResult BookmarkCommands::writeTree(const QString &source, const QString &folder, bool &closed)
+BookmarkReadResult BookmarkCommands::readSource(const QString &source, bool &closed)
 {
+    // No batch and no page command meanwhile; a window that closes stops the read.
+    const CommandGuard guard(m_workspace.busy, m_services.view, CommandGuard::Hold::Window);
+    return BookmarkSource::read(source, [&]() -> std::optional<QString> {
+        closed = closed || !m_services.runner.yield();
+        if (closed)
+            return QStringLiteral("closed");
+        return std::nullopt;
+    });
+}
+
+IoResult BookmarkCommands::writeRead(const BookmarkTree &tree, const QString &folder, bool &closed)
+{
+    const CommandGuard guard(m_workspace.busy, m_services.view, CommandGuard::Hold::Window);
     CommandView &view = m_services.view;
-    const BookmarkReadResult read = BookmarkSource::read(source);
-    if (!read.ok)
-        return {false, read.error};
-    view.setProgressMaximum(read.tree.size() - 1);
+    view.setProgressMaximum(tree.size() - 1);
     view.setProgressValue(0);
     view.setProgressVisible(true);
-    IoResult written = FavoritesWriter::write(read.tree, folder, [&](int done, int) {
+    IoResult written = FavoritesWriter::write(tree, folder, [&](int done, int) {
         // A yield per shortcut would cost more than writing it.
         if (done % 64 != 0)
             return true;
@@ -162,9 +250,9 @@ void BookmarkCommands::exportBookmarks()
     if (m_workspace.busy.BatchMode())
         return;
     const QString folder = m_workspace.folderView.path();
-    const QString file =
-        m_services.dialogs.saveFileName(messages::bookmarkExportFilter(),
-                                        home() + kPathSeparator + QStringLiteral("bookmarks.html"));
+    const QString file = m_services.dialogs.saveFileNameAs(
+        messages::exportTitle(folder), messages::bookmarkExportFilter(),
+        home() + kPathSeparator + QStringLiteral("bookmarks.html"));
     if (file.isEmpty())
         return;
     m_services.view.setBusyPointer(true);

@@ -4,6 +4,7 @@
 #include "commandview.h"
 #include "workspace.h"
 
+#include "favorites/bookmarks/bookmarktree.h"
 #include "favorites/bookmarks/profilefinder.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
@@ -41,14 +42,19 @@ public:
     // ~/Favorites when there is none (or it is empty); otherwise a new folder in home named after
     // the source.
     static QString defaultFolder(const QString &home, const QString &sourceName);
+    // Where the import goes for a folder chosen in the chooser: for home, the default folder;
+    // an empty folder itself; in any other, a new folder named after the source.
+    static QString folderFor(const QString &chosen, const QString &home, const QString &sourceName);
 
 private:
     QString home() const;
     // The browsers' bookmark stores, as --list-bookmarks finds them.
     std::vector<ProfileFinder::Source> findSources() const;
-    // Reads the source and writes its tree, with the progress bar; closed tells whether the
-    // window closed meanwhile.
-    IoResult writeTree(const QString &source, const QString &folder, bool &closed);
+    // closed tells whether the window closed meanwhile.
+    BookmarkReadResult readSource(const QString &source, bool &closed);
+    // Writes the tree with the progress bar.
+    IoResult writeRead(const BookmarkTree &tree, const QString &folder, bool &closed);
+    void openTree(const QString &folder);
 
     Workspace &m_workspace;
     Services m_services;

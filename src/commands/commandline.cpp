@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "addallbatch.h"
+#include "addressprefetcher.h"
 #include "bookmarkcommandline.h"
 #include "commandrunner.h"
 #include "commandview.h"
@@ -42,11 +43,15 @@ namespace {
 class ConsoleRunner final : public CommandRunner
 {
 public:
+    ConsoleRunner() { m_pool.setMaxThreadCount(kScanThreads); }
     bool yield() override { return true; }
     bool runsEvents() const override { return false; }
     QThreadPool *pool() override { return &m_pool; }
 
 private:
+    // Each thread costs a dozen system calls to start; four list a cold 100k tree about as
+    // fast as the read-ahead reads it.
+    static constexpr int kScanThreads = 4;
     QThreadPool m_pool;
 };
 
@@ -481,6 +486,48 @@ struct ProgramOptions
     }
 };
 
+// A wrong command line: its one line, and the status of a usage error.
+int failWith(const QString &message)
+{
+    return reportFailure(2, message);
+}
+
+// The batch's options as given, checked; then the batch.
+int runBatchOptions(ProgramOptions &o)
+{
+    const QCommandLineParser &parser = o.parser;
+    BatchOptions options;
+    options.folder = parser.value(o.batch);
+    if (!parser.positionalArguments().isEmpty())
+        return failWith(QCoreApplication::translate("CommandLine", "unexpected argument: %1")
+                            .arg(parser.positionalArguments().constFirst()));
+    if (!parser.isSet(o.output))
+        return failWith(QCoreApplication::translate("CommandLine", "--batch needs --output FILE"));
+    options.output = parser.value(o.output);
+    if (parser.isSet(o.depth)) {
+        // What the depth field would store for a text without a number, or one beyond the
+        // range, is hardly what a script meant: those are refused.
+        const DepthText read = depthFromText(parser.value(o.depth));
+        if (!read.hasNumber || !read.inRange)
+            return failWith(QCoreApplication::translate(
+                "CommandLine", "--depth takes a number from -32768 to 32767"));
+        options.depth = read.depth;
+    }
+    options.tickAll = parser.isSet(o.tickAll);
+    options.table = parser.isSet(o.table);
+    options.rule = parser.isSet(o.rule);
+    options.bothSides = parser.isSet(o.bothSides);
+    if (parser.isSet(o.mark))
+        options.mark = parser.value(o.mark);
+    if (parser.isSet(o.subMark))
+        options.subMark = parser.value(o.subMark);
+    if (parser.isSet(o.image))
+        options.image = parser.value(o.image);
+    if (parser.isSet(o.target))
+        options.target = parser.value(o.target);
+    return runBatch(options);
+}
+
 int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
 {
     QCommandLineParser &parser = o.parser;
@@ -499,7 +546,7 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
         return 0;
     }
 
-    const auto fail = [](const QString &message) { return reportFailure(2, message); };
+    const auto fail = failWith;
     const QString toolkitOnly =
         QCoreApplication::translate("CommandLine", "%1 is an option of the window only");
     const QString goesWithBatch =
@@ -527,36 +574,7 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
     if (!split.toolkit.isEmpty())
         return fail(toolkitOnly.arg(split.toolkit.constFirst()));
 
-    BatchOptions options;
-    options.folder = parser.value(o.batch);
-    if (!parser.positionalArguments().isEmpty())
-        return fail(QCoreApplication::translate("CommandLine", "unexpected argument: %1")
-                        .arg(parser.positionalArguments().constFirst()));
-    if (!parser.isSet(o.output))
-        return fail(QCoreApplication::translate("CommandLine", "--batch needs --output FILE"));
-    options.output = parser.value(o.output);
-    if (parser.isSet(o.depth)) {
-        // What the depth field would store for a text without a number, or one beyond the
-        // range, is hardly what a script meant: those are refused.
-        const DepthText read = depthFromText(parser.value(o.depth));
-        if (!read.hasNumber || !read.inRange)
-            return fail(QCoreApplication::translate("CommandLine",
-                                                    "--depth takes a number from -32768 to 32767"));
-        options.depth = read.depth;
-    }
-    options.tickAll = parser.isSet(o.tickAll);
-    options.table = parser.isSet(o.table);
-    options.rule = parser.isSet(o.rule);
-    options.bothSides = parser.isSet(o.bothSides);
-    if (parser.isSet(o.mark))
-        options.mark = parser.value(o.mark);
-    if (parser.isSet(o.subMark))
-        options.subMark = parser.value(o.subMark);
-    if (parser.isSet(o.image))
-        options.image = parser.value(o.image);
-    if (parser.isSet(o.target))
-        options.target = parser.value(o.target);
-    return runBatch(options);
+    return runBatchOptions(o);
 }
 
 } // namespace

@@ -96,9 +96,30 @@ QString importTitle()
     return QStringLiteral("ブックマークを取り込む");
 }
 
-QString importFolderQuestion()
+QString noBrowserBookmarks()
 {
-    return QStringLiteral("作るフォルダー (まだないフォルダーか、空のフォルダー)");
+    return QStringLiteral(
+        "ブラウザーのブックマークは見つかりませんでした。ファイルから取り込めます。");
+}
+
+QString importFolderTitle(const QString &sourceName)
+{
+    return QStringLiteral(
+               "取り込む先 (空のフォルダーにはそのまま、ほかのフォルダーには中に「%1」を作ります)")
+        .arg(sourceName);
+}
+
+QString importDone(int bookmarks, int folders, const QString &folder)
+{
+    return QStringLiteral("ブックマーク %1 件とフォルダー %2 個を「%3」に取り込みました。")
+        .arg(bookmarks)
+        .arg(folders)
+        .arg(folder);
+}
+
+QString exportTitle(const QString &folder)
+{
+    return QStringLiteral("「%1」をブックマークとして書き出す").arg(folder);
 }
 
 QString importFailed(const QString &reason)

@@ -88,6 +88,7 @@ bool PageCommands::Cmd_Click(int index)
     Workspace &w = m_workspace;
     if (index == StartOver && !mayReplacePage())
         return true;
+    const PageHistory::Step step(w.history, w.page);
     const CommandGuard guard(w.busy, m_services.view);
     w.page.putHeaderBack();
     switch (index) {
@@ -153,8 +154,39 @@ bool PageCommands::openFrom(const QString &path)
         m_services.dialogs.message(messages::notOpened(QDir::toNativeSeparators(path), r.error));
         return false;
     }
-    m_workspace.page.setText(r.text);
+    {
+        const PageHistory::Step step(m_workspace.history, m_workspace.page);
+        m_workspace.page.setText(r.text);
+    }
     m_savedText = r.text;
+    writePagePreview();
+    showPreview();
+    return true;
+}
+
+bool PageCommands::mayTakeBack() const
+{
+    // Not while a command works on the page, nor once it is gone with its window.
+    return !m_workspace.busy.running();
+}
+
+bool PageCommands::undo()
+{
+    PageHistory &history = m_workspace.history;
+    if (!mayTakeBack() || !history.canUndo())
+        return false;
+    m_workspace.page.setText(history.undo(m_workspace.page.text()));
+    writePagePreview();
+    showPreview();
+    return true;
+}
+
+bool PageCommands::redo()
+{
+    PageHistory &history = m_workspace.history;
+    if (!mayTakeBack() || !history.canRedo())
+        return false;
+    m_workspace.page.setText(history.redo(m_workspace.page.text()));
     writePagePreview();
     showPreview();
     return true;

@@ -44,6 +44,12 @@ public:
     // False when the command was stopped (its window closed) before the end.
     bool Cmd_Click(int index);
     void NEWFILE_Click();
+    // Takes back, or redoes, the last command that changed the page (an add, a batch, a
+    // start over, an open); the unsaved state follows the text. False where there is none,
+    // or while a command runs.
+    bool undo();
+    bool redo();
+    bool mayTakeBack() const;
     // Asks for a file name and saves there; false when cancelled or the save failed.
     bool filesave_Click();
     void mnuOpenFile_Click();

@@ -4,6 +4,7 @@
 
 #include "favorites/folderview.h"
 #include "favorites/shortcutlist.h"
+#include "page/pagehistory.h"
 #include "page/pagesettings.h"
 #include "page/pagetext.h"
 
@@ -25,6 +26,7 @@ public:
     void presetListing(const QString &folder, const QStringList &names);
 
     PageText page;
+    PageHistory history; // of the commands that changed the page
     PageSettings settings;
     FolderView folderView;
     ShortcutList shortcuts;

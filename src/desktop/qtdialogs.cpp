@@ -97,7 +97,28 @@ QString QtDialogs::saveFileName(const QString &filter, const QString &currentNam
     return fileName(QFileDialog::AcceptSave, filter, currentName);
 }
 
-QString QtDialogs::fileName(int mode, const QString &filter, const QString &currentName)
+QString QtDialogs::saveFileNameAs(const QString &title, const QString &filter,
+                                  const QString &currentName)
+{
+    return fileName(QFileDialog::AcceptSave, filter, currentName, title);
+}
+
+QString QtDialogs::chooseFolder(const QString &title, const QString &start)
+{
+    // Our own dialog, as for files; it has the button that makes a new folder in place.
+    NamesOnlyIconProvider icons;
+    QFileDialog dialog(askingWindow(m_parent), title, startingPath(start + u'/'));
+    dialog.setOptions(kFileDialogOptions | QFileDialog::DontUseCustomDirectoryIcons |
+                      QFileDialog::ShowDirsOnly);
+    dialog.setIconProvider(&icons);
+    dialog.setFileMode(QFileDialog::Directory);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+QString QtDialogs::fileName(int mode, const QString &filter, const QString &currentName,
+                            const QString &title)
 {
     // The dialog of our own, never the platform's: that one may look into files to choose
     // their icons, and a file of a pseudo file system can block its reader for good.
@@ -106,6 +127,8 @@ QString QtDialogs::fileName(int mode, const QString &filter, const QString &curr
                        qtFilter(filter));
     dialog.setOptions(kFileDialogOptions | QFileDialog::DontUseCustomDirectoryIcons);
     dialog.setIconProvider(&icons);
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
     const bool save = mode == QFileDialog::AcceptSave;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -30,6 +30,9 @@ public:
                                      const QString &defaultText) override;
     QString openFileName(const QString &filter, const QString &currentName) override;
     QString saveFileName(const QString &filter, const QString &currentName) override;
+    QString saveFileNameAs(const QString &title, const QString &filter,
+                           const QString &currentName) override;
+    QString chooseFolder(const QString &title, const QString &start) override;
     std::optional<int> chooseItem(const QString &prompt, const QStringList &items) override;
 
     // "desc|*.a;*.b|desc2|*.c" -> "desc (*.a *.b);;desc2 (*.c)"
@@ -44,7 +47,8 @@ public:
     static bool isPseudoFileSystem(const QString &folder);
 
 private:
-    QString fileName(int mode, const QString &filter, const QString &currentName);
+    QString fileName(int mode, const QString &filter, const QString &currentName,
+                     const QString &title = {});
 
     QPointer<QWidget> m_parent;
 };

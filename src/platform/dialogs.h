@@ -30,6 +30,15 @@ public:
     // filter in the "description|pattern;pattern" form; returns an empty name on cancel.
     virtual QString openFileName(const QString &filter, const QString &currentName) = 0;
     virtual QString saveFileName(const QString &filter, const QString &currentName) = 0;
+    // A save dialog whose caption says what is saved.
+    virtual QString saveFileNameAs(const QString & /*title*/, const QString &filter,
+                                   const QString &currentName)
+    {
+        return saveFileName(filter, currentName);
+    }
+    // A folder that is there, picked in a chooser that can make a new one; empty on cancel
+    // (and where nothing can be asked).
+    virtual QString chooseFolder(const QString &, const QString &) { return {}; }
     // One of the items, by index; std::nullopt when cancelled (and where nothing can be asked).
     virtual std::optional<int> chooseItem(const QString &, const QStringList &)
     {

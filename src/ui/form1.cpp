@@ -65,6 +65,7 @@ Form1::Form1(Services services, QWidget *parent)
 Form1::~Form1()
 {
     m_services.shell.onLaterFailure({});
+    m_workspace.history.onChanged = {};
     // The dialogs write into this window's settings, which are gone before a child would be.
     delete m_form2.data();
     delete m_frmKaisou.data();
@@ -202,6 +203,15 @@ void Form1::buildMenus()
     file->addSeparator();
     item(file, QStringLiteral("closeform"), QStringLiteral("閉じる"),
          QKeySequence(Qt::CTRL | Qt::Key_X), [this] { close(); });
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&EDIT"));
+    edit->setObjectName(QStringLiteral("EDITMENU"));
+    m_mnuUndo = item(edit, QStringLiteral("mnuUndo"), QStringLiteral("元に戻す"),
+                     QKeySequence(Qt::CTRL | Qt::Key_Z), handler(&Form1::mnuUndo_Click));
+    m_mnuRedo = item(edit, QStringLiteral("mnuRedo"), QStringLiteral("やり直し"),
+                     QKeySequence(Qt::CTRL | Qt::Key_Y), handler(&Form1::mnuRedo_Click));
+    m_workspace.history.onChanged = [this] { updateUndoItems(); };
+    updateUndoItems();
 
     QMenu *option = menuBar()->addMenu(QStringLiteral("&OPTION"));
     option->setObjectName(QStringLiteral("OPTIONMENU"));
@@ -374,6 +384,23 @@ void Form1::mnuFitWindow_Click()
     layOutControls();
 }
 
+void Form1::mnuUndo_Click()
+{
+    m_commands.undo();
+}
+
+void Form1::mnuRedo_Click()
+{
+    m_commands.redo();
+}
+
+void Form1::updateUndoItems()
+{
+    const bool free = m_commands.mayTakeBack();
+    m_mnuUndo->setEnabled(free && m_workspace.history.canUndo());
+    m_mnuRedo->setEnabled(free && m_workspace.history.canRedo());
+}
+
 void Form1::layOutControls()
 {
     // At the window's own size, or with the item off, every control is where it was built;
@@ -438,6 +465,9 @@ void Form1::runAside(const std::function<void()> &work)
     if (m_closeDeferred) {
         m_closeDeferred = false;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        // Taken at the very next yield: a yield that skips its turn would leave the close to
+        // the next work aside, which defers it again.
+        m_lastTurn.invalidate();
     }
 }
 
@@ -449,6 +479,7 @@ void Form1::setCommandsEnabled(bool enabled)
         m_lastTurn.invalidate();
     for (QPushButton *b : {m_cmd[0], m_cmd[1], m_cmd[2], m_command1})
         b->setEnabled(enabled);
+    updateUndoItems();
 }
 
 void Form1::setBusyPointer(bool busy)

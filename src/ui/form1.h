@@ -75,6 +75,8 @@ public:
     void gotomyhp_Click();
     void openhelp_Click();
     void mnuFitWindow_Click();
+    void mnuUndo_Click();
+    void mnuRedo_Click();
 
     // CommandRunner
     bool yield() override;
@@ -104,6 +106,7 @@ protected:
 private:
     void buildWidgets();
     void buildMenus();
+    void updateUndoItems();
     void openFolderEntry(int row);
     void openFolder(const QString &target);
     void selectCurrentFolderRow();
@@ -138,6 +141,8 @@ private:
     QAction *m_tableUse = nullptr;
     QAction *m_hrLine = nullptr;
     QAction *m_fitWindow = nullptr;
+    QAction *m_mnuUndo = nullptr;
+    QAction *m_mnuRedo = nullptr;
     QHash<QWidget *, QRect> m_baseGeometry; // every control where the window's own size puts it
 
     QPointer<Form2> m_form2;

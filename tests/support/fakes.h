@@ -59,6 +59,20 @@ public:
         filters.append(filter);
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
+    QQueue<QString> folders;  // empty: cancelled
+    QStringList folderTitles; // each folder chooser's, with where it started after a "|"
+    QStringList saveTitles;
+    QString chooseFolder(const QString &title, const QString &start) override
+    {
+        folderTitles.append(title + u'|' + start);
+        return folders.isEmpty() ? QString() : folders.dequeue();
+    }
+    QString saveFileNameAs(const QString &title, const QString &filter,
+                           const QString &currentName) override
+    {
+        saveTitles.append(title);
+        return saveFileName(filter, currentName);
+    }
     std::optional<int> chooseItem(const QString &prompt, const QStringList &items) override
     {
         questions.append(prompt);

@@ -170,6 +170,33 @@ std::vector<ProfileFinder::Source> ProfileFinder::find(const QString &home,
     return out;
 }
 
+QString ProfileFinder::displayName(const QString &browser)
+{
+    static const struct
+    {
+        const char16_t *browser;
+        const char16_t *name;
+    } kNames[] = {{u"firefox", u"Firefox"},
+                  {u"firefox-esr", u"Firefox ESR"},
+                  {u"chromium", u"Chromium"},
+                  {u"google-chrome", u"Google Chrome"},
+                  {u"microsoft-edge", u"Microsoft Edge"},
+                  {u"brave", u"Brave"},
+                  {u"vivaldi", u"Vivaldi"}};
+    QString base = browser;
+    QString kind;
+    for (const QStringView suffix : {QStringView(u"-snap"), QStringView(u"-flatpak")}) {
+        if (browser.endsWith(suffix)) {
+            base.chop(suffix.size());
+            kind = suffix == u"-snap" ? QStringLiteral(" (Snap)") : QStringLiteral(" (Flatpak)");
+        }
+    }
+    for (const auto &n : kNames)
+        if (base == QStringView(n.browser))
+            return QString::fromUtf16(n.name) + kind;
+    return browser;
+}
+
 const ProfileFinder::Source *ProfileFinder::match(const std::vector<Source> &sources,
                                                   const QString &wanted)
 {

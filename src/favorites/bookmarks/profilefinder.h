@@ -22,6 +22,9 @@ struct Source
 std::vector<Source> find(const QString &home, const QString &configHome = {});
 // $XDG_CONFIG_HOME where it is an absolute path, home's .config otherwise.
 QString userConfigHome(const QString &home);
+// The browser as it names itself ("Firefox ESR", "Google Chrome", ...), its snap or flatpak
+// said after it; an unknown name as it is.
+QString displayName(const QString &browser);
 // "BROWSER" (its default profile) or "BROWSER:PROFILE" (by name or folder); nullptr when
 // nothing matches.
 const Source *match(const std::vector<Source> &sources, const QString &wanted);
