@@ -77,9 +77,9 @@ private slots:
                  (QList<QStringList>{{u"Google Chrome — 個人"_s, u"ファイルから..."_s}}));
         QCOMPARE(f.dialogs.questions, QStringList{u"取り込むブックマークを選んでください"_s});
         QCOMPARE(f.dialogs.folderTitles,
-                 QStringList{u"取り込む先 (空のフォルダーにはそのまま、ほかのフォルダーには中に"
-                             u"「Google Chrome 個人」を作ります)|"_s +
-                             home});
+                 QStringList{
+                     u"「Google Chrome 個人」の取り込み先 (空でないフォルダーには中に作ります)|"_s +
+                     home});
         QCOMPARE(f.dialogs.messages, QStringList{u"ブックマーク 3 件とフォルダー 3 個を「"_s +
                                                  target + u"」に取り込みました。"_s});
         QCOMPARE(f.ws().folderView.path(), target);

@@ -104,8 +104,7 @@ QString noBrowserBookmarks()
 
 QString importFolderTitle(const QString &sourceName)
 {
-    return QStringLiteral(
-               "取り込む先 (空のフォルダーにはそのまま、ほかのフォルダーには中に「%1」を作ります)")
+    return QStringLiteral("「%1」の取り込み先 (空でないフォルダーには中に作ります)")
         .arg(sourceName);
 }
 
