@@ -242,6 +242,30 @@ private slots:
         QTRY_VERIFY(!f.window->isVisible());
     }
 
+    // The batch leaves both copies of the preview whole: the add after it writes about its
+    // own section, not the page again.
+    void theFirstAddAfterTheBatchWritesOnlyItsSection()
+    {
+        test::WindowFixture f;
+        for (int folder = 0; folder < 4; ++folder)
+            for (int i = 0; i < 50; ++i)
+                f.tree.shortcut(u"R/F%1/s%2.url"_s.arg(folder).arg(i),
+                                "http://example.com/an/address/long/enough/to/fill/the/page");
+        f.tree.shortcut(u"R/one.url"_s, "http://one.example/");
+        f.start(f.tree.path(u"R"_s));
+        f.window->Command1_Click();
+        const qint64 whole = QFileInfo(f.preview).size();
+        QVERIFY(whole > 15000);
+        f.ws().shortcuts.setTicked(0, true);
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        const QByteArray added = Cp932Codec::encode(
+            u"■R<BR><BR>\r\n\r\n<a href='http://one.example/'\u3000target=''>\r\none\r\n</a>"
+            u"\r\n<BR><BR>\r\n"_s);
+        QVERIFY(test::readAll(f.preview).endsWith(added + "\r\n"));
+        QVERIFY2(f.window->commands().previewBytesWritten() <= added.size() + 2,
+                 QByteArray::number(f.window->commands().previewBytesWritten()).constData());
+    }
+
     void closingDuringTheBatchStopsIt()
     {
         test::WindowFixture f;

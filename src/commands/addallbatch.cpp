@@ -90,7 +90,7 @@ private:
     bool visitFolder(const Entry &entry, int cell);
     bool enter(const FolderScan &scan, int cell);
     void letGo(size_t e);
-    void letGoOfAll();
+    void letGoOfAll(bool catchUpPreview);
 
     // Folders more than the depth below the entry are passed over, and the walk goes on with
     // the rest; -1 passes over the entry itself, below -1 nothing.
@@ -142,9 +142,9 @@ bool BatchWalk::run()
         if (!m_lookAgain)
             letGo(e);
     }
-    letGoOfAll();
-    m_commands.writePagePreview();
+    const bool written = m_commands.writePagePreview();
     m_commands.showPreview();
+    letGoOfAll(written);
     return true;
 }
 
@@ -276,12 +276,20 @@ void BatchWalk::letGo(size_t e)
     m_scanned[e] = Entry(); // its folders are done with
 }
 
-void BatchWalk::letGoOfAll()
+void BatchWalk::letGoOfAll(bool catchUpPreview)
 {
-    // What the walk read and scanned is a whole tree's worth: freeing it takes frames.
+    // What the walk read and scanned is a whole tree's worth: freeing it takes frames. The
+    // preview's spare takes the whole page meanwhile, so that the first add after the batch
+    // writes its own section only, not the page.
     m_runner.runAside([&] {
-        m_ahead.reset();
-        m_scanned.clear();
+        runShared(m_runner.pool(), 1, catchUpPreview ? 2 : 1, [&](size_t task) {
+            if (task == 0) {
+                m_ahead.reset();
+                m_scanned.clear();
+            } else {
+                m_commands.catchUpPreview();
+            }
+        });
     });
 }
 

@@ -11,6 +11,7 @@
 #include "platform/cp932codec.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
+#include "platform/platformlog.h"
 #include "platform/shell.h"
 
 #include <QCoreApplication>
@@ -57,17 +58,31 @@ bool PageCommands::writePagePreview(const QString &tail)
 {
     if (m_services.previewFile.isEmpty())
         return true;
-    const PageText &page = m_workspace.page;
     IoResult r;
     // After a batch the page is encoded and written whole, which takes longer than a frame,
     // so that runs aside. No input runs meanwhile, so the page it reads stays as it is.
-    m_services.runner.runAside([&] {
-        QByteArray rest = page.encodedRest();
-        Cp932Codec::encodeAppend(tail, rest);
-        rest.append("\r\n", 2);
-        r = m_preview.write(page.encoded(), rest, page.generation());
-    });
+    m_services.runner.runAside([&] { r = writePageNow(tail); });
     return reportPreview(r);
+}
+
+IoResult PageCommands::writePageNow(const QString &tail)
+{
+    const PageText &page = m_workspace.page;
+    QByteArray rest = page.encodedRest();
+    Cp932Codec::encodeAppend(tail, rest);
+    rest.append("\r\n", 2);
+    return m_preview.write(page.encoded(), rest, page.generation());
+}
+
+void PageCommands::catchUpPreview()
+{
+    if (m_services.previewFile.isEmpty())
+        return;
+    // The same page once more: it goes into the spare, which then holds all of it as well.
+    // A failure only leaves the next write whole, as it would have been.
+    const IoResult r = writePageNow({});
+    if (!r.ok)
+        qCDebug(lcPlatform) << "preview: the spare was not brought up to date:" << r.error;
 }
 
 bool PageCommands::reportPreview(const IoResult &r)

@@ -62,6 +62,10 @@ public:
     // The page goes in as it was encoded while it grew, and only what the file lacks is
     // written.
     bool writePagePreview(const QString &tail = {});
+    // After a whole page was written: writes it into the preview's spare too, where it is
+    // called (aside, from any one thread while nothing else touches the page or the
+    // preview), so that the next write of the page writes only what it adds. Reports nothing.
+    void catchUpPreview();
     // What the last preview write put into the file, in bytes.
     qint64 previewBytesWritten() const { return m_preview.bytesWritten(); }
     void showPreview();
@@ -79,6 +83,7 @@ public:
 private:
     bool addTicked();
     bool reportPreview(const IoResult &r);
+    IoResult writePageNow(const QString &tail);
 
     Workspace &m_workspace;
     Services m_services;
