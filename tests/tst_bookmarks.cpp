@@ -781,6 +781,10 @@ void TestBookmarks::safeNames_data()
         << QString(83, u'あ') + QStringLiteral("e\u0301\u0301") << u""_s << QString(83, u'あ');
     QTest::newRow("robustness: half a surrogate pair")
         << QString(QChar(0xD800)) + u'x' << u""_s << u"\uFFFDx"_s;
+    // Qt's grapheme boundaries fall inside this pair after a Myanmar letter: the cut keeps the
+    // pair whole or leaves it out, never half of it.
+    QTest::newRow("robustness: the cut falls inside a surrogate pair")
+        << QString(245, u'a') + u"\u1020\U0001F600b"_s << u""_s << QString(245, u'a') + u"\u1020"_s;
 }
 
 void TestBookmarks::safeNames()
