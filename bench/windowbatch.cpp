@@ -1,6 +1,7 @@
 // The window's batch with real widgets, offscreen: its time, the longest gap between two
 // turns of the event loop, and then single adds of a 20-shortcut folder to the full page.
 #include "commands/consoleservices.h"
+#include "linkcheck/transport.h"
 #include "support/fakes.h"
 #include "ui/form1.h"
 
@@ -70,11 +71,13 @@ int main(int argc, char *argv[])
     QTemporaryDir scratch;
     ConsoleDialogs dialogs;
     NoShell shell;
+    NetworkTransport linkTransport; // never used: nothing is checked
     TimedForm1 window({dialogs, shell,
                        [](QWidget *parent, std::function<void(const QUrl &)>) {
                            return std::make_unique<test::FakeBrowser>(parent);
                        },
-                       scratch.filePath(QStringLiteral("temp.html")), QString()});
+                       scratch.filePath(QStringLiteral("temp.html")), QString(), linkTransport,
+                       scratch.filePath(QStringLiteral("linkcheck.tsv"))});
     window.Form_Load(QDir(args.at(1)).absolutePath());
     window.show();
     QCoreApplication::processEvents();

@@ -6,10 +6,12 @@
 #include "commandrunner.h"
 #include "commandview.h"
 #include "consoleservices.h"
+#include "linkcheckcommandline.h"
 #include "pagecommands.h"
 #include "workspace.h"
 
 #include "favorites/shortcutreader.h"
+#include "linkcheck/checkcache.h"
 #include "page/depthtext.h"
 #include "page/pagefile.h"
 #include "page/pagetext.h"
@@ -257,6 +259,7 @@ struct BatchOptions
     bool bothSides = false;
     std::optional<QString> image;
     std::optional<QString> target;
+    bool leaveOutDead = false;
 };
 
 int runBatch(const BatchOptions &options)
@@ -296,6 +299,14 @@ int runBatch(const BatchOptions &options)
     s.useRule = options.rule;
     if (options.tickAll)
         workspace.shortcuts.flipAllTicks();
+    if (options.leaveOutDead) {
+        QSet<QString> dead;
+        for (const LinkResult &r : CheckCache::load())
+            if (r.verdict == Verdict::dead)
+                dead.insert(r.address);
+        commands.writer().setLeaveOut(
+            [dead](const QString &address) { return dead.contains(address); });
+    }
 
     batch.Command1_Click();
 
@@ -417,16 +428,21 @@ struct ProgramOptions
         QStringLiteral("target"),
         QCoreApplication::translate("CommandLine", "Target attribute of every link."),
         QStringLiteral("TEXT")};
+    const QCommandLineOption leaveOutDead{
+        QStringLiteral("leave-out-dead"),
+        QCoreApplication::translate(
+            "CommandLine", "Leave out the shortcuts that the last link check found dead.")};
     const QString m_folderText =
         QCoreApplication::translate("CommandLine", "The folder to open in the window.");
     const BookmarkCommandLine::Options bookmarks = addOptions();
+    const LinkCheckCommandLine::Options checks = LinkCheckCommandLine::addOptions(parser);
 
     BookmarkCommandLine::Options addOptions()
     {
         parser.setApplicationDescription(QCoreApplication::translate(
             "CommandLine", "Turns a Favorites folder tree into one HTML link-collection page."));
-        parser.addOptions(
-            {batch, output, depth, tickAll, table, rule, mark, subMark, bothSides, image, target});
+        parser.addOptions({batch, output, depth, tickAll, table, rule, mark, subMark, bothSides,
+                           image, target, leaveOutDead});
         BookmarkCommandLine::Options o = BookmarkCommandLine::addOptions(parser);
         parser.addPositionalArgument(QStringLiteral("folder"), m_folderText,
                                      QStringLiteral("[FOLDER]"));
@@ -442,10 +458,32 @@ struct ProgramOptions
             QCoreApplication::translate("QCommandLineParser",
                                         "Displays help including Qt specific options."));
         HelpRows rows;
-        for (const QCommandLineOption *o :
-             {&help, &helpAll, &version, &batch, &output, &depth, &tickAll, &table, &rule, &mark,
-              &subMark, &bothSides, &image, &target, &bookmarks.list, &bookmarks.import,
-              &bookmarks.to, &bookmarks.exportFolder}) {
+        for (const QCommandLineOption *o : {&help,
+                                            &helpAll,
+                                            &version,
+                                            &batch,
+                                            &output,
+                                            &depth,
+                                            &tickAll,
+                                            &table,
+                                            &rule,
+                                            &mark,
+                                            &subMark,
+                                            &bothSides,
+                                            &image,
+                                            &target,
+                                            &leaveOutDead,
+                                            &bookmarks.list,
+                                            &bookmarks.import,
+                                            &bookmarks.to,
+                                            &bookmarks.exportFolder,
+                                            &checks.check,
+                                            &checks.report,
+                                            &checks.jobs,
+                                            &checks.perHost,
+                                            &checks.timeout,
+                                            &checks.moveDeadTo,
+                                            &checks.updateMoved}) {
             QStringList names;
             for (const QString &n : o->names())
                 names.append((n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n);
@@ -466,9 +504,10 @@ struct ProgramOptions
     }
 
     // The options of --batch, which nothing else takes.
-    std::array<const QCommandLineOption *, 9> batchOnly() const
+    std::array<const QCommandLineOption *, 10> batchOnly() const
     {
-        return {&depth, &tickAll, &table, &rule, &mark, &subMark, &bothSides, &image, &target};
+        return {&depth,   &tickAll,   &table, &rule,   &mark,
+                &subMark, &bothSides, &image, &target, &leaveOutDead};
     }
 
     // Whether these arguments open the window: they are checked here without a language,
@@ -477,7 +516,8 @@ struct ProgramOptions
     {
         if (!parser.parse(own) || parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) ||
             parser.isSet(version) || BookmarkCommandLine::isSet(parser, bookmarks) ||
-            parser.isSet(batch) || parser.isSet(output) || parser.positionalArguments().size() > 1)
+            LinkCheckCommandLine::isSet(parser, checks) || parser.isSet(batch) ||
+            parser.isSet(output) || parser.positionalArguments().size() > 1)
             return false;
         for (const QCommandLineOption *o : batchOnly())
             if (parser.isSet(*o))
@@ -514,6 +554,7 @@ int runBatchOptions(ProgramOptions &o)
         options.depth = read.depth;
     }
     options.tickAll = parser.isSet(o.tickAll);
+    options.leaveOutDead = parser.isSet(o.leaveOutDead);
     options.table = parser.isSet(o.table);
     options.rule = parser.isSet(o.rule);
     options.bothSides = parser.isSet(o.bothSides);
@@ -551,6 +592,22 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
         QCoreApplication::translate("CommandLine", "%1 is an option of the window only");
     const QString goesWithBatch =
         QCoreApplication::translate("CommandLine", "--%1 goes with --batch");
+    if (LinkCheckCommandLine::isSet(parser, o.checks)) {
+        if (parser.isSet(o.batch) || BookmarkCommandLine::isSet(parser, o.bookmarks))
+            return fail(QCoreApplication::translate(
+                "CommandLine",
+                "--check-links goes with neither --batch nor the bookmark commands"));
+        if (parser.isSet(o.output))
+            return fail(goesWithBatch.arg(o.output.names().constFirst()));
+        for (const QCommandLineOption *option : o.batchOnly())
+            if (parser.isSet(*option))
+                return fail(QCoreApplication::translate("CommandLine",
+                                                        "--%1 does not go with --check-links")
+                                .arg(option->names().constFirst()));
+        if (!split.toolkit.isEmpty())
+            return fail(toolkitOnly.arg(split.toolkit.constFirst()));
+        return LinkCheckCommandLine::run(parser, o.checks);
+    }
     if (BookmarkCommandLine::isSet(parser, o.bookmarks)) {
         if (parser.isSet(o.batch))
             return fail(QCoreApplication::translate(
