@@ -528,6 +528,12 @@ void TestBookmarks::readsReferencesAndEncodings_data()
                         "Aq&#x10FFFD;r&#1114109;</A>\n")
         << L({"p\U0010FFFDAq\U0010FFFDr\U0010FFFD = https://p.example/%F4%8F%BF%BDA"});
 
+    // U+FEFF is no byte-order mark inside an address: it is encoded like any other character.
+    QTest::newRow("robustness: a zero-width no-break space in an address")
+        << bookmarkList("<DT><A HREF=\"https://z.example/a&#xFEFF;b\">z</A>\n"
+                        "<DT><A HREF=\"x:a  \xEF\xBB\xBF  \">y</A>\n")
+        << L({"z = https://z.example/a%EF%BB%BFb", "y = x:a  %EF%BB%BF"});
+
     const QByteArray japanese =
         bookmarkList("<DT><H3 ADD_DATE=\"1700000000\">日本語</H3>\n<DL><p>\n"
                      "<DT><A HREF=\"https://例え.jp/\" ADD_DATE=\"1700000100\">ページ 😀</A>\n"
@@ -775,6 +781,10 @@ void TestBookmarks::safeNames_data()
         << QString(83, u'あ') + QStringLiteral("e\u0301\u0301") << u""_s << QString(83, u'あ');
     QTest::newRow("robustness: half a surrogate pair")
         << QString(QChar(0xD800)) + u'x' << u""_s << u"\uFFFDx"_s;
+    // Qt's grapheme boundaries fall inside this pair after a Myanmar letter: the cut keeps the
+    // pair whole or leaves it out, never half of it.
+    QTest::newRow("robustness: the cut falls inside a surrogate pair")
+        << QString(245, u'a') + u"\u1020\U0001F600b"_s << u""_s << QString(245, u'a') + u"\u1020"_s;
 }
 
 void TestBookmarks::safeNames()

@@ -768,7 +768,8 @@ private slots:
         QStringList menus;
         for (QAction *a : f.window->menuBar()->actions())
             menus.append(a->text());
-        QCOMPARE(menus, (QStringList{u"&FILE"_s, u"&EDIT"_s, u"&OPTION"_s, u"&HELP"_s}));
+        QCOMPARE(menus,
+                 (QStringList{u"&FILE"_s, u"&EDIT"_s, u"&OPTION"_s, u"&TOOL"_s, u"&HELP"_s}));
         QCOMPARE(f.action("mnuUndo")->text(), u"元に戻す"_s);
         QCOMPARE(f.action("mnuUndo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
         QCOMPARE(f.action("mnuRedo")->text(), u"やり直し"_s);

@@ -18,20 +18,19 @@ class PageHistoryTest : public QObject
     Q_OBJECT
 
 private slots:
-    // The steps keep within their bound, the oldest going first, and the newest stays
-    // whatever its size.
+    // Pages replaced one after the other: the steps keep within their bound, the oldest going
+    // first, and the newest stays whatever its size.
     void keepsWithinItsBound_data()
     {
         QTest::addColumn<qsizetype>("bound");    // bytes
         QTest::addColumn<QList<int>>("sizes");   // characters of each page, first to last
         QTest::addColumn<int>("undoable");       // steps kept
         QTest::addColumn<QString>("oldestKept"); // the letter of the oldest page still there
-        const QList<int> tenOfHundred{100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
-        QTest::newRow("all fit") << qsizetype(4000) << tenOfHundred << 10 << QStringLiteral("a");
-        QTest::newRow("room for four")
-            << qsizetype(800) << tenOfHundred << 4 << QStringLiteral("g");
+        const QList<int> hundreds{100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+        QTest::newRow("all fit") << qsizetype(4000) << hundreds << 10 << QStringLiteral("a");
+        QTest::newRow("room for four") << qsizetype(800) << hundreds << 4 << QStringLiteral("g");
         QTest::newRow("room for none: the newest stays")
-            << qsizetype(10) << tenOfHundred << 1 << QStringLiteral("j");
+            << qsizetype(10) << hundreds << 1 << QStringLiteral("j");
         QTest::newRow("one large old page goes")
             << qsizetype(1000) << QList<int>{1000, 10, 10, 10} << 2 << QStringLiteral("b");
     }
@@ -42,49 +41,80 @@ private slots:
         QFETCH(int, undoable);
         QFETCH(QString, oldestKept);
         PageHistory history(bound);
-        QString page = text(u'a', sizes[0]);
+        PageText page;
+        page.setText(text(u'a', sizes[0]));
         for (int i = 1; i < sizes.size(); ++i) {
-            history.begin(page);
-            page = text(QChar(u'a' + i), sizes[i]);
-            history.end(page);
-            QVERIFY(history.undoSteps() == 1 || history.bytes() <= bound);
+            const PageHistory::Step step(history, page);
+            page.setText(text(QChar(u'a' + i), sizes[i]));
         }
+        QVERIFY(history.undoSteps() == 1 || history.bytes() <= bound);
         QCOMPARE(history.undoSteps(), undoable);
-        QString oldest = page;
+        const QString last = page.text();
         while (history.canUndo())
-            oldest = history.undo(oldest);
-        QCOMPARE(oldest.left(1), oldestKept);
+            history.undo(page);
+        QCOMPARE(page.text().left(1), oldestKept);
         // Everything taken back can be redone, up to the last page.
         while (history.canRedo())
-            oldest = history.redo(oldest);
-        QCOMPARE(oldest, page);
+            history.redo(page);
+        QCOMPARE(page.text(), last);
     }
 
-    void nestedCommandsMakeOneStepAndUnchangedPagesNone()
+    // An add only appends: its step is the page's length, and costs nothing until it is taken
+    // back; nested commands make one step, and an unchanged page none.
+    void appendsAndNestedCommands()
     {
         PageHistory history;
         int told = 0;
         history.onChanged = [&] { ++told; };
-        history.begin(QStringLiteral("h"));
-        history.end(QStringLiteral("h")); // nothing changed
+        PageText page;
+        page.setText(QStringLiteral("h"));
+        {
+            const PageHistory::Step step(history, page);
+        }
+        {
+            const PageHistory::Step step(history, page);
+            page.setText(QStringLiteral("h")); // the same text again
+        }
         QVERIFY(!history.canUndo());
         QCOMPARE(told, 0);
-        history.begin(QStringLiteral("h"));
-        history.begin(QStringLiteral("h"));
-        history.end(QStringLiteral("h1"));
-        history.begin(QStringLiteral("h1"));
-        history.end(QStringLiteral("h12"));
-        QVERIFY(!history.canUndo()); // the batch is still running
-        history.end(QStringLiteral("h12"));
+        {
+            const PageHistory::Step batch(history, page);
+            for (const char *add : {"1", "2"}) {
+                const PageHistory::Step step(history, page);
+                page.append(QString::fromLatin1(add));
+            }
+            QVERIFY(!history.canUndo()); // the batch still runs
+        }
         QCOMPARE(history.undoSteps(), 1);
+        QCOMPARE(history.bytes(), qsizetype(0));
         QCOMPARE(told, 1);
-        QCOMPARE(history.undo(QStringLiteral("h12")), QStringLiteral("h"));
-        QCOMPARE(history.redoSteps(), 1);
+        history.undo(page);
+        QCOMPARE(page.text(), QStringLiteral("h"));
+        QCOMPARE(history.bytes(), qsizetype(4)); // the two characters to redo
+        QCOMPARE(page.encoded(), QByteArray("h"));
+        history.redo(page);
+        QCOMPARE(page.text(), QStringLiteral("h12"));
+        QCOMPARE(page.encoded(), QByteArray("h12"));
+        // Appended to and then replaced in one command: back to the page it began with.
+        {
+            const PageHistory::Step step(history, page);
+            page.append(QStringLiteral("3"));
+            page.startOver();
+        }
+        QCOMPARE(page.text(), PageText::header());
+        history.undo(page);
+        QCOMPARE(page.text(), QStringLiteral("h12"));
+        QVERIFY(history.canRedo());
         // A new step forgets what was taken back.
-        history.begin(QStringLiteral("h"));
-        history.end(QStringLiteral("hx"));
+        {
+            const PageHistory::Step step(history, page);
+            page.append(QStringLiteral("x"));
+        }
         QVERIFY(!history.canRedo());
-        QCOMPARE(history.bytes(), qsizetype(2));
+        history.undo(page);
+        history.undo(page);
+        QCOMPARE(page.text(), QStringLiteral("h"));
+        QVERIFY(!history.canUndo());
     }
 };
 

@@ -394,6 +394,110 @@
         <source>interrupted</source>
         <translation>中断しました</translation>
     </message>
+    <message>
+        <source>Leave out the shortcuts that the last link check found dead.</source>
+        <translation>前回のリンク検査でリンク切れだったショートカットを除きます。</translation>
+    </message>
+    <message>
+        <source>--check-links goes with neither --batch nor the bookmark commands</source>
+        <translation>--check-links は --batch ともブックマークのコマンドとも一緒に使えません</translation>
+    </message>
+    <message>
+        <source>--%1 does not go with --check-links</source>
+        <translation>--%1 は --check-links と一緒に使えません</translation>
+    </message>
+    <message>
+        <source>Check the links of SOURCE: a folder (every shortcut of its tree) or a saved page (its links).</source>
+        <translation>SOURCE のリンクを調べます。フォルダー（その下のすべてのショートカット）か保存したページ（そのリンク）です。</translation>
+    </message>
+    <message>
+        <source>Write every row as CSV to FILE (- for standard output).</source>
+        <translation>すべての行を CSV で FILE に書きます（- で標準出力）。</translation>
+    </message>
+    <message>
+        <source>Requests at once (32).</source>
+        <translation>同時に送る要求の数（32）。</translation>
+    </message>
+    <message>
+        <source>Requests at once to one host (4).</source>
+        <translation>一つのホストへ同時に送る要求の数（4）。</translation>
+    </message>
+    <message>
+        <source>Seconds each request may take (15).</source>
+        <translation>一つの要求を待つ秒数（15）。</translation>
+    </message>
+    <message>
+        <source>Move each dead shortcut into FOLDER, under its path in SOURCE, never replacing a file.</source>
+        <translation>リンク切れのショートカットを、SOURCE の中と同じパスで FOLDER へ移します。ファイルを上書きしません。</translation>
+    </message>
+    <message>
+        <source>Write each moved shortcut&apos;s new address into it.</source>
+        <translation>移転したショートカットに新しいアドレスを書き込みます。</translation>
+    </message>
+    <message>
+        <source>--%1 goes with --check-links</source>
+        <translation>--%1 は --check-links と一緒に使います</translation>
+    </message>
+    <message>
+        <source>--jobs takes a whole number from 1 to 1000</source>
+        <translation>--jobs には 1 から 1000 までの整数を指定します</translation>
+    </message>
+    <message>
+        <source>--per-host takes a whole number from 1 to 1000</source>
+        <translation>--per-host には 1 から 1000 までの整数を指定します</translation>
+    </message>
+    <message>
+        <source>--timeout takes seconds, more than 0 and at most 3600</source>
+        <translation>--timeout には 0 より大きく 3600 以下の秒数を指定します</translation>
+    </message>
+    <message>
+        <source>no such folder or page file: %1</source>
+        <translation>フォルダーもページファイルもありません: %1</translation>
+    </message>
+    <message>
+        <source>--%1 needs a folder to check</source>
+        <translation>--%1 には調べるフォルダーが必要です</translation>
+    </message>
+    <message>
+        <source>not a folder: %1</source>
+        <translation>フォルダーではありません: %1</translation>
+    </message>
+    <message>
+        <source>the results are not kept: %1</source>
+        <translation>結果を保存できません: %1</translation>
+    </message>
+    <message>
+        <source>cannot write the report to standard output</source>
+        <translation>レポートを標準出力に書けません</translation>
+    </message>
+    <message>
+        <source>cannot write the report: %1</source>
+        <translation>レポートを書けません: %1</translation>
+    </message>
+    <message>
+        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped (%8 s)</source>
+        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7（%8 秒）</translation>
+    </message>
+    <message>
+        <source>; stopped after %1 of %2 addresses</source>
+        <translation>。アドレス %2 件のうち %1 件で中止しました</translation>
+    </message>
+    <message>
+        <source>moved: %1 -&gt; %2</source>
+        <translation>移しました: %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>cannot move %1: %2</source>
+        <translation>%1 を移せません: %2</translation>
+    </message>
+    <message>
+        <source>updated: %1 -&gt; %2</source>
+        <translation>書き換えました: %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>cannot update %1: %2</source>
+        <translation>%1 を書き換えられません: %2</translation>
+    </message>
 </context>
 <context>
     <name>Files</name>

@@ -6,10 +6,12 @@
 #include "commandrunner.h"
 #include "commandview.h"
 #include "consoleservices.h"
+#include "linkcheckcommandline.h"
 #include "pagecommands.h"
 #include "workspace.h"
 
 #include "favorites/shortcutreader.h"
+#include "linkcheck/checkcache.h"
 #include "page/depthtext.h"
 #include "page/pagefile.h"
 #include "page/pagetext.h"
@@ -257,6 +259,7 @@ struct BatchOptions
     bool bothSides = false;
     std::optional<QString> image;
     std::optional<QString> target;
+    bool leaveOutDead = false;
 };
 
 int runBatch(const BatchOptions &options)
@@ -271,10 +274,9 @@ int runBatch(const BatchOptions &options)
 
     const QString folder = FileSystem::absoluteNormalised(options.folder);
     if (!FileSystem::isFolder(folder)) {
-        printLine(stderr, QStringLiteral("orvanta: ") +
-                              QCoreApplication::translate("CommandLine", "no such folder: %1")
-                                  .arg(options.folder));
-        return 1;
+        return reportFailure(
+            1,
+            QCoreApplication::translate("CommandLine", "no such folder: %1").arg(options.folder));
     }
     commands.Form_Load(folder);
 
@@ -297,19 +299,23 @@ int runBatch(const BatchOptions &options)
     s.useRule = options.rule;
     if (options.tickAll)
         workspace.shortcuts.flipAllTicks();
+    if (options.leaveOutDead) {
+        QSet<QString> dead;
+        for (const LinkResult &r : CheckCache::load())
+            if (r.verdict == Verdict::dead)
+                dead.insert(r.address);
+        commands.writer().setLeaveOut(
+            [dead](const QString &address) { return dead.contains(address); });
+    }
 
     batch.Command1_Click();
 
     if (options.output == u"-") {
         const QByteArray bytes = PageFile::bytes(workspace.page.text(), PageText::footer());
-        const bool ok = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
-                            size_t(bytes.size()) &&
-                        std::fflush(stdout) == 0;
-        if (!ok)
-            printLine(stderr, QStringLiteral("orvanta: ") +
-                                  QCoreApplication::translate(
-                                      "CommandLine", "cannot write the page to standard output"));
-        return ok ? 0 : 1;
+        if (!writeToStandardOutput(bytes))
+            return reportFailure(1, QCoreApplication::translate(
+                                        "CommandLine", "cannot write the page to standard output"));
+        return 0;
     }
     return commands.saveTo(options.output) ? 0 : 1;
 }
@@ -422,16 +428,21 @@ struct ProgramOptions
         QStringLiteral("target"),
         QCoreApplication::translate("CommandLine", "Target attribute of every link."),
         QStringLiteral("TEXT")};
+    const QCommandLineOption leaveOutDead{
+        QStringLiteral("leave-out-dead"),
+        QCoreApplication::translate(
+            "CommandLine", "Leave out the shortcuts that the last link check found dead.")};
     const QString m_folderText =
         QCoreApplication::translate("CommandLine", "The folder to open in the window.");
     const BookmarkCommandLine::Options bookmarks = addOptions();
+    const LinkCheckCommandLine::Options checks = LinkCheckCommandLine::addOptions(parser);
 
     BookmarkCommandLine::Options addOptions()
     {
         parser.setApplicationDescription(QCoreApplication::translate(
             "CommandLine", "Turns a Favorites folder tree into one HTML link-collection page."));
-        parser.addOptions(
-            {batch, output, depth, tickAll, table, rule, mark, subMark, bothSides, image, target});
+        parser.addOptions({batch, output, depth, tickAll, table, rule, mark, subMark, bothSides,
+                           image, target, leaveOutDead});
         BookmarkCommandLine::Options o = BookmarkCommandLine::addOptions(parser);
         parser.addPositionalArgument(QStringLiteral("folder"), m_folderText,
                                      QStringLiteral("[FOLDER]"));
@@ -447,10 +458,32 @@ struct ProgramOptions
             QCoreApplication::translate("QCommandLineParser",
                                         "Displays help including Qt specific options."));
         HelpRows rows;
-        for (const QCommandLineOption *o :
-             {&help, &helpAll, &version, &batch, &output, &depth, &tickAll, &table, &rule, &mark,
-              &subMark, &bothSides, &image, &target, &bookmarks.list, &bookmarks.import,
-              &bookmarks.to, &bookmarks.exportFolder}) {
+        for (const QCommandLineOption *o : {&help,
+                                            &helpAll,
+                                            &version,
+                                            &batch,
+                                            &output,
+                                            &depth,
+                                            &tickAll,
+                                            &table,
+                                            &rule,
+                                            &mark,
+                                            &subMark,
+                                            &bothSides,
+                                            &image,
+                                            &target,
+                                            &leaveOutDead,
+                                            &bookmarks.list,
+                                            &bookmarks.import,
+                                            &bookmarks.to,
+                                            &bookmarks.exportFolder,
+                                            &checks.check,
+                                            &checks.report,
+                                            &checks.jobs,
+                                            &checks.perHost,
+                                            &checks.timeout,
+                                            &checks.moveDeadTo,
+                                            &checks.updateMoved}) {
             QStringList names;
             for (const QString &n : o->names())
                 names.append((n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n);
@@ -471,9 +504,10 @@ struct ProgramOptions
     }
 
     // The options of --batch, which nothing else takes.
-    std::array<const QCommandLineOption *, 9> batchOnly() const
+    std::array<const QCommandLineOption *, 10> batchOnly() const
     {
-        return {&depth, &tickAll, &table, &rule, &mark, &subMark, &bothSides, &image, &target};
+        return {&depth,   &tickAll,   &table, &rule,   &mark,
+                &subMark, &bothSides, &image, &target, &leaveOutDead};
     }
 
     // Whether these arguments open the window: they are checked here without a language,
@@ -482,7 +516,8 @@ struct ProgramOptions
     {
         if (!parser.parse(own) || parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) ||
             parser.isSet(version) || BookmarkCommandLine::isSet(parser, bookmarks) ||
-            parser.isSet(batch) || parser.isSet(output) || parser.positionalArguments().size() > 1)
+            LinkCheckCommandLine::isSet(parser, checks) || parser.isSet(batch) ||
+            parser.isSet(output) || parser.positionalArguments().size() > 1)
             return false;
         for (const QCommandLineOption *o : batchOnly())
             if (parser.isSet(*o))
@@ -491,10 +526,10 @@ struct ProgramOptions
     }
 };
 
+// A wrong command line: its one line, and the status of a usage error.
 int failWith(const QString &message)
 {
-    printLine(stderr, QStringLiteral("orvanta: ") + message);
-    return 2;
+    return reportFailure(2, message);
 }
 
 // The batch's options as given, checked; then the batch.
@@ -519,6 +554,7 @@ int runBatchOptions(ProgramOptions &o)
         options.depth = read.depth;
     }
     options.tickAll = parser.isSet(o.tickAll);
+    options.leaveOutDead = parser.isSet(o.leaveOutDead);
     options.table = parser.isSet(o.table);
     options.rule = parser.isSet(o.rule);
     options.bothSides = parser.isSet(o.bothSides);
@@ -536,11 +572,8 @@ int runBatchOptions(ProgramOptions &o)
 int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
 {
     QCommandLineParser &parser = o.parser;
-    const QString appName = QStringLiteral("orvanta");
-    if (!parser.parse(split.own)) {
-        printLine(stderr, appName + QStringLiteral(": ") + parser.errorText());
-        return 2;
-    }
+    if (!parser.parse(split.own))
+        return reportFailure(2, parser.errorText());
     const bool helpAll = parser.isSet(QStringLiteral("help-all"));
     if (parser.isSet(o.help) || helpAll) {
         QString help = o.helpText().trimmed();
@@ -559,6 +592,22 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
         QCoreApplication::translate("CommandLine", "%1 is an option of the window only");
     const QString goesWithBatch =
         QCoreApplication::translate("CommandLine", "--%1 goes with --batch");
+    if (LinkCheckCommandLine::isSet(parser, o.checks)) {
+        if (parser.isSet(o.batch) || BookmarkCommandLine::isSet(parser, o.bookmarks))
+            return fail(QCoreApplication::translate(
+                "CommandLine",
+                "--check-links goes with neither --batch nor the bookmark commands"));
+        if (parser.isSet(o.output))
+            return fail(goesWithBatch.arg(o.output.names().constFirst()));
+        for (const QCommandLineOption *option : o.batchOnly())
+            if (parser.isSet(*option))
+                return fail(QCoreApplication::translate("CommandLine",
+                                                        "--%1 does not go with --check-links")
+                                .arg(option->names().constFirst()));
+        if (!split.toolkit.isEmpty())
+            return fail(toolkitOnly.arg(split.toolkit.constFirst()));
+        return LinkCheckCommandLine::run(parser, o.checks);
+    }
     if (BookmarkCommandLine::isSet(parser, o.bookmarks)) {
         if (parser.isSet(o.batch))
             return fail(QCoreApplication::translate(

@@ -190,7 +190,7 @@ bool PageCommands::undo()
     PageHistory &history = m_workspace.history;
     if (!mayTakeBack() || !history.canUndo())
         return false;
-    m_workspace.page.setText(history.undo(m_workspace.page.text()));
+    history.undo(m_workspace.page);
     writePagePreview();
     showPreview();
     return true;
@@ -201,7 +201,7 @@ bool PageCommands::redo()
     PageHistory &history = m_workspace.history;
     if (!mayTakeBack() || !history.canRedo())
         return false;
-    m_workspace.page.setText(history.redo(m_workspace.page.text()));
+    history.redo(m_workspace.page);
     writePagePreview();
     showPreview();
     return true;

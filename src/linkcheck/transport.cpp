@@ -85,8 +85,19 @@ private:
         QMetaObject::invokeMethod(
             reply,
             [reply] {
-                if (!reply->isFinished())
-                    reply->abort();
+                if (reply->isFinished()) {
+                    reply->deleteLater();
+                    return;
+                }
+                // An error status is an error the reply reports on its own, soon: stopped in
+                // between, it complains. Its page is short; it ends, then goes.
+                const int status =
+                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                if (reply->error() != QNetworkReply::NoError || status >= 400) {
+                    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+                    return;
+                }
+                reply->abort();
                 reply->deleteLater();
             },
             Qt::QueuedConnection);

@@ -1,54 +1,83 @@
 #include "pagehistory.h"
 
+#include <utility>
+
 namespace orvanta {
 
-void PageHistory::begin(const QString &current)
+void PageHistory::begin(PageText &page)
 {
-    if (m_depth++ == 0)
-        m_before = current;
+    if (m_depth++ > 0)
+        return;
+    m_generation = page.generation();
+    m_length = page.text().size();
+    page.keepReplaced(true);
 }
 
-void PageHistory::end(const QString &current)
+void PageHistory::end(PageText &page)
 {
     if (m_depth == 0 || --m_depth > 0)
         return;
-    QString before = std::move(m_before);
-    m_before.clear();
-    if (before == current)
+    Entry entry{Entry::Truncate, m_length, {}};
+    if (page.wasReplaced()) {
+        // What was appended before the first replacement goes too: the page as it began.
+        QString before = page.takeReplaced();
+        before.truncate(m_length);
+        entry = {Entry::Replace, 0, std::move(before)};
+    }
+    page.keepReplaced(false);
+    const bool unchanged = entry.kind == Entry::Truncate
+                               ? page.generation() == m_generation && page.text().size() == m_length
+                               : entry.text == page.text();
+    if (unchanged)
         return;
-    for (const QString &t : m_redo)
-        m_bytes -= sizeOf(t);
+    for (const Entry &e : m_redo)
+        m_bytes -= e.bytes();
     m_redo.clear();
-    m_bytes += sizeOf(before);
-    m_undo.push_back(std::move(before));
-    keepWithinBound();
+    push(m_undo, std::move(entry));
     changed();
 }
 
-QString PageHistory::undo(const QString &current)
+PageHistory::Entry PageHistory::apply(Entry entry, PageText &page)
+{
+    switch (entry.kind) {
+    case Entry::Truncate: {
+        Entry back{Entry::Append, 0, page.text().mid(entry.length)};
+        page.truncate(entry.length);
+        return back;
+    }
+    case Entry::Append: {
+        Entry back{Entry::Truncate, page.text().size(), {}};
+        page.append(entry.text);
+        return back;
+    }
+    case Entry::Replace:
+        break;
+    }
+    Entry back{Entry::Replace, 0, page.text()};
+    page.setText(entry.text);
+    return back;
+}
+
+void PageHistory::undo(PageText &page)
 {
     if (m_undo.empty())
-        return current;
-    QString text = std::move(m_undo.back());
+        return;
+    Entry entry = std::move(m_undo.back());
     m_undo.pop_back();
-    m_bytes += sizeOf(current) - sizeOf(text);
-    m_redo.push_back(current);
-    keepWithinBound();
+    m_bytes -= entry.bytes();
+    push(m_redo, apply(std::move(entry), page));
     changed();
-    return text;
 }
 
-QString PageHistory::redo(const QString &current)
+void PageHistory::redo(PageText &page)
 {
     if (m_redo.empty())
-        return current;
-    QString text = std::move(m_redo.back());
+        return;
+    Entry entry = std::move(m_redo.back());
     m_redo.pop_back();
-    m_bytes += sizeOf(current) - sizeOf(text);
-    m_undo.push_back(current);
-    keepWithinBound();
+    m_bytes -= entry.bytes();
+    push(m_undo, apply(std::move(entry), page));
     changed();
-    return text;
 }
 
 void PageHistory::clear()
@@ -59,12 +88,19 @@ void PageHistory::clear()
     changed();
 }
 
+void PageHistory::push(std::deque<Entry> &to, Entry entry)
+{
+    m_bytes += entry.bytes();
+    to.push_back(std::move(entry));
+    keepWithinBound();
+}
+
 void PageHistory::keepWithinBound()
 {
     // The steps farthest from the page go first: the oldest to undo, then the last to redo.
     while (m_bytes > m_bound && m_undo.size() + m_redo.size() > 1) {
-        std::deque<QString> &from = m_undo.size() > 1 || m_redo.empty() ? m_undo : m_redo;
-        m_bytes -= sizeOf(from.front());
+        std::deque<Entry> &from = m_undo.size() > 1 || m_redo.empty() ? m_undo : m_redo;
+        m_bytes -= from.front().bytes();
         from.pop_front();
     }
 }

@@ -9,10 +9,13 @@
 
 namespace orvanta {
 
-// The page's earlier texts, to take a command back, and the texts taken back, to redo it.
-// Each step keeps a whole text, so going back is exact; together the steps keep within a
-// bound (64 MiB by default, two bytes a character), the oldest going first. The newest step
-// stays whatever its size, so the last command can always be taken back.
+// The page's earlier states, to take a command back, and the states taken back, to redo it.
+// A command that only appended to the page (an add, most batches) is kept as the length the
+// page had, its redo as the text it appended; a command that replaced the page keeps the
+// whole text it replaced. So going back is exact, and an add copies nothing of the page.
+// Together the steps keep within a bound (64 MiB by default, two bytes a character), the
+// farthest from the page going first; the newest step stays whatever its size, so the last
+// command can always be taken back.
 class PageHistory
 {
 public:
@@ -21,16 +24,16 @@ public:
     explicit PageHistory(qsizetype boundBytes = kDefaultBound) : m_bound(boundBytes) {}
 
     // Around a command that may change the page; nested ones (the adds of a batch) make one
-    // step with the outermost. A step is kept only where the text changed, and it forgets
+    // step with the outermost. A step is kept only where the page changed, and it forgets
     // what was taken back.
-    void begin(const QString &current);
-    void end(const QString &current);
+    void begin(PageText &page);
+    void end(PageText &page);
 
     bool canUndo() const { return !m_undo.empty(); }
     bool canRedo() const { return !m_redo.empty(); }
-    // The text that takes the place of current; current becomes the step the other way.
-    QString undo(const QString &current);
-    QString redo(const QString &current);
+    // Puts the page back as it was before the last step (or after the last one taken back).
+    void undo(PageText &page);
+    void redo(PageText &page);
     void clear();
 
     int undoSteps() const { return int(m_undo.size()); }
@@ -41,33 +44,49 @@ public:
     class Step
     {
     public:
-        Step(PageHistory &history, const PageText &page) : m_history(history), m_page(page)
+        Step(PageHistory &history, PageText &page) : m_history(history), m_page(page)
         {
-            m_history.begin(m_page.text());
+            m_history.begin(m_page);
         }
-        ~Step() { m_history.end(m_page.text()); }
+        ~Step() { m_history.end(m_page); }
         Step(const Step &) = delete;
         Step &operator=(const Step &) = delete;
 
     private:
         PageHistory &m_history;
-        const PageText &m_page;
+        PageText &m_page;
     };
 
     // Told after every change of the steps.
     std::function<void()> onChanged;
 
 private:
-    static qsizetype sizeOf(const QString &text) { return text.size() * qsizetype(sizeof(QChar)); }
+    struct Entry
+    {
+        enum Kind
+        {
+            Truncate, // back to length characters
+            Append,   // text appended
+            Replace,  // text in place of the page
+        } kind;
+        qsizetype length = 0;
+        QString text;
+        qsizetype bytes() const { return text.size() * qsizetype(sizeof(QChar)); }
+    };
+
+    // Applies the entry to the page and gives the entry that undoes that.
+    static Entry apply(Entry entry, PageText &page);
+    void push(std::deque<Entry> &to, Entry entry);
     void keepWithinBound();
     void changed();
 
     qsizetype m_bound;
     qsizetype m_bytes = 0;
     int m_depth = 0;
-    QString m_before;
-    std::deque<QString> m_undo; // the newest at the back
-    std::deque<QString> m_redo; // the next to redo at the back
+    quint64 m_generation = 0;
+    qsizetype m_length = 0;
+    std::deque<Entry> m_undo; // the newest at the back
+    std::deque<Entry> m_redo; // the next to redo at the back
 };
 
 } // namespace orvanta

@@ -3,6 +3,8 @@
 #include "platform/buildinfo.h"
 #include "platform/cp932codec.h"
 
+#include <utility>
+
 namespace orvanta {
 
 QString PageText::header()
@@ -21,14 +23,50 @@ QString PageText::footer()
 
 void PageText::setText(const QString &text)
 {
-    m_text = text;
+    const QString copy = text; // text may be this page's own
+    aboutToReplace();
+    m_text = copy;
     replaced();
 }
 
 void PageText::clear()
 {
+    aboutToReplace();
     m_text.clear();
     replaced();
+}
+
+void PageText::truncate(qsizetype length)
+{
+    if (length >= m_text.size())
+        return;
+    aboutToReplace();
+    m_text.truncate(length);
+    replaced();
+}
+
+void PageText::keepReplaced(bool keep)
+{
+    m_keepReplaced = keep;
+    if (!keep) {
+        m_replaced = QString();
+        m_replacedKept = false;
+    }
+}
+
+QString PageText::takeReplaced()
+{
+    m_replacedKept = false;
+    return std::exchange(m_replaced, QString());
+}
+
+void PageText::aboutToReplace()
+{
+    if (m_keepReplaced && !m_replacedKept) {
+        m_replaced = std::exchange(m_text, QString());
+        m_text = m_replaced; // shared until the text is replaced or appended to
+        m_replacedKept = true;
+    }
 }
 
 void PageText::putHeaderBack()
@@ -39,6 +77,7 @@ void PageText::putHeaderBack()
 
 void PageText::startOver()
 {
+    aboutToReplace();
     m_text.clear();
     m_text.append(header());
     replaced();

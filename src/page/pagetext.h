@@ -18,6 +18,14 @@ public:
     void setText(const QString &text);
     void clear();
 
+    // Back to its first length characters, as before what was appended after them.
+    void truncate(qsizetype length);
+    // While kept, the text as it was before the first replacement is kept aside (moved, not
+    // copied), for taking a command back without copying the page at every add.
+    void keepReplaced(bool keep);
+    bool wasReplaced() const { return m_replacedKept; }
+    QString takeReplaced();
+
     void putHeaderBack();
     void startOver();
     QString footed() const { return m_text + footer(); }
@@ -32,9 +40,13 @@ public:
     quint64 generation() const { return m_generation; }
 
 private:
+    void aboutToReplace();
     void replaced();
 
     QString m_text;
+    QString m_replaced;
+    bool m_keepReplaced = false;
+    bool m_replacedKept = false;
     quint64 m_generation = 0;
     mutable QByteArray m_encoded;
     mutable qsizetype m_encodedChars = 0;

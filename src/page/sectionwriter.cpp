@@ -71,6 +71,8 @@ bool SectionWriter::FileExt(const AddressReader &reader)
         const QString title = m_shortcuts.name(i);
         if (!m_yielder.yield())
             return false;
+        if (m_leaveOut && m_leaveOut(address))
+            continue;
 
         m_scratch.clear();
         if (m_settings.useTable)

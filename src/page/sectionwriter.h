@@ -34,11 +34,17 @@ public:
     // The links the last section got.
     int lastSectionLinks() const { return m_lastSectionLinks; }
 
+    // Shortcuts whose address this says yes to get no link (as if they were not ticked);
+    // none is left out while it is empty.
+    using AddressFilter = std::function<bool(const QString &address)>;
+    void setLeaveOut(AddressFilter leaveOut) { m_leaveOut = std::move(leaveOut); }
+
 private:
     PageText &m_page;
     const PageSettings &m_settings;
     const FolderView &m_folderView;
     ShortcutList &m_shortcuts;
+    AddressFilter m_leaveOut;
     Yielder &m_yielder;
     QString m_scratch;
     int m_lastSectionLinks = 0;

@@ -8,6 +8,7 @@
 #include "frmabout.h"
 #include "frmkaisou.h"
 #include "helpwindow.h"
+#include "linkchecktool.h"
 #include "twips.h"
 #include "waitlabel.h"
 #include "wrappingbutton.h"
@@ -47,6 +48,9 @@ Form1::Form1(Services services, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption());
+    m_linkTool = std::make_unique<LinkCheckTool>(LinkCheckTool::Services{
+        *this, m_workspace, *this, *this, m_services.dialogs, m_commands.writer(),
+        m_services.linkTransport, m_services.linkCacheFile});
     buildWidgets();
     buildMenus();
     resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
@@ -121,7 +125,7 @@ void Form1::buildWidgets()
             [this] { selectCurrentFolderRow(); });
 
     m_list1 = makeControl<QListView>(client, u"List1"_s, twipsRect(2040, 2760, 2895, 2370));
-    m_list1->setModel(&m_workspace.shortcuts);
+    m_list1->setModel(m_linkTool->shortcutModel());
     m_list1->setUniformItemSizes(true);
     m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list1->viewport()->installEventFilter(this);
@@ -232,6 +236,8 @@ void Form1::buildMenus()
         item(option, QStringLiteral("mnuFitWindow"), QStringLiteral("ウィンドウに合わせて広げる"),
              {}, handler(&Form1::mnuFitWindow_Click));
     m_fitWindow->setCheckable(true);
+
+    m_linkTool->addMenus(option);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&HELP"));
     help->setObjectName(QStringLiteral("HELPMENU"));
@@ -559,6 +565,7 @@ void Form1::closeEvent(QCloseEvent *event)
         return;
     }
     m_closed = true;
+    m_linkTool->closing();
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_form2, m_frmKaisou, m_form3, m_frmAbout, m_help})
         if (w)
@@ -588,7 +595,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == m_dir1->viewport() && event->type() == QEvent::MouseButtonPress &&
                !m_dir1->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint())
-                    .isValid()) {
+                    .isValid()) { // NOLINT(bugprone-branch-clone): each event has its reason
         // A click below the entries would clear the mark of the open folder.
         return true;
     } else if (watched == m_dir1->viewport() && event->type() == QEvent::MouseButtonDblClick) {

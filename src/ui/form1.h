@@ -33,6 +33,8 @@ class Form2;
 class Form3;
 class Shell;
 class HelpWindow;
+class LinkCheckTool;
+class Transport;
 class frmAbout;
 class frmKaisou;
 
@@ -42,8 +44,6 @@ class Form1 : public QMainWindow, public CommandView, public CommandRunner
     Q_OBJECT
 
 public:
-    using BrowserMaker = std::function<std::unique_ptr<BrowserView>(
-        QWidget *parent, std::function<void(const QUrl &)> onLinkClicked)>;
     struct Services
     {
         Dialogs &dialogs;
@@ -51,6 +51,8 @@ public:
         BrowserMaker makeBrowser;
         QString previewFile;
         QString helpFile;
+        Transport &linkTransport; // the link check's way to the network
+        QString linkCacheFile;    // where the last link check's results are kept
     };
 
     explicit Form1(Services services, QWidget *parent = nullptr);
@@ -60,6 +62,7 @@ public:
 
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
+    LinkCheckTool &linkCheckTool() { return *m_linkTool; }
     static QString caption();
 
     // Handlers, named after their controls.
@@ -123,6 +126,7 @@ private:
     PageCommands m_commands;
     AddAllBatch m_batch;
     BookmarkCommands m_bookmarks;
+    std::unique_ptr<LinkCheckTool> m_linkTool;
     bool m_closed = false;
     bool m_waitingAside = false;
     QElapsedTimer m_lastTurn;

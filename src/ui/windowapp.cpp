@@ -7,6 +7,8 @@
 #include "desktop/browserview.h"
 #include "desktop/qtdialogs.h"
 #include "desktop/qtshell.h"
+#include "linkcheck/checkcache.h"
+#include "linkcheck/transport.h"
 #include "platform/buildinfo.h"
 #include "platform/language.h"
 #include "platform/previewclaim.h"
@@ -40,8 +42,10 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
     };
     // Outlives the window: its own preview file, if it has one, goes when the window has.
     const PreviewClaim preview(ProgramFolders::previewFile());
+    NetworkTransport linkTransport;
     Form1 window({dialogs, shell, browser, preview.path(),
-                  ProgramFolders::dataFile(QStringLiteral("help/index.html"))});
+                  ProgramFolders::dataFile(QStringLiteral("help/index.html")), linkTransport,
+                  CheckCache::path()});
     window.setWindowIcon(icon);
     dialogs.setParent(&window);
     window.Form_Load(folder.isEmpty() ? CommandLine::defaultFavoritesFolder() : folder);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakes.h"
+#include "loopbacktransport.h"
 #include "treebuilder.h"
 
 #include "ui/form1.h"
@@ -19,23 +20,33 @@ struct WindowFixture
     TreeBuilder tree;
     FakeDialogs dialogs;
     FakeShell shell;
+    LoopbackTransport linkTransport;
     QStringList navigations;
     QList<int> scrolls; // for each navigation: -1 the top, else the newest section's links
     QString preview = tree.path(QStringLiteral("program/temp.html"));
     QList<std::function<void(const QUrl &)>> linkHandlers; // of each browser made, in order
     std::unique_ptr<Form1> window;
+    Shell &shellInUse;
 
     // otherShell: a real shell instead of the fake one.
     explicit WindowFixture(Shell *otherShell = nullptr)
+        : shellInUse(otherShell ? *otherShell : shell)
     {
         tree.folder(QStringLiteral("program"));
+        makeWindow();
+    }
+
+    // A new main window on the same files, as when the program starts again.
+    void makeWindow()
+    {
         window = std::make_unique<Form1>(Form1::Services{
-            dialogs, otherShell ? *otherShell : shell,
+            dialogs, shellInUse,
             [this](QWidget *parent, std::function<void(const QUrl &)> onLinkClicked) {
                 linkHandlers.append(std::move(onLinkClicked));
                 return std::make_unique<FakeBrowser>(parent, &navigations, &scrolls);
             },
-            preview, tree.path(QStringLiteral("program/help/index.html"))});
+            preview, tree.path(QStringLiteral("program/help/index.html")), linkTransport,
+            tree.path(QStringLiteral("program/linkcheck.tsv"))});
     }
 
     Workspace &ws() { return window->workspace(); }

@@ -31,8 +31,25 @@ void appendEncoded(QString &out, QStringView text, bool blanks)
             cp = QChar::surrogateToUcs4(c, text[++i].unicode());
         else if (QChar::isSurrogate(c))
             cp = 0xFFFD;
-        const QByteArray utf8 = QString::fromUcs4(&cp, 1).toUtf8();
-        for (const char b : utf8) {
+        // By hand: QString::fromUcs4 would take a U+FEFF here for a byte-order mark and drop it.
+        char utf8[4];
+        int n = 0;
+        if (cp < 0x80) {
+            utf8[n++] = char(cp);
+        } else {
+            if (cp < 0x800) {
+                utf8[n++] = char(0xC0 | (cp >> 6));
+            } else if (cp < 0x10000) {
+                utf8[n++] = char(0xE0 | (cp >> 12));
+                utf8[n++] = char(0x80 | ((cp >> 6) & 0x3F));
+            } else {
+                utf8[n++] = char(0xF0 | (cp >> 18));
+                utf8[n++] = char(0x80 | ((cp >> 12) & 0x3F));
+                utf8[n++] = char(0x80 | ((cp >> 6) & 0x3F));
+            }
+            utf8[n++] = char(0x80 | (cp & 0x3F));
+        }
+        for (const char b : QByteArrayView(utf8, n)) {
             out.append(u'%');
             out.append(QChar(kHex[uchar(b) >> 4]));
             out.append(QChar(kHex[uchar(b) & 0xF]));

@@ -90,6 +90,10 @@ void cutToBytes(QString &name, qsizetype maxBytes)
     qsizetype bytes = 0;
     qsizetype at = 0;
     while ((at = finder.toNextBoundary()) > 0) {
+        // Qt finds a boundary inside some surrogate pairs (after a Myanmar letter, for one):
+        // no file name can hold half a pair.
+        if (at < name.size() && name[at].isLowSurrogate() && name[at - 1].isHighSurrogate())
+            continue;
         const qsizetype add = utf8Size(QStringView(name).sliced(keep, at - keep));
         if (bytes + add > maxBytes)
             break;
@@ -325,7 +329,7 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
         if (progress && !progress(done, total))
             return {false, QCoreApplication::translate("Bookmarks", "Stopped")};
     }
-    const IoResult moved = NewFiles::moveFolder(tempRoot, target);
+    IoResult moved = NewFiles::moveFolder(tempRoot, target);
     if (!moved.ok)
         return moved;
     temp.release();

@@ -1,0 +1,252 @@
+#include "checkedshortcuts.h"
+
+#include "favorites/bookmarks/favoriteswriter.h"
+#include "favorites/shortcutreader.h"
+#include "platform/systemerror.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace orvanta {
+namespace {
+
+const QString kSection = QStringLiteral("InternetShortcut");
+const QString kWideSection = QStringLiteral("InternetShortcut.W");
+
+bool isShortcutName(const QString &name)
+{
+    return name.endsWith(QStringLiteral(".url"), Qt::CaseInsensitive);
+}
+
+// Folders first in name order, as the folder view walks them, each folder's shortcuts in the
+// list's order.
+void walk(const QString &root, const QString &relative,
+          std::vector<CheckedShortcuts::Shortcut> &out, int depth)
+{
+    if (depth > 256)
+        return;
+    const QString folder = relative.isEmpty() ? root : root + u'/' + relative;
+    const auto entries = FileSystem::listDirectory(folder);
+    if (!entries)
+        return;
+    for (const DirEntry &e : *entries) {
+        if (e.kind != EntryKind::RegularFile || !isShortcutName(e.name))
+            continue;
+        const QString rel = relative.isEmpty() ? e.name : relative + u'/' + e.name;
+        const ReadResult read =
+            FileSystem::readRegularFile(root + u'/' + rel, ShortcutReader::kReadLimit);
+        QString address;
+        QString plain;
+        if (read.ok) {
+            const QString wide = ShortcutReader::profileValue(read.data, kWideSection,
+                                                              QStringLiteral("URL"), QString());
+            plain =
+                ShortcutReader::profileValue(read.data, kSection, QStringLiteral("URL"), QString());
+            address = wide.isEmpty() ? plain : ShortcutReader::decodeUtf7(wide);
+        }
+        out.push_back({rel, address, plain});
+    }
+    for (const DirEntry &e : *entries) {
+        if (e.kind != EntryKind::Folder || e.isLink)
+            continue;
+        walk(root, relative.isEmpty() ? e.name : relative + u'/' + e.name, out, depth + 1);
+    }
+}
+
+struct Line
+{
+    QByteArray text; // without its end
+    QByteArray end;  // "\r\n", "\n" or nothing (the last line)
+};
+
+std::vector<Line> splitLines(const QByteArray &bytes)
+{
+    std::vector<Line> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype nl = bytes.indexOf('\n', start);
+        if (nl < 0) {
+            lines.push_back({bytes.sliced(start), {}});
+            break;
+        }
+        const bool cr = nl > start && bytes[nl - 1] == '\r';
+        lines.push_back({bytes.sliced(start, nl - start - (cr ? 1 : 0)), cr ? "\r\n" : "\n"});
+        start = nl + 1;
+    }
+    return lines;
+}
+
+QByteArray sectionOf(const QByteArray &line)
+{
+    const QByteArray t = line.trimmed();
+    if (!t.startsWith('['))
+        return {};
+    const qsizetype close = t.indexOf(']');
+    return close < 0 ? QByteArray() : t.sliced(1, close - 1).trimmed().toLower();
+}
+
+bool isUrlKey(const QByteArray &line)
+{
+    const qsizetype eq = line.indexOf('=');
+    return eq >= 0 && line.left(eq).trimmed().toLower() == "url";
+}
+
+bool isPlainAscii(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
+}
+
+} // namespace
+
+std::vector<CheckedShortcuts::Shortcut> CheckedShortcuts::collect(const QString &root)
+{
+    std::vector<Shortcut> out;
+    walk(FileSystem::absoluteNormalised(root), QString(), out, 0);
+    return out;
+}
+
+CheckedShortcuts::MoveResult
+CheckedShortcuts::moveInto(const QString &root, const QString &relative, const QString &folder)
+{
+    const QString from = root + u'/' + relative;
+    const QFileInfo rel(relative);
+    const QString targetFolder = rel.path() == u"." ? folder : folder + u'/' + rel.path();
+    if (!QDir().mkpath(targetFolder))
+        return {false, {}, QStringLiteral("フォルダーを作れません: %1").arg(targetFolder)};
+    QSet<QString> used;
+    if (const auto entries = FileSystem::listDirectory(targetFolder)) {
+        for (const DirEntry &e : *entries)
+            used.insert(e.name.toCaseFolded());
+    }
+    const QString name = rel.fileName();
+    const QString suffix = name.right(4); // ".url" in the file's own letter case
+    const QString stem = name.chopped(4);
+    // A name taken between the listing and the link only costs another number.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QString to = targetFolder + u'/' + FavoritesWriter::uniqueName(stem, suffix, used);
+        const QByteArray fromBytes = QFile::encodeName(from);
+        const QByteArray toBytes = QFile::encodeName(to);
+        // A new name for the same file never replaces one: link() refuses a name in use.
+        if (::link(fromBytes.constData(), toBytes.constData()) == 0) {
+            if (::unlink(fromBytes.constData()) != 0)
+                return {false, to, systemErrorText(errno)};
+            return {true, to, {}};
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EXDEV)
+            return {false, {}, systemErrorText(errno)};
+        const IoResult copied = FileSystem::copyRegularFile(from, to);
+        if (!copied.ok) {
+            if (FileSystem::exists(to))
+                continue;
+            return {false, {}, copied.error};
+        }
+        if (::unlink(fromBytes.constData()) != 0)
+            return {false, to, systemErrorText(errno)};
+        return {true, to, {}};
+    }
+    return {false, {}, QStringLiteral("空いている名前がありません: %1").arg(name)};
+}
+
+QByteArray CheckedShortcuts::withAddress(const QByteArray &bytes, const QString &address)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
+        bytes.startsWith("\xFE\xFF"))
+        return {};
+    // The plain value exactly as the import writes it.
+    const QByteArray written = FavoritesWriter::shortcutBytes(address);
+    const qsizetype valueStart = written.indexOf("URL=") + 4;
+    const QByteArray plain =
+        written.sliced(valueStart, written.indexOf("\r\n", valueStart) - valueStart);
+    const QByteArray wide = FavoritesWriter::encodeUtf7(address).toLatin1();
+    const bool needsWide = !isPlainAscii(address);
+
+    std::vector<Line> lines = splitLines(bytes);
+    const QByteArray end = bytes.contains("\r\n") || !bytes.contains('\n') ? "\r\n" : "\n";
+    if (!lines.empty() && lines.back().end.isEmpty() && !lines.back().text.isEmpty())
+        lines.back().end = end;
+    else if (!lines.empty() && lines.back().end.isEmpty())
+        lines.pop_back();
+
+    struct Found
+    {
+        qsizetype header = -1;
+        qsizetype url = -1;
+    };
+    Found plainAt, wideAt;
+    QByteArray section;
+    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
+        const QByteArray s = sectionOf(lines[size_t(i)].text);
+        if (!s.isEmpty()) {
+            section = s;
+            if (s == "internetshortcut" && plainAt.header < 0)
+                plainAt.header = i;
+            if (s == "internetshortcut.w" && wideAt.header < 0)
+                wideAt.header = i;
+            continue;
+        }
+        // The profile reader takes the first URL of the first such section.
+        if (section == "internetshortcut" && plainAt.url < 0 && isUrlKey(lines[size_t(i)].text))
+            plainAt.url = i;
+        if (section == "internetshortcut.w" && wideAt.url < 0 && isUrlKey(lines[size_t(i)].text))
+            wideAt.url = i;
+    }
+
+    auto setUrl = [&](Found &at, const QByteArray &value, const QByteArray &header) {
+        const QByteArray line = "URL=" + value;
+        if (at.url >= 0) {
+            lines[size_t(at.url)].text = line;
+        } else if (at.header >= 0) {
+            lines.insert(lines.begin() + at.header + 1, Line{line, end});
+        } else {
+            lines.push_back({"[" + header + "]", end});
+            lines.push_back({line, end});
+        }
+    };
+    if (plainAt.header < 0) {
+        // No section yet: it goes first, where the import puts it.
+        lines.insert(lines.begin(), {Line{"[InternetShortcut]", end}, Line{"URL=" + plain, end}});
+        if (wideAt.header >= 0)
+            wideAt.header += 2;
+        if (wideAt.url >= 0)
+            wideAt.url += 2;
+    } else {
+        setUrl(plainAt, plain, "InternetShortcut");
+        if (plainAt.url < 0) {
+            if (wideAt.header > plainAt.header)
+                ++wideAt.header;
+            if (wideAt.url > plainAt.header)
+                ++wideAt.url;
+        }
+    }
+    if (needsWide || wideAt.url >= 0)
+        setUrl(wideAt, wide, "InternetShortcut.W");
+
+    QByteArray out;
+    out.reserve(bytes.size() + plain.size() + wide.size() + 64);
+    for (const Line &l : lines)
+        out += l.text + l.end;
+    return out;
+}
+
+IoResult CheckedShortcuts::rewriteAddress(const QString &path, const QString &address)
+{
+    const ReadResult read = FileSystem::readRegularFile(path, ShortcutReader::kReadLimit);
+    if (!read.ok)
+        return {false, read.error};
+    const QByteArray bytes = withAddress(read.data, address);
+    if (bytes.isEmpty())
+        return {false, QStringLiteral("この形式のショートカットは書き換えません: %1").arg(path)};
+    return FileSystem::writeFileAtomically(path, bytes);
+}
+
+} // namespace orvanta

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/filesystem.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace orvanta {
+
+// The shortcuts of a tree as a link check sees them, and the two changes a check makes to
+// them: moving a dead one aside and writing a moved one's new address.
+namespace CheckedShortcuts {
+
+struct Shortcut
+{
+    QString relative;     // to the tree's root, with "/"
+    QString address;      // the [InternetShortcut.W] one where there is one, else the plain one
+    QString plainAddress; // the [InternetShortcut] one, which the page's links are made of
+};
+
+// Every shortcut file (*.url, any letter case) of the tree, all levels, in the order of the
+// folder view and the shortcut list. Links to folders are not followed (a link back to an
+// ancestor would never end).
+std::vector<Shortcut> collect(const QString &root);
+
+struct MoveResult
+{
+    bool ok = false;
+    QString path; // where the shortcut is now
+    QString error;
+};
+// Moves root/relative to folder/relative, making the folders it needs. An existing file is
+// never replaced: the name gets " (2)", " (3)", ... as the import names files.
+MoveResult moveInto(const QString &root, const QString &relative, const QString &folder);
+
+// The shortcut's bytes with its address changed: the [InternetShortcut] URL in code page 932
+// ("?" for what it cannot hold) and, where the address is not plain ASCII or the file has
+// one, the [InternetShortcut.W] URL in UTF-7, as the import writes them. Every other line
+// stays as it was, line ends included. Empty for bytes that are not a code page 932 file
+// (a byte-order mark): those are left alone.
+QByteArray withAddress(const QByteArray &bytes, const QString &address);
+// Writes that, replacing the file atomically.
+IoResult rewriteAddress(const QString &path, const QString &address);
+
+} // namespace CheckedShortcuts
+
+} // namespace orvanta

@@ -1,0 +1,131 @@
+#include "linkchecktool.h"
+
+#include "linkcheckwindow.h"
+#include "linkmarks.h"
+
+#include "commands/workspace.h"
+#include "page/sectionwriter.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+
+using namespace Qt::StringLiterals;
+
+namespace orvanta {
+
+LinkCheckTool::LinkCheckTool(Services services)
+    : m_services(services), m_check({m_services.workspace.busy, m_services.view, m_services.runner,
+                                     m_services.transport, m_services.cacheFile})
+{
+    m_marks = new LinkMarks(
+        m_services.workspace.shortcuts,
+        [this](const QString &address) { return m_check.lastVerdict(address); }, this);
+    connect(&m_check, &LinkCheckCommand::resultsChanged, m_marks, &LinkMarks::refresh);
+}
+
+QAbstractItemModel *LinkCheckTool::shortcutModel()
+{
+    return m_marks;
+}
+
+void LinkCheckTool::addMenus(QMenu *option)
+{
+    QMenu *tool = m_services.window.menuBar()->addMenu(u"&TOOL"_s);
+    tool->setObjectName(u"TOOLMENU"_s);
+    m_linkCheck = tool->addAction(u"リンク切れを調べる..."_s);
+    m_linkCheck->setObjectName(u"mnuLinkCheck"_s);
+    connect(m_linkCheck, &QAction::triggered, this, [this] { mnuLinkCheck_Click(); });
+
+    m_leaveOutDead = option->addAction(u"リンク切れを除いて追加する"_s);
+    m_leaveOutDead->setObjectName(u"mnuLeaveOutDead"_s);
+    m_leaveOutDead->setCheckable(true);
+    connect(m_leaveOutDead, &QAction::triggered, this, [this] { mnuLeaveOutDead_Click(); });
+}
+
+LinkCheckTool::~LinkCheckTool()
+{
+    delete m_results.data();
+}
+
+void LinkCheckTool::mnuLinkCheck_Click()
+{
+    if (m_check.isRunning() || m_services.workspace.busy.running() || m_closing)
+        return;
+    const QString root = m_services.workspace.folderView.path();
+    if (root.isEmpty())
+        return;
+    QProgressDialog progress(u"リンク切れを調べています..."_s, u"キャンセル"_s, 0, 0,
+                             &m_services.window);
+    progress.setObjectName(u"linkCheckProgress"_s);
+    progress.setWindowTitle(m_services.window.windowTitle());
+    progress.setWindowModality(Qt::NonModal);
+    progress.setMinimumDuration(0);
+    progress.setMinimumWidth(420); // room for the whole title
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    connect(&progress, &QProgressDialog::canceled, &m_check, &LinkCheckCommand::cancel);
+    connect(&m_check, &LinkCheckCommand::progress, &progress, [&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        progress.setLabelText(u"リンク切れを調べています... (%1 / %2)"_s.arg(done).arg(total));
+    });
+    progress.show();
+    m_linkCheck->setEnabled(false);
+    m_check.run(root);
+    m_linkCheck->setEnabled(true);
+    progress.hide();
+    if (m_closing)
+        return;
+    showResults();
+}
+
+void LinkCheckTool::mnuLeaveOutDead_Click()
+{
+    if (!m_leaveOutDead->isChecked()) {
+        m_services.writer.setLeaveOut({});
+        return;
+    }
+    m_services.writer.setLeaveOut([this](const QString &address) {
+        const LinkResult *result = m_check.lastVerdict(address);
+        return result && result->verdict == Verdict::dead;
+    });
+}
+
+void LinkCheckTool::closing()
+{
+    m_closing = true;
+    m_check.cancel();
+    if (m_results)
+        m_results->close();
+}
+
+void LinkCheckTool::showResults()
+{
+    if (!m_results) {
+        m_results = new LinkCheckWindow({m_services.dialogs, m_check, [this] { relist(); }},
+                                        &m_services.window);
+        m_results->setAttribute(Qt::WA_DeleteOnClose);
+        // Over the main window, as the other windows of the program come.
+        const QRect owner = m_services.window.frameGeometry();
+        m_results->move(owner.center() - m_results->rect().center());
+    } else {
+        m_results->reload();
+    }
+    m_results->show();
+    m_results->raise();
+    m_results->activateWindow();
+}
+
+void LinkCheckTool::relist()
+{
+    // The folder view lists its folder again (a folder may have been made in it) and the list
+    // its shortcuts (some may have gone).
+    FolderView &view = m_services.workspace.folderView;
+    if (!m_services.workspace.busy.running())
+        view.setPath(view.path());
+}
+
+} // namespace orvanta

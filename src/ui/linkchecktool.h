@@ -1,0 +1,74 @@
+#pragma once
+
+#include "commands/linkcheckcommand.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAbstractItemModel;
+class QAction;
+class QMainWindow;
+class QMenu;
+
+namespace orvanta {
+
+class CommandRunner;
+class CommandView;
+class Dialogs;
+class LinkCheckWindow;
+class LinkMarks;
+class SectionWriter;
+class Transport;
+class Workspace;
+
+// The main window's link check: the TOOL menu's "リンク切れを調べる..." on the folder view's
+// folder and its whole subtree, with its progress and a way to cancel it; the results window;
+// the marks of the shortcut list; and the OPTION item that leaves dead links out of the adds.
+class LinkCheckTool : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        QMainWindow &window;
+        Workspace &workspace;
+        CommandView &view;
+        CommandRunner &runner;
+        Dialogs &dialogs;
+        SectionWriter &writer;
+        Transport &transport;
+        QString cacheFile;
+    };
+
+    explicit LinkCheckTool(Services services);
+    ~LinkCheckTool() override;
+
+    // The shortcut list as the window shows it, with the marks.
+    QAbstractItemModel *shortcutModel();
+    // The TOOL menu, added to the window's menu bar where it stands now, and the OPTION item.
+    void addMenus(QMenu *option);
+
+    void mnuLinkCheck_Click();
+    void mnuLeaveOutDead_Click();
+    // The main window goes: a running check stops, the results window closes.
+    void closing();
+
+    LinkCheckCommand &check() { return m_check; }
+
+private:
+    void showResults();
+    void relist();
+
+    Services m_services;
+    LinkCheckCommand m_check;
+    LinkMarks *m_marks = nullptr;
+    QAction *m_linkCheck = nullptr;
+    QAction *m_leaveOutDead = nullptr;
+    QPointer<LinkCheckWindow> m_results;
+    bool m_closing = false;
+};
+
+} // namespace orvanta

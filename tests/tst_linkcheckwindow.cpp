@@ -1,0 +1,402 @@
+// The link check in the main window: the menu item, its progress and cancel, the results
+// window and what its buttons change, the marks of the shortcut list, and the option that
+// leaves dead links out of the adds.
+
+#include "support/fateserver.h"
+#include "support/windowfixture.h"
+
+#include "commands/linkcheckcommand.h"
+#include "ui/linkchecktool.h"
+#include "ui/linkcheckwindow.h"
+
+#include <QBrush>
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace orvanta;
+using namespace orvanta::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A Favorites tree whose shortcuts point at the loopback server: one of each kind of verdict,
+// one of them a level down.
+struct CheckedWindow : WindowFixture
+{
+    FateServer server;
+    QString fav = tree.path(u"Fav"_s);
+
+    explicit CheckedWindow(const QList<std::pair<QString, QString>> &extra = {})
+    {
+        if (!server.listen({QHostAddress(u"127.0.0.1"_s)}))
+            qFatal("the loopback server did not start");
+        const auto at = [this](const char *path) {
+            return server.url(u"127.0.0.1"_s, QString::fromLatin1(path)).toLatin1();
+        };
+        tree.shortcut(u"Fav/Alive.url"_s, at("/ok"));
+        tree.shortcut(u"Fav/Broken.url"_s, at("/missing"));
+        tree.shortcut(u"Fav/Shifted.url"_s, at("/moved"));
+        tree.shortcut(u"Fav/Mail.url"_s, "mailto:someone@example.invalid");
+        tree.shortcut(u"Fav/Sub/Locked.url"_s, at("/forbidden"));
+        tree.shortcut(u"Fav/Sub/Gone too.url"_s, at("/gone"));
+        for (const auto &[name, path] : extra)
+            tree.shortcut(u"Fav/"_s + name, at(path.toLatin1().constData()));
+        start(fav);
+    }
+
+    LinkCheckTool &tool() { return window->linkCheckTool(); }
+    LinkCheckWindow *results() { return window->findChild<LinkCheckWindow *>(); }
+    QListView *list() { return window->findChild<QListView *>(u"List1"_s); }
+    // The list row of a shortcut, by its file name.
+    QModelIndex listRow(const QString &name)
+    {
+        QAbstractItemModel *model = list()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data().toString() == name + u".url"_s)
+                return model->index(r, 0);
+        return {};
+    }
+    // Each row of the results table as "name|folder|verdict|status|new address".
+    QStringList table()
+    {
+        QStringList rows;
+        QAbstractItemModel *model = results()->findChild<QTableView *>(u"linkResults"_s)->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c : {0, 1, 3, 4, 5})
+                cells.append(model->index(r, c).data().toString());
+            rows.append(cells.join(u'|'));
+        }
+        return rows;
+    }
+};
+
+} // namespace
+
+class TstLinkCheckWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void menuItems()
+    {
+        CheckedWindow f;
+        QAction *check = f.action("mnuLinkCheck");
+        QCOMPARE(check->text(), u"リンク切れを調べる..."_s);
+        auto *tool = f.window->findChild<QMenu *>(u"TOOLMENU"_s);
+        QVERIFY(tool);
+        QCOMPARE(tool->title(), u"&TOOL"_s);
+        QAction *leaveOut = f.action("mnuLeaveOutDead");
+        QCOMPARE(leaveOut->text(), u"リンク切れを除いて追加する"_s);
+        QVERIFY(leaveOut->isCheckable());
+        QVERIFY(!leaveOut->isChecked());
+        // The tool menu stands between the options and the help.
+        QStringList titles;
+        for (QAction *a : f.window->menuBar()->actions())
+            titles.append(a->text());
+        QCOMPARE(titles,
+                 (QStringList{u"&FILE"_s, u"&EDIT"_s, u"&OPTION"_s, u"&TOOL"_s, u"&HELP"_s}));
+        // The option item is the last of the options.
+        auto *option = f.window->findChild<QMenu *>(u"OPTIONMENU"_s);
+        QCOMPARE(option->actions().last(), leaveOut);
+    }
+
+    void checksTheWholeSubtreeAndShowsTheResults()
+    {
+        CheckedWindow f;
+        f.action("mnuLinkCheck")->trigger();
+        QVERIFY(f.results());
+        QVERIFY(f.results()->isVisible());
+        QCOMPARE(f.results()->windowTitle(), u"リンク切れを調べた結果"_s);
+        QStringList rows = f.table();
+        rows.sort();
+        const QString moved = f.server.url(u"127.0.0.1"_s, u"/ok"_s);
+        QCOMPARE(rows, (QStringList{
+                           u"Alive||正常|200|"_s,
+                           u"Broken||リンク切れ|404|"_s,
+                           u"Gone too|Sub|リンク切れ|410|"_s,
+                           u"Locked|Sub|要確認|403|"_s,
+                           u"Mail||対象外||"_s,
+                           u"Shifted||移転|200|"_s + moved,
+                       }));
+        QCOMPARE(f.results()->findChild<QLabel *>(u"verdictCounts"_s)->text(),
+                 u"正常 1　移転 1　リンク切れ 2　要確認 1　対象外 1"_s);
+        // The commands are back once the check has ended.
+        QVERIFY(f.commandsEnabled());
+        QVERIFY(f.action("mnuLinkCheck")->isEnabled());
+    }
+
+    void tableFiltersAndSorts()
+    {
+        CheckedWindow f;
+        f.action("mnuLinkCheck")->trigger();
+        auto *filter = f.results()->findChild<QComboBox *>(u"verdictFilter"_s);
+        QStringList choices;
+        for (int i = 0; i < filter->count(); ++i)
+            choices.append(filter->itemText(i));
+        QCOMPARE(choices, (QStringList{u"全て"_s, u"正常"_s, u"移転"_s, u"リンク切れ"_s,
+                                       u"要確認"_s, u"対象外"_s}));
+        filter->setCurrentIndex(3);
+        QStringList dead = f.table();
+        dead.sort();
+        QCOMPARE(dead,
+                 (QStringList{u"Broken||リンク切れ|404|"_s, u"Gone too|Sub|リンク切れ|410|"_s}));
+        filter->setCurrentIndex(0);
+        QCOMPARE(f.table().size(), 6);
+
+        auto *table = f.results()->findChild<QTableView *>(u"linkResults"_s);
+        table->sortByColumn(4, Qt::DescendingOrder); // the status, as a number
+        QStringList statuses;
+        for (const QString &row : f.table())
+            statuses.append(row.section(u'|', 3, 3));
+        QCOMPARE(statuses, (QStringList{u"410"_s, u"404"_s, u"403"_s, u"200"_s, u"200"_s, u""_s}));
+    }
+
+    void theListMarksDeadAndDoubtfulShortcuts()
+    {
+        CheckedWindow f;
+        const QModelIndex before = f.listRow(u"Broken"_s);
+        QVERIFY(before.isValid());
+        QVERIFY(before.data(Qt::DecorationRole).isNull());
+        f.action("mnuLinkCheck")->trigger();
+
+        const QModelIndex broken = f.listRow(u"Broken"_s);
+        QVERIFY(broken.isValid()); // the name is shown whole
+        QVERIFY(!broken.data(Qt::DecorationRole).value<QIcon>().isNull());
+        QCOMPARE(broken.data(Qt::ToolTipRole).toString(), u"Broken.url\nリンク切れ: HTTP 404"_s);
+        const QColor dead = broken.data(Qt::ForegroundRole).value<QBrush>().color();
+        QVERIFY(dead.red() > 150 && dead.green() < 80);
+        // The tick still works through the marks.
+        QVERIFY(f.list()->model()->setData(broken, Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(f.ws().shortcuts.isTicked(broken.row()));
+
+        for (const QString &plain : {u"Alive"_s, u"Shifted"_s, u"Mail"_s}) {
+            const QModelIndex row = f.listRow(plain);
+            QVERIFY2(row.data(Qt::DecorationRole).isNull(), qPrintable(plain));
+            QCOMPARE(row.data(Qt::ToolTipRole).toString(), plain + u".url"_s);
+            QVERIFY2(row.data(Qt::ForegroundRole).isNull(), qPrintable(plain));
+        }
+        f.ws().folderView.setPath(f.tree.path(u"Fav/Sub"_s));
+        QCOMPARE(f.listRow(u"Locked"_s).data(Qt::ToolTipRole).toString(),
+                 u"Locked.url\n要確認: HTTP 403"_s);
+        QCOMPARE(f.listRow(u"Locked"_s).data(Qt::DisplayRole).toString(), u"Locked.url"_s);
+        QVERIFY(!f.listRow(u"Locked"_s).data(Qt::DecorationRole).value<QIcon>().isNull());
+    }
+
+    void theResultsOutliveTheProgram()
+    {
+        CheckedWindow f;
+        f.action("mnuLinkCheck")->trigger();
+        // The program ends and starts again on the same cache: what the last check found is
+        // marked before any new check.
+        f.window.reset();
+        f.makeWindow();
+        f.start(f.fav);
+        QCOMPARE(f.listRow(u"Broken"_s).data(Qt::ToolTipRole).toString(),
+                 u"Broken.url\nリンク切れ: HTTP 404"_s);
+        QCOMPARE(f.listRow(u"Alive"_s).data(Qt::ToolTipRole).toString(), u"Alive.url"_s);
+        // And the option leaves the dead one out of an add.
+        f.action("mnuLeaveOutDead")->trigger();
+        f.ws().shortcuts.tickAll();
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        QVERIFY(!f.ws().page.text().contains(f.server.url(u"127.0.0.1"_s, u"/missing"_s)));
+        QVERIFY(f.ws().page.text().contains(f.server.url(u"127.0.0.1"_s, u"/ok"_s)));
+    }
+
+    void leaveOutDeadAppliesToAddsAndTheBatch_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("add") << false;
+        QTest::newRow("batch") << true;
+    }
+    void leaveOutDeadAppliesToAddsAndTheBatch()
+    {
+        QFETCH(bool, batch);
+        const auto pageOf = [batch](CheckedWindow &f, bool leaveOut, bool check) {
+            if (check)
+                f.action("mnuLinkCheck")->trigger();
+            if (leaveOut)
+                f.action("mnuLeaveOutDead")->trigger();
+            f.ws().settings.depth = 32000;
+            f.ws().shortcuts.tickAll();
+            if (batch)
+                f.window->Command1_Click();
+            else
+                f.window->Cmd_Click(PageCommands::AddTicked);
+            return f.ws().page.text();
+        };
+        CheckedWindow checked;
+        const QString left = pageOf(checked, true, true);
+        const auto at = [&checked](const QString &path) {
+            return checked.server.url(u"127.0.0.1"_s, path);
+        };
+        QVERIFY(!left.contains(at(u"/missing"_s)));
+        QVERIFY(left.contains(at(u"/ok"_s)));
+        QVERIFY(left.contains(at(u"/moved"_s)));
+        QVERIFY(left.contains(u"mailto:someone@example.invalid"_s));
+        if (batch) {
+            // A level down too; doubtful links stay: they are never counted as dead.
+            QVERIFY(!left.contains(at(u"/gone"_s)));
+            QVERIFY(left.contains(at(u"/forbidden"_s)));
+        }
+
+        // Otherwise the page is the one the same tree without the dead shortcuts gives.
+        CheckedWindow plain;
+        QFile::remove(plain.tree.path(u"Fav/Broken.url"_s));
+        QFile::remove(plain.tree.path(u"Fav/Sub/Gone too.url"_s));
+        plain.ws().folderView.setPath(plain.fav);
+        QString expected = pageOf(plain, false, false);
+        expected.replace(plain.server.url(u"127.0.0.1"_s, QString()),
+                         checked.server.url(u"127.0.0.1"_s, QString()));
+        QCOMPARE(left, expected);
+
+        // Switched off again, nothing is left out.
+        CheckedWindow off;
+        off.action("mnuLinkCheck")->trigger();
+        off.action("mnuLeaveOutDead")->trigger();
+        const QString all = pageOf(off, true, false); // the second trigger turns it off
+        QVERIFY(!off.action("mnuLeaveOutDead")->isChecked());
+        QVERIFY(all.contains(off.server.url(u"127.0.0.1"_s, u"/missing"_s)));
+    }
+
+    void cancelStopsTheCheckAtOnce()
+    {
+        CheckedWindow f({{u"Stalled.url"_s, u"/stall"_s}});
+        QElapsedTimer clock;
+        // Once the quick links are decided, the user cancels while the stalled one waits.
+        QObject::connect(
+            &f.tool().check(), &LinkCheckCommand::progress, &f.tool(), [&](int done, int total) {
+                if (total > 0 && done == total - 1) {
+                    auto *progress = f.window->findChild<QProgressDialog *>(u"linkCheckProgress"_s);
+                    QVERIFY(progress && progress->isVisible());
+                    // The user clicks its cancel button.
+                    auto *button = progress->findChild<QPushButton *>();
+                    QVERIFY(button);
+                    QCOMPARE(button->text(), u"キャンセル"_s);
+                    QTimer::singleShot(0, button, &QPushButton::click);
+                }
+            });
+        clock.start();
+        f.action("mnuLinkCheck")->trigger();
+        QVERIFY2(clock.elapsed() < 10000, "the cancel did not stop the stalled request");
+        QVERIFY(f.commandsEnabled());
+        QVERIFY(!f.tool().check().isRunning());
+        QStringList rows = f.table();
+        rows.sort();
+        // What was decided is shown; the stalled link, never decided, is not.
+        QCOMPARE(rows.size(), 6);
+        QVERIFY(rows.contains(u"Broken||リンク切れ|404|"_s));
+        QVERIFY(!rows.join(u'\n').contains(u"Stalled"_s));
+        QCOMPARE(f.results()->findChild<QLabel *>(u"verdictCounts"_s)->text(),
+                 u"正常 1　移転 1　リンク切れ 2　要確認 1　対象外 1　（途中で中止しました）"_s);
+        QVERIFY(f.window->findChild<QProgressDialog *>(u"linkCheckProgress"_s) == nullptr);
+    }
+
+    void closingTheWindowMidCheck()
+    {
+        CheckedWindow f({{u"Stalled.url"_s, u"/stall"_s}});
+        QObject::connect(&f.tool().check(), &LinkCheckCommand::progress, &f.tool(),
+                         [&](int done, int total) {
+                             if (total > 0 && done == total - 1)
+                                 QTimer::singleShot(0, f.window.get(), &QWidget::close);
+                         });
+        QElapsedTimer clock;
+        clock.start();
+        f.action("mnuLinkCheck")->trigger();
+        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(!f.window->isVisible());
+        QVERIFY(!f.tool().check().isRunning());
+        QVERIFY(!f.ws().busy.running());
+        QVERIFY(!f.results()); // no results window after the close
+    }
+
+    void moveDeadAsksAndMoves()
+    {
+        CheckedWindow f;
+        f.action("mnuLinkCheck")->trigger();
+        const QString aside = f.tree.path(u"Aside"_s);
+        f.tree.shortcut(u"Aside/Broken.url"_s, "http://taken.example/"); // never replaced
+        f.dialogs.folders.enqueue(aside);
+        f.dialogs.yesNo.enqueue(true);
+        f.results()->moveDead_Click();
+        QCOMPARE(f.dialogs.questions.last(),
+                 u"2件のリンク切れを「%1」へ移します。よろしいですか？"_s.arg(aside));
+        QCOMPARE(f.dialogs.messages.last(), u"2件を「%1」へ移しました。"_s.arg(aside));
+        QVERIFY(!QFile::exists(f.tree.path(u"Fav/Broken.url"_s)));
+        QVERIFY(!QFile::exists(f.tree.path(u"Fav/Sub/Gone too.url"_s)));
+        QVERIFY(QFile::exists(f.tree.path(u"Aside/Broken (2).url"_s)));
+        QVERIFY(QFile::exists(f.tree.path(u"Aside/Sub/Gone too.url"_s)));
+        QCOMPARE(readAll(f.tree.path(u"Aside/Broken.url"_s)),
+                 QByteArray("[InternetShortcut]\r\nURL=http://taken.example/\r\n"));
+        // Everything else stays, and the list follows.
+        QVERIFY(QFile::exists(f.tree.path(u"Fav/Alive.url"_s)));
+        QVERIFY(!f.listRow(u"Broken"_s).isValid());
+        QVERIFY(f.listRow(u"Alive"_s).isValid());
+    }
+
+    void moveDeadChangesNothingWhenDeclined()
+    {
+        CheckedWindow f;
+        f.action("mnuLinkCheck")->trigger();
+        // Not into the checked folder itself: every shortcut would stay where it is.
+        f.dialogs.folders.enqueue(f.fav);
+        f.results()->moveDead_Click();
+        QCOMPARE(f.dialogs.messages, QStringList{u"調べたフォルダーそのものへは移せません。"_s});
+        QVERIFY(QFile::exists(f.tree.path(u"Fav/Broken.url"_s)));
+        f.dialogs.messages.clear();
+        f.dialogs.folders.enqueue(f.tree.path(u"Aside"_s));
+        f.dialogs.yesNo.enqueue(false);
+        f.results()->moveDead_Click();
+        QVERIFY(QFile::exists(f.tree.path(u"Fav/Broken.url"_s)));
+        QVERIFY(!QFile::exists(f.tree.path(u"Aside"_s)));
+        QVERIFY(f.dialogs.messages.isEmpty());
+    }
+
+    void updateMovedRewritesTheShortcut()
+    {
+        CheckedWindow f;
+        f.action("mnuLinkCheck")->trigger();
+        const QString shifted = f.tree.path(u"Fav/Shifted.url"_s);
+        f.dialogs.yesNo.enqueue(true);
+        f.results()->updateMoved_Click();
+        QCOMPARE(f.dialogs.questions.last(),
+                 u"1件のショートカットを移転先のアドレスに書き換えます。よろしいですか？"_s);
+        QCOMPARE(f.dialogs.messages.last(), u"1件を移転先のアドレスに書き換えました。"_s);
+        QCOMPARE(readAll(shifted), "[InternetShortcut]\r\nURL=" +
+                                       f.server.url(u"127.0.0.1"_s, u"/ok"_s).toLatin1() + "\r\n");
+        QVERIFY(f.table().contains(u"Shifted||正常|200|"_s));
+    }
+
+    void saveCsvWritesTheReport()
+    {
+        CheckedWindow f;
+        f.action("mnuLinkCheck")->trigger();
+        const QString csv = f.tree.path(u"report.csv"_s);
+        f.dialogs.fileNames.enqueue(csv);
+        f.results()->saveCsv_Click();
+        QCOMPARE(f.dialogs.messages.last(), u"6件の結果を「%1」に保存しました。"_s.arg(csv));
+        const QList<QByteArray> lines = readAll(csv).split('\n');
+        QCOMPARE(lines.first(),
+                 QByteArray("shortcut,address,verdict,status,final_address,reason\r"));
+        const QByteArray ok = f.server.url(u"127.0.0.1"_s, u"/ok"_s).toLatin1();
+        QVERIFY(lines.contains("Shifted.url," +
+                               f.server.url(u"127.0.0.1"_s, u"/moved"_s).toLatin1() +
+                               ",moved,200," + ok + ",HTTP 301\r"));
+        QVERIFY(lines.contains("Sub/Gone too.url," +
+                               f.server.url(u"127.0.0.1"_s, u"/gone"_s).toLatin1() +
+                               ",dead,410,,HTTP 410\r"));
+        QCOMPARE(lines.size(), 8); // the header, six rows, and what follows the last line end
+    }
+};
+
+QTEST_MAIN(TstLinkCheckWindow)
+#include "tst_linkcheckwindow.moc"
