@@ -2,12 +2,12 @@
 // turns of the event loop, and then single adds of a 20-shortcut folder to the full page.
 #include "commands/consoleservices.h"
 #include "linkcheck/transport.h"
+#include "support/fakes.h"
 #include "ui/form1.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -16,17 +16,6 @@
 using namespace orvanta;
 
 namespace {
-
-class NullBrowser : public BrowserView
-{
-public:
-    explicit NullBrowser(QWidget *parent) : m_widget(new QLabel(parent)) {}
-    QWidget *widget() override { return m_widget; }
-    void navigate(const QString &) override {}
-
-private:
-    QLabel *m_widget;
-};
 
 // Times the gaps between two turns of the event loop (the batch's yields, and its waits for
 // work done aside): the time the loop could not run. A turn itself is the window's own.
@@ -85,7 +74,7 @@ int main(int argc, char *argv[])
     NetworkTransport linkTransport; // never used: nothing is checked
     TimedForm1 window({dialogs, shell,
                        [](QWidget *parent, std::function<void(const QUrl &)>) {
-                           return std::make_unique<NullBrowser>(parent);
+                           return std::make_unique<test::FakeBrowser>(parent);
                        },
                        scratch.filePath(QStringLiteral("temp.html")), QString(), linkTransport,
                        scratch.filePath(QStringLiteral("linkcheck.tsv"))});

@@ -1,4 +1,5 @@
 #include "support/pagelines.h"
+#include "support/programrun.h"
 #include "support/windowfixture.h"
 
 #include "commands/addallbatch.h"
@@ -54,30 +55,13 @@ QString section(const QString &mark, const QString &name, const QString &link = 
     return s;
 }
 
-struct CliRun
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // locale, when given, is the child's LC_ALL.
-CliRun runCli(const QStringList &arguments, const QString &locale = {})
+test::ProgramRun runCli(const QStringList &arguments, const QString &locale = {})
 {
-    QProcess p;
-    if (!locale.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!locale.isEmpty())
         env.insert(QStringLiteral("LC_ALL"), locale);
-        p.setProcessEnvironment(env);
-    }
-    p.start(QStringLiteral(ORVANTA_BINARY), arguments);
-    CliRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return test::runOrvanta(arguments, env);
 }
 
 } // namespace
@@ -346,13 +330,13 @@ private slots:
                                   u"--table"_s,      u"--rule"_s,     u"--mark"_s,
                                   u"<b>★</b>"_s,     u"--sub-mark"_s, u"・"_s,
                                   u"--both-sides"_s, u"--target"_s,   u"_blank"_s};
-        const CliRun run =
+        const test::ProgramRun run =
             runCli(QStringList{u"--batch"_s, r + u"/./"_s, u"--output"_s, cliFile} + options);
         QCOMPARE(run.status, 0);
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(test::readAll(cliFile), bytes);
 
-        const CliRun toStdout =
+        const test::ProgramRun toStdout =
             runCli(QStringList{u"--batch"_s, r, u"--output"_s, u"-"_s} + options);
         QCOMPARE(toStdout.status, 0);
         QCOMPARE(toStdout.out, bytes);
@@ -395,7 +379,7 @@ private slots:
         else
             QVERIFY(links > 100);
         const QByteArray bytes = f.saveAs(f.tree.path(QStringLiteral("window.html")));
-        const CliRun run =
+        const test::ProgramRun run =
             runCli({QStringLiteral("--batch"), r, QStringLiteral("--output"), QStringLiteral("-"),
                     QStringLiteral("--depth"), QString::number(depth)});
         QCOMPARE(run.status, 0);
@@ -408,7 +392,7 @@ private slots:
         test::TreeBuilder tree;
         makeTree(tree);
         const QString out = tree.path(u"p.html"_s);
-        const CliRun run = runCli(
+        const test::ProgramRun run = runCli(
             {u"--batch"_s, tree.path(u"R"_s), u"--output"_s, out, u"--image"_s, u"a'.gif"_s});
         QCOMPARE(run.status, 0);
         const QByteArray page = test::readAll(out);
@@ -463,12 +447,45 @@ private slots:
         tree.file(u"old.html/keep"_s, "kept");
         for (QString &a : arguments)
             a.replace(u'@', tree.root());
-        const CliRun run = runCli(arguments);
+        const test::ProgramRun run = runCli(arguments);
         QVERIFY(run.status > 0);
         QVERIFY2(QString::fromLocal8Bit(run.err).contains(stderrHas), run.err.constData());
         QCOMPARE(run.err.count('\n'), 1);
         QCOMPARE(test::readAll(tree.path(u"old.html/keep"_s)), QByteArray("kept"));
         QVERIFY(!QFileInfo::exists(tree.path(u"p.html"_s)));
+    }
+
+    // Standard output that takes nothing (a full disk) fails the run with one line.
+    void aStandardOutputThatFailsIsReported_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("the page") << QStringList{u"--batch"_s, u"@/R"_s, u"--output"_s, u"-"_s}
+                                  << QByteArray(
+                                         "orvanta: cannot write the page to standard output\n");
+        QTest::newRow("the bookmarks")
+            << QStringList{u"--export-bookmarks"_s, u"@/R"_s, u"--output"_s, u"-"_s}
+            << QByteArray("orvanta: cannot write to standard output\n");
+    }
+    void aStandardOutputThatFailsIsReported()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, err);
+        test::TreeBuilder tree;
+        makeTree(tree);
+        for (QString &a : arguments)
+            a.replace(u'@', tree.root());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        env.remove(u"LANGUAGE"_s);
+        const test::ProgramRun run =
+            test::runProgram(u"sh"_s,
+                             QStringList{u"-c"_s, u"exec \"$0\" \"$@\" >/dev/full"_s,
+                                         QStringLiteral(ORVANTA_BINARY)} +
+                                 arguments,
+                             env);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, err);
     }
 
     void commandLineRefusesADeviceNode()
@@ -479,7 +496,8 @@ private slots:
         makeTree(tree);
         const QString device = tree.path(u"null"_s);
         QVERIFY(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
-        const CliRun run = runCli({u"--batch"_s, tree.path(u"R"_s), u"--output"_s, device});
+        const test::ProgramRun run =
+            runCli({u"--batch"_s, tree.path(u"R"_s), u"--output"_s, device});
         QVERIFY(run.status > 0);
         QVERIFY(run.err.contains("null"));
         struct stat st;
@@ -501,7 +519,7 @@ private slots:
                      u"追加するサブフォルダーがありません。ディレクトリを確認してください。"_s}};
         for (const auto &r : runs) {
             QFile::remove(out);
-            const CliRun run =
+            const test::ProgramRun run =
                 runCli({u"--batch"_s, tree.path(u"R/E"_s), u"--output"_s, out}, r.locale);
             QCOMPARE(run.status, 0);
             QCOMPARE(QString::fromUtf8(run.err).trimmed(), r.message);
@@ -547,7 +565,7 @@ private slots:
         test::TreeBuilder tree;
         makeTree(tree);
         const auto page = [&](const QString &depth) {
-            const CliRun run = runCli(
+            const test::ProgramRun run = runCli(
                 {u"--batch"_s, tree.path(u"R"_s), u"--output"_s, u"-"_s, u"--depth"_s, depth});
             return run.status == 0 ? run.out : QByteArray();
         };
@@ -589,10 +607,10 @@ private slots:
 
     void helpAndVersion()
     {
-        const CliRun version = runCli({u"--version"_s});
+        const test::ProgramRun version = runCli({u"--version"_s});
         QCOMPARE(version.status, 0);
         QCOMPARE(version.out, QByteArray("Orvanta 4.0.0\n"));
-        const CliRun help = runCli({u"--help"_s}, u"C.UTF-8"_s);
+        const test::ProgramRun help = runCli({u"--help"_s}, u"C.UTF-8"_s);
         QCOMPARE(help.status, 0);
         QVERIFY2(help.out.startsWith("Usage: orvanta [options] [FOLDER]\n"), help.out.constData());
         for (const char *option :
@@ -602,7 +620,7 @@ private slots:
         QVERIFY(help.out.contains("half to even"));
         QVERIFY(!help.out.contains("-platform"));
 
-        const CliRun helpAll = runCli({u"--help-all"_s}, u"C.UTF-8"_s);
+        const test::ProgramRun helpAll = runCli({u"--help-all"_s}, u"C.UTF-8"_s);
         QCOMPARE(helpAll.status, 0);
         QVERIFY(helpAll.out.startsWith(help.out.trimmed()));
         for (const char *option : {"-platform <", "-style <", "-reverse", "-display <"})

@@ -1,4 +1,5 @@
 #include "support/bookmarkfixtures.h"
+#include "support/programrun.h"
 #include "support/treebuilder.h"
 
 #include "favorites/bookmarks/favoriteswriter.h"
@@ -34,36 +35,24 @@ QStringList listTree(const QString &root)
     return out;
 }
 
-struct Run
+// home, when given, is the child's; shellPrefix, when given, runs in a shell first.
+test::ProgramRun runAt(const QStringList &arguments, const QString &home = {},
+                       const QString &shellPrefix = {})
 {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runOrvanta(const QStringList &arguments, const QString &home = {},
-               const QString &shellPrefix = {})
-{
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!home.isEmpty()) {
         env.insert(u"HOME"_s, home);
         env.remove(u"XDG_CONFIG_HOME"_s); // the home's own .config, not the user's
     }
-    p.setProcessEnvironment(env);
-    if (shellPrefix.isEmpty()) {
-        p.start(QStringLiteral(ORVANTA_BINARY), arguments);
-    } else {
-        QStringList quoted;
-        for (const QString &a : arguments)
-            quoted.append(u'\'' + a + u'\'');
-        p.start(u"sh"_s, {u"-c"_s, shellPrefix + u"; exec "_s + QStringLiteral(ORVANTA_BINARY) +
-                                       u' ' + quoted.join(u' ')});
-    }
-    if (!p.waitForFinished(120000))
-        qFatal("orvanta did not finish");
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    if (shellPrefix.isEmpty())
+        return test::runOrvanta(arguments, env);
+    QStringList quoted;
+    for (const QString &a : arguments)
+        quoted.append(u'\'' + a + u'\'');
+    return test::runProgram(u"sh"_s,
+                            {u"-c"_s, shellPrefix + u"; exec "_s + QStringLiteral(ORVANTA_BINARY) +
+                                          u' ' + quoted.join(u' ')},
+                            env);
 }
 
 } // namespace
@@ -133,7 +122,8 @@ void TestBookmarkCli::importsEachSource()
         source = dir.file(u"source"_s, bytes);
     }
     const QString target = dir.path(u"Fav"_s);
-    const Run run = runOrvanta({u"--import"_s, source, u"--to"_s, target}, dir.path(u"home"_s));
+    const test::ProgramRun run =
+        runAt({u"--import"_s, source, u"--to"_s, target}, dir.path(u"home"_s));
     QVERIFY2(run.status == 0, run.err.constData());
     QCOMPARE(listTree(target), files);
     for (const QString &f : files)
@@ -179,8 +169,8 @@ void TestBookmarkCli::badInputWritesNothing()
     if (limits == u"busy")
         dir.file(u"Fav/mine.txt"_s, "mine");
     const QStringList before = listTree(dir.root());
-    const Run run = runOrvanta({u"--import"_s, source, u"--to"_s, dir.path(u"Fav"_s)}, {},
-                               limits == u"busy" ? QString() : limits);
+    const test::ProgramRun run = runAt({u"--import"_s, source, u"--to"_s, dir.path(u"Fav"_s)}, {},
+                                       limits == u"busy" ? QString() : limits);
     QVERIFY(run.status > 0);
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY(run.err.startsWith("orvanta: "));
@@ -318,8 +308,8 @@ void TestBookmarkCli::abandonedWorkRemoved()
              qPrintable(left.join(u' ')));
 
     // The next import clears what the killed one left, and only that.
-    const Run run = runOrvanta({u"--import"_s, source, u"--to"_s, dir.path(u"Again"_s)}, {},
-                               u"export TMPDIR='"_s + tmp + u'\'');
+    const test::ProgramRun run = runAt({u"--import"_s, source, u"--to"_s, dir.path(u"Again"_s)}, {},
+                                       u"export TMPDIR='"_s + tmp + u'\'');
     QVERIFY2(run.status == 0, run.err.constData());
     QStringList after = listTree(dir.root());
     after.removeIf([](const QString &f) { return f.startsWith(u"Again/"); });
@@ -354,9 +344,9 @@ void TestBookmarkCli::specialFilesRefused()
         dir.fifo(special);
     const QString tmp = dir.folder(u"tmp"_s);
     const QStringList before = listTree(dir.root());
-    const Run run =
-        runOrvanta({u"--import"_s, dir.path(u"places.sqlite"_s), u"--to"_s, dir.path(u"Fav"_s)}, {},
-                   u"export LC_ALL=ja_JP.UTF-8 TMPDIR='"_s + tmp + u'\'');
+    const test::ProgramRun run =
+        runAt({u"--import"_s, dir.path(u"places.sqlite"_s), u"--to"_s, dir.path(u"Fav"_s)}, {},
+              u"export LC_ALL=ja_JP.UTF-8 TMPDIR='"_s + tmp + u'\'');
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY2(run.err.contains(u"通常のファイルではありません"_s.toUtf8()), run.err.constData());
@@ -377,9 +367,10 @@ void TestBookmarkCli::roundTrip()
     dir.shortcut(u"Fav/Zeta/Same (2).url"_s, "https://z2.example/");
     dir.folder(u"Fav/empty"_s);
     const QString file = dir.path(u"bookmarks.html"_s);
-    Run run = runOrvanta({u"--export-bookmarks"_s, dir.path(u"Fav"_s), u"--output"_s, file});
+    test::ProgramRun run =
+        runAt({u"--export-bookmarks"_s, dir.path(u"Fav"_s), u"--output"_s, file});
     QVERIFY2(run.status == 0, run.err.constData());
-    run = runOrvanta({u"--import"_s, file, u"--to"_s, dir.path(u"Back"_s)});
+    run = runAt({u"--import"_s, file, u"--to"_s, dir.path(u"Back"_s)});
     QVERIFY2(run.status == 0, run.err.constData());
     const QStringList files = listTree(dir.path(u"Fav"_s));
     QCOMPARE(listTree(dir.path(u"Back"_s)), files);
@@ -395,7 +386,7 @@ void TestBookmarkCli::roundTrip()
                      : address);
     }
     // The export to standard output is the same file.
-    run = runOrvanta({u"--export-bookmarks"_s, dir.path(u"Fav"_s), u"--output"_s, u"-"_s});
+    run = runAt({u"--export-bookmarks"_s, dir.path(u"Fav"_s), u"--output"_s, u"-"_s});
     QCOMPARE(run.out, readAll(file));
 }
 
@@ -405,12 +396,11 @@ void TestBookmarkCli::listsProfiles()
     home.file(u".config/google-chrome/Local State"_s,
               R"({"profile":{"info_cache":{"Default":{"name":"個人"}}}})");
     home.file(u".config/google-chrome/Default/Bookmarks"_s, chromiumBookmarksJson());
-    Run run = runOrvanta({u"--list-bookmarks"_s}, home.root());
+    test::ProgramRun run = runAt({u"--list-bookmarks"_s}, home.root());
     QCOMPARE(run.status, 0);
     QCOMPARE(QString::fromUtf8(run.out), u"google-chrome\t個人\t"_s + home.root() +
                                              u"/.config/google-chrome/Default/Bookmarks\n"_s);
-    run = runOrvanta({u"--import"_s, u"google-chrome"_s, u"--to"_s, home.path(u"Fav"_s)},
-                     home.root());
+    run = runAt({u"--import"_s, u"google-chrome"_s, u"--to"_s, home.path(u"Fav"_s)}, home.root());
     QCOMPARE(run.status, 0);
     QVERIFY(QFileInfo(home.path(u"Fav/ブックマーク バー/ニュース.url"_s)).isFile());
     // A Firefox that keeps its profiles in $XDG_CONFIG_HOME, by name as by default.
@@ -418,18 +408,17 @@ void TestBookmarkCli::listsProfiles()
               "[Profile0]\nName=main\nIsRelative=1\nPath=x.main\n");
     home.file(u"xdg/mozilla/firefox/x.main/places.sqlite"_s, QByteArray("SQLite format 3\0", 16));
     const QString xdg = u"export XDG_CONFIG_HOME='"_s + home.path(u"xdg"_s) + u'\'';
-    run = runOrvanta({u"--list-bookmarks"_s}, home.root(), xdg);
+    run = runAt({u"--list-bookmarks"_s}, home.root(), xdg);
     QCOMPARE(run.status, 0);
     QCOMPARE(QString::fromUtf8(run.out),
              u"firefox\tmain\t"_s + home.path(u"xdg/mozilla/firefox/x.main/places.sqlite"_s) +
                  u'\n');
     // Options that do not go together.
-    QCOMPARE(runOrvanta({u"--import"_s, u"google-chrome"_s}, home.root()).status, 2);
-    QCOMPARE(runOrvanta({u"--export-bookmarks"_s, home.root()}, home.root()).status, 2);
-    QCOMPARE(runOrvanta({u"--list-bookmarks"_s, u"--batch"_s, home.root()}, home.root()).status, 2);
-    QCOMPARE(runOrvanta({u"--list-bookmarks"_s, u"--depth"_s, u"2"_s}, home.root()).status, 2);
-    QCOMPARE(
-        runOrvanta({u"--list-bookmarks"_s, u"-platform"_s, u"offscreen"_s}, home.root()).status, 2);
+    QCOMPARE(runAt({u"--import"_s, u"google-chrome"_s}, home.root()).status, 2);
+    QCOMPARE(runAt({u"--export-bookmarks"_s, home.root()}, home.root()).status, 2);
+    QCOMPARE(runAt({u"--list-bookmarks"_s, u"--batch"_s, home.root()}, home.root()).status, 2);
+    QCOMPARE(runAt({u"--list-bookmarks"_s, u"--depth"_s, u"2"_s}, home.root()).status, 2);
+    QCOMPARE(runAt({u"--list-bookmarks"_s, u"-platform"_s, u"offscreen"_s}, home.root()).status, 2);
 }
 
 QTEST_GUILESS_MAIN(TestBookmarkCli)

@@ -1,4 +1,5 @@
 #include "support/bookmarkfixtures.h"
+#include "support/programrun.h"
 #include "support/treebuilder.h"
 #include "support/windowfixture.h"
 
@@ -8,7 +9,6 @@
 
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -94,12 +94,10 @@ private slots:
         f.window->Command1_Click();
         const QByteArray page = f.saveAs(f.tree.path(u"window.html"_s));
         QVERIFY(page.contains("https://example.com/?a=1&amp;b=2"));
-        QProcess cli;
-        cli.start(QStringLiteral(ORVANTA_BINARY),
-                  {u"--batch"_s, target, u"--depth"_s, u"3"_s, u"--output"_s, u"-"_s});
-        QVERIFY(cli.waitForFinished(60000));
-        QCOMPARE(cli.exitCode(), 0);
-        QCOMPARE(cli.readAllStandardOutput(), page);
+        const test::ProgramRun cli =
+            test::runOrvanta({u"--batch"_s, target, u"--depth"_s, u"3"_s, u"--output"_s, u"-"_s});
+        QCOMPARE(cli.status, 0);
+        QCOMPARE(cli.out, page);
     }
 
     void importsAFileBesideAnExistingTree()

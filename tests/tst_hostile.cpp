@@ -1,8 +1,8 @@
 #include "platform/cp932codec.h"
 #include "support/htmltext.h"
+#include "support/programrun.h"
 #include "support/treebuilder.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -137,13 +137,10 @@ private slots:
         expected.insert(QStringLiteral("bottom"), QStringLiteral("http://bottom.example/"));
 
         const QString out = tree.path(QStringLiteral("page.html"));
-        QProcess p;
-        p.start(QStringLiteral(ORVANTA_BINARY),
-                {QStringLiteral("--batch"), h, QStringLiteral("--output"), out,
-                 QStringLiteral("--depth"), QStringLiteral("-2"), QStringLiteral("--tick-all")});
-        QVERIFY(p.waitForFinished(120000));
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
+        const test::ProgramRun run = test::runOrvanta(
+            {QStringLiteral("--batch"), h, QStringLiteral("--output"), out,
+             QStringLiteral("--depth"), QStringLiteral("-2"), QStringLiteral("--tick-all")});
+        QVERIFY2(run.status == 0, run.err.constData());
 
         const QByteArray bytes = test::readAll(out);
         QVERIFY(bytes.endsWith("<BR><BR><body></html>\r\n"));

@@ -1,11 +1,11 @@
 #include "support/bookmarkfixtures.h"
+#include "support/programrun.h"
 #include "support/treebuilder.h"
 
 #include "platform/language.h"
 #include "platform/systemerror.h"
 
 #include <QDirIterator>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -16,6 +16,7 @@ using namespace orvanta;
 
 namespace {
 
+// A run with its texts decoded.
 struct Run
 {
     int status = -1;
@@ -27,25 +28,13 @@ struct Run
 // The command line under a locale given by LANG alone, in a home of the fixture's.
 Run runUnder(const QString &lang, const QStringList &arguments, const QString &home)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &name : {u"LC_ALL"_s, u"LC_MESSAGES"_s, u"LANGUAGE"_s})
         env.remove(name);
     env.insert(u"LANG"_s, lang);
     env.insert(u"HOME"_s, home);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ORVANTA_BINARY), arguments);
-    Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.outBytes = p.readAllStandardOutput();
-    r.out = QString::fromUtf8(r.outBytes);
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    const test::ProgramRun run = test::runOrvanta(arguments, env, 60000);
+    return {run.status, QString::fromUtf8(run.out), QString::fromUtf8(run.err), run.out};
 }
 
 bool hasJapanese(const QString &line)

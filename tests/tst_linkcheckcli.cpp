@@ -1,5 +1,6 @@
 #include "commands/checkedshortcuts.h"
 #include "commands/linkcheckcommandline.h"
+#include "commands/linkreport.h"
 #include "linkcheck/checkcache.h"
 #include "page/pagelinks.h"
 #include "support/fateserver.h"
@@ -76,8 +77,8 @@ private slots:
     void pageLinks();
     void withAddress_data();
     void withAddress();
-    void csvField_data();
-    void csvField();
+    void reportField_data();
+    void reportField();
     void cacheRoundTrip();
     void reportOfTree();
     void readableRows();
@@ -233,7 +234,7 @@ void TestLinkCheckCli::withAddress()
     QCOMPARE(CheckedShortcuts::withAddress(before, address), after);
 }
 
-void TestLinkCheckCli::csvField_data()
+void TestLinkCheckCli::reportField_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("field");
@@ -249,11 +250,11 @@ void TestLinkCheckCli::csvField_data()
                            << "";
 }
 
-void TestLinkCheckCli::csvField()
+void TestLinkCheckCli::reportField()
 {
     QFETCH(QString, text);
     QFETCH(QString, field);
-    QCOMPARE(LinkCheckCommandLine::csvField(text), field);
+    QCOMPARE(LinkReport::field(text), field);
 }
 
 void TestLinkCheckCli::cacheRoundTrip()

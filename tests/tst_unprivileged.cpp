@@ -1,6 +1,6 @@
+#include "support/programrun.h"
 #include "support/treebuilder.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -13,30 +13,17 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-struct Run
-{
-    int status = -1;
-    QByteArray err;
-};
-
 // The program's batch, run as the unprivileged user.
-Run batchAsNobody(const QString &favorites, const QString &output)
+test::ProgramRun batchAsNobody(const QString &favorites, const QString &output)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ja_JP.UTF-8"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("setpriv"),
-            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-             QStringLiteral("--clear-groups"), QStringLiteral(ORVANTA_BINARY),
-             QStringLiteral("--batch"), favorites, QStringLiteral("--output"), output,
-             QStringLiteral("--tick-all")});
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = p.readAllStandardError();
-    return r;
+    return test::runProgram(QStringLiteral("setpriv"),
+                            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                             QStringLiteral("--clear-groups"), QStringLiteral(ORVANTA_BINARY),
+                             QStringLiteral("--batch"), favorites, QStringLiteral("--output"),
+                             output, QStringLiteral("--tick-all")},
+                            env);
 }
 
 quint64 inodeOf(const QString &path)
@@ -111,7 +98,7 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
         const quint64 before = inodeOf(target);
 
-        const Run r = batchAsNobody(favorites, target);
+        const test::ProgramRun r = batchAsNobody(favorites, target);
         if (saved) {
             QVERIFY2(r.status == 0, r.err.constData());
             QCOMPARE(test::readAll(target), page);

@@ -192,7 +192,8 @@ void BatchWalk::planEntries(size_t from, size_t to, int depth)
     runShared(pool, threads, to - from, [&](size_t k) {
         Entry &entry = m_scanned[from + k];
         entry.scan.setHelpers(pool, helpersEach);
-        entry.last = entry.scan.ScanFolderTree(m_entries.at(qsizetype(from + k)), m_above);
+        entry.last =
+            entry.scan.ScanFolderTree(m_entries.at(qsizetype(from) + qsizetype(k)), m_above);
     });
     std::vector<AddressPrefetcher::Folder> visits;
     for (size_t e = from; e < to; ++e)
@@ -204,7 +205,7 @@ void BatchWalk::queueVisits(Entry &entry, int depth, std::vector<AddressPrefetch
 {
     const QStringList &folders = entry.scan.FolderList();
     const int base = FolderNames::PathLevel(folders.value(0));
-    entry.slot.assign(size_t(entry.last + 1), -1);
+    entry.slot.assign(size_t(entry.last) + 1, -1);
     for (int j = 0; j <= entry.last; ++j) {
         if (tooDeep(depth, FolderNames::PathLevel(folders.at(j)), base))
             continue;

@@ -18,14 +18,6 @@
 namespace orvanta {
 namespace {
 
-const QString kName = QStringLiteral("orvanta");
-
-int failed(int status, const QString &text)
-{
-    printLine(stderr, kName + QStringLiteral(": ") + text);
-    return status;
-}
-
 int listBookmarks()
 {
     const QString home = QDir::homePath();
@@ -67,7 +59,7 @@ int importBookmarks(const QString &wanted, const QString &folder)
     const QString source =
         BookmarkSource::resolve(wanted, home, ProfileFinder::userConfigHome(home));
     if (source.isEmpty())
-        return failed(
+        return reportFailure(
             1, QCoreApplication::translate(
                    "CommandLine", "no such file or bookmark source: %1 (see --list-bookmarks)")
                    .arg(wanted));
@@ -75,8 +67,8 @@ int importBookmarks(const QString &wanted, const QString &folder)
     InterruptWatcher interrupts;
     TestPause pause(interrupts);
     const auto interrupted = [&] {
-        return failed(InterruptWatcher::exitStatus(interrupts.received()),
-                      QCoreApplication::translate("CommandLine", "interrupted"));
+        return reportFailure(InterruptWatcher::exitStatus(interrupts.received()),
+                             QCoreApplication::translate("CommandLine", "interrupted"));
     };
     const BookmarkReadResult read = BookmarkSource::read(source, [&]() -> std::optional<QString> {
         pause.at(QStringLiteral("copy"));
@@ -87,7 +79,7 @@ int importBookmarks(const QString &wanted, const QString &folder)
     if (interrupts.received())
         return interrupted();
     if (!read.ok)
-        return failed(1, read.error);
+        return reportFailure(1, read.error);
     const bool terminal = stderrIsTerminal();
     const IoResult written = FavoritesWriter::write(read.tree, folder, [&](int done, int total) {
         if (terminal && (done % 1000 == 0 || done == total))
@@ -100,7 +92,7 @@ int importBookmarks(const QString &wanted, const QString &folder)
     if (interrupts.received())
         return interrupted();
     if (!written.ok)
-        return failed(1, written.error);
+        return reportFailure(1, written.error);
     return 0;
 }
 
@@ -108,19 +100,17 @@ int exportBookmarks(const QString &folder, const QString &file)
 {
     const QString path = FileSystem::absoluteNormalised(folder);
     if (!FileSystem::isFolder(path))
-        return failed(1,
-                      QCoreApplication::translate("CommandLine", "no such folder: %1").arg(folder));
+        return reportFailure(
+            1, QCoreApplication::translate("CommandLine", "no such folder: %1").arg(folder));
     if (file == u"-") {
         const QByteArray bytes = BookmarkFile::exportBytes(path);
-        const bool ok = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
-                            size_t(bytes.size()) &&
-                        std::fflush(stdout) == 0;
-        return ok ? 0
-                  : failed(1, QCoreApplication::translate("CommandLine",
-                                                          "cannot write to standard output"));
+        return writeToStandardOutput(bytes)
+                   ? 0
+                   : reportFailure(1, QCoreApplication::translate(
+                                          "CommandLine", "cannot write to standard output"));
     }
     const IoResult written = BookmarkFile::exportFolder(path, file);
-    return written.ok ? 0 : failed(1, QStringLiteral("%1: %2").arg(file, written.error));
+    return written.ok ? 0 : reportFailure(1, QStringLiteral("%1: %2").arg(file, written.error));
 }
 
 } // namespace
@@ -167,17 +157,18 @@ int BookmarkCommandLine::run(const QCommandLineParser &parser, const Options &op
     const int asked = int(parser.isSet(options.list)) + int(parser.isSet(options.import)) +
                       int(parser.isSet(options.exportFolder));
     if (asked != 1)
-        return failed(
+        return reportFailure(
             2, QCoreApplication::translate(
                    "CommandLine", "give one of --list-bookmarks, --import and --export-bookmarks"));
     if (!parser.positionalArguments().isEmpty())
-        return failed(2, QCoreApplication::translate("CommandLine", "unexpected argument: %1")
-                             .arg(parser.positionalArguments().constFirst()));
+        return reportFailure(2,
+                             QCoreApplication::translate("CommandLine", "unexpected argument: %1")
+                                 .arg(parser.positionalArguments().constFirst()));
     if (parser.isSet(options.to) != parser.isSet(options.import))
-        return failed(2,
-                      QCoreApplication::translate("CommandLine", "--import and --to go together"));
+        return reportFailure(
+            2, QCoreApplication::translate("CommandLine", "--import and --to go together"));
     if (parser.isSet(output) != parser.isSet(options.exportFolder))
-        return failed(
+        return reportFailure(
             2, parser.isSet(output)
                    ? QCoreApplication::translate("CommandLine", "--output goes with --batch or "
                                                                 "--export-bookmarks")

@@ -45,7 +45,7 @@ std::vector<ProfileFinder::Source> BookmarkCommands::findSources() const
 
 QString BookmarkCommands::defaultFolder(const QString &home, const QString &sourceName)
 {
-    const QString favorites = home + kPathSeparator + QStringLiteral("Favorites");
+    QString favorites = home + kPathSeparator + QStringLiteral("Favorites");
     if (!FileSystem::exists(favorites))
         return favorites;
     if (FileSystem::isFolder(favorites)) {
@@ -232,7 +232,7 @@ IoResult BookmarkCommands::writeRead(const BookmarkTree &tree, const QString &fo
     view.setProgressMaximum(tree.size() - 1);
     view.setProgressValue(0);
     view.setProgressVisible(true);
-    const IoResult written = FavoritesWriter::write(tree, folder, [&](int done, int) {
+    IoResult written = FavoritesWriter::write(tree, folder, [&](int done, int) {
         // A yield per shortcut would cost more than writing it.
         if (done % 64 != 0)
             return true;

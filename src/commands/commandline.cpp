@@ -274,10 +274,9 @@ int runBatch(const BatchOptions &options)
 
     const QString folder = FileSystem::absoluteNormalised(options.folder);
     if (!FileSystem::isFolder(folder)) {
-        printLine(stderr, QStringLiteral("orvanta: ") +
-                              QCoreApplication::translate("CommandLine", "no such folder: %1")
-                                  .arg(options.folder));
-        return 1;
+        return reportFailure(
+            1,
+            QCoreApplication::translate("CommandLine", "no such folder: %1").arg(options.folder));
     }
     commands.Form_Load(folder);
 
@@ -313,14 +312,10 @@ int runBatch(const BatchOptions &options)
 
     if (options.output == u"-") {
         const QByteArray bytes = PageFile::bytes(workspace.page.text(), PageText::footer());
-        const bool ok = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
-                            size_t(bytes.size()) &&
-                        std::fflush(stdout) == 0;
-        if (!ok)
-            printLine(stderr, QStringLiteral("orvanta: ") +
-                                  QCoreApplication::translate(
-                                      "CommandLine", "cannot write the page to standard output"));
-        return ok ? 0 : 1;
+        if (!writeToStandardOutput(bytes))
+            return reportFailure(1, QCoreApplication::translate(
+                                        "CommandLine", "cannot write the page to standard output"));
+        return 0;
     }
     return commands.saveTo(options.output) ? 0 : 1;
 }
@@ -531,10 +526,10 @@ struct ProgramOptions
     }
 };
 
+// A wrong command line: its one line, and the status of a usage error.
 int failWith(const QString &message)
 {
-    printLine(stderr, QStringLiteral("orvanta: ") + message);
-    return 2;
+    return reportFailure(2, message);
 }
 
 // The batch's options as given, checked; then the batch.
@@ -577,11 +572,8 @@ int runBatchOptions(ProgramOptions &o)
 int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
 {
     QCommandLineParser &parser = o.parser;
-    const QString appName = QStringLiteral("orvanta");
-    if (!parser.parse(split.own)) {
-        printLine(stderr, appName + QStringLiteral(": ") + parser.errorText());
-        return 2;
-    }
+    if (!parser.parse(split.own))
+        return reportFailure(2, parser.errorText());
     const bool helpAll = parser.isSet(QStringLiteral("help-all"));
     if (parser.isSet(o.help) || helpAll) {
         QString help = o.helpText().trimmed();

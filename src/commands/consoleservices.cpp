@@ -16,6 +16,18 @@ void printLine(FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+int reportFailure(int status, const QString &text)
+{
+    printLine(stderr, QStringLiteral("orvanta: ") + text);
+    return status;
+}
+
+bool writeToStandardOutput(QByteArrayView bytes)
+{
+    return std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
+           std::fflush(stdout) == 0;
+}
+
 bool stderrIsTerminal()
 {
     return ::isatty(2) == 1;

@@ -3,11 +3,19 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 
+#include <QByteArrayView>
+
 #include <cstdio>
 
 namespace orvanta {
 
 void printLine(FILE *stream, const QString &text);
+// The command line's one line on a failure, "orvanta: text" on standard error; gives back
+// status, the exit status to return.
+int reportFailure(int status, const QString &text);
+// Writes bytes whole to standard output and flushes them; false when any of it was not
+// written (a closed pipe, a full disk).
+bool writeToStandardOutput(QByteArrayView bytes);
 // Progress is shown only to a person watching standard error.
 bool stderrIsTerminal();
 

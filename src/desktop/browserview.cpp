@@ -133,10 +133,8 @@ private:
 class LateBrowserView : public BrowserView
 {
 public:
-    using Maker =
-        std::function<std::unique_ptr<BrowserView>(QWidget *, std::function<void(const QUrl &)>)>;
-
-    LateBrowserView(QWidget *parent, std::function<void(const QUrl &)> onLinkClicked, Maker make)
+    LateBrowserView(QWidget *parent, std::function<void(const QUrl &)> onLinkClicked,
+                    BrowserMaker make)
         : m_box(new QWidget(parent)), m_onLinkClicked(std::move(onLinkClicked)),
           m_make(std::move(make))
     {
@@ -185,7 +183,7 @@ private:
 
     QWidget *m_box;
     std::function<void(const QUrl &)> m_onLinkClicked;
-    Maker m_make;
+    BrowserMaker m_make;
     std::unique_ptr<BrowserView> m_real;
     std::optional<Asked> m_asked;
     std::optional<FirstPaint> m_watch; // last: its timer must not outlive the rest
@@ -269,9 +267,9 @@ void prepareWindowForWebViewFrom(const QStringList &pluginFolders, QWidget *insi
     drawsThroughOpenGL->hide();
 }
 
-std::unique_ptr<BrowserView> makeLateBrowserView(
-    QWidget *parent, std::function<void(const QUrl &)> onLinkClicked,
-    std::function<std::unique_ptr<BrowserView>(QWidget *, std::function<void(const QUrl &)>)> make)
+std::unique_ptr<BrowserView> makeLateBrowserView(QWidget *parent,
+                                                 std::function<void(const QUrl &)> onLinkClicked,
+                                                 BrowserMaker make)
 {
     return std::make_unique<LateBrowserView>(parent, std::move(onLinkClicked), std::move(make));
 }

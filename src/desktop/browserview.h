@@ -29,6 +29,10 @@ public:
     }
 };
 
+// What makes a browser view for a parent, with the handler of the links clicked in it.
+using BrowserMaker = std::function<std::unique_ptr<BrowserView>(
+    QWidget *parent, std::function<void(const QUrl &)> onLinkClicked)>;
+
 // The addresses come from shortcuts and opened pages: only those a browser opens as pages
 // go to the system, never a script or another program's scheme.
 inline bool opensOutside(const QUrl &url)
@@ -73,10 +77,9 @@ void prepareWindowForWebViewFrom(const QStringList &pluginFolders, QWidget *insi
 // A blank stand-in that lets the window show its first frame at once; right after that
 // frame it is replaced by the view that make gives (loading the web engine takes longer
 // than the rest of the start-up), which then shows what was asked of the stand-in.
-std::unique_ptr<BrowserView> makeLateBrowserView(
-    QWidget *parent, std::function<void(const QUrl &)> onLinkClicked,
-    std::function<std::unique_ptr<BrowserView>(QWidget *, std::function<void(const QUrl &)>)> make =
-        &makeBrowserView);
+std::unique_ptr<BrowserView> makeLateBrowserView(QWidget *parent,
+                                                 std::function<void(const QUrl &)> onLinkClicked,
+                                                 BrowserMaker make = &makeBrowserView);
 
 } // namespace orvanta
 

@@ -171,7 +171,7 @@ QString ShortcutReader::profileValue(const QByteArray &bytes, const QString &sec
     // The ".W" section holds the address in UTF-7 where it is not plain ASCII; the plain
     // section has "?" in place of what it could not store.
     if (found.wide) {
-        const QString decoded = beforeLineEnd(decodeUtf7(*found.wide));
+        QString decoded = beforeLineEnd(decodeUtf7(*found.wide));
         if (!decoded.isEmpty())
             return decoded;
     }

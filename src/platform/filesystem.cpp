@@ -347,7 +347,7 @@ IoResult FileSystem::copyRegularFile(const QString &from, const QString &to,
     const int out = ::open(QFile::encodeName(to).constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0) {
-        const IoResult failed{false, errnoText(errno) + QStringLiteral(": ") + to};
+        IoResult failed{false, errnoText(errno) + QStringLiteral(": ") + to};
         ::close(in);
         return failed;
     }

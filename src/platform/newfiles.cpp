@@ -58,7 +58,7 @@ IoResult NewFiles::writeFile(const QString &path, const QByteArray &data,
         if (n <= 0) {
             if (n == 0)
                 errno = ENOSPC;
-            const IoResult result = failure(path);
+            IoResult result = failure(path);
             ::close(fd);
             return result;
         }

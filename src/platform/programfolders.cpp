@@ -44,10 +44,10 @@ QString ProgramFolders::previewFile()
 
 QString ProgramFolders::dataFile(const QString &name)
 {
-    const QString beside = QCoreApplication::applicationDirPath() + u'/' + name;
+    QString beside = QCoreApplication::applicationDirPath() + u'/' + name;
     if (QFileInfo::exists(beside))
         return beside;
-    const QString installed = installedDataFolder() + u'/' + name;
+    QString installed = installedDataFolder() + u'/' + name;
     if (QFileInfo::exists(installed))
         return installed;
     const QString located =

@@ -595,7 +595,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == m_dir1->viewport() && event->type() == QEvent::MouseButtonPress &&
                !m_dir1->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint())
-                    .isValid()) {
+                    .isValid()) { // NOLINT(bugprone-branch-clone): each event has its reason
         // A click below the entries would clear the mark of the open folder.
         return true;
     } else if (watched == m_dir1->viewport() && event->type() == QEvent::MouseButtonDblClick) {

@@ -44,8 +44,6 @@ class Form1 : public QMainWindow, public CommandView, public CommandRunner
     Q_OBJECT
 
 public:
-    using BrowserMaker = std::function<std::unique_ptr<BrowserView>(
-        QWidget *parent, std::function<void(const QUrl &)> onLinkClicked)>;
     struct Services
     {
         Dialogs &dialogs;

@@ -19,9 +19,6 @@ class HelpWindow : public QWidget
     Q_OBJECT
 
 public:
-    using BrowserMaker = std::function<std::unique_ptr<BrowserView>(
-        QWidget *parent, std::function<void(const QUrl &)> onLinkClicked)>;
-
     HelpWindow(const BrowserMaker &makeBrowser, Shell &shell, Dialogs &dialogs,
                const QString &helpFile);
     ~HelpWindow() override;

@@ -105,7 +105,8 @@ public:
 class FakeBrowser : public BrowserView
 {
 public:
-    explicit FakeBrowser(QWidget *parent, QStringList *log, QList<int> *scrolls = nullptr)
+    // Records each file shown in log and each scroll in scrolls, where they are given.
+    explicit FakeBrowser(QWidget *parent, QStringList *log = nullptr, QList<int> *scrolls = nullptr)
         : m_widget(new QLabel(parent)), m_log(log), m_scrolls(scrolls)
     {
     }
@@ -119,7 +120,8 @@ public:
 private:
     void show(const QString &filePath, int scroll)
     {
-        m_log->append(filePath);
+        if (m_log)
+            m_log->append(filePath);
         if (m_scrolls)
             m_scrolls->append(scroll);
     }

@@ -527,7 +527,7 @@ const char kHead[] = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
 
 void indent(QByteArray &out, int level)
 {
-    out.append(qsizetype(4 * level), ' ');
+    out.append(4 * qsizetype(level), ' ');
 }
 
 void appendFolderStart(QByteArray &out, int level, QStringView title, std::optional<qint64> added)

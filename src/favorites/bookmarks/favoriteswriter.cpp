@@ -329,7 +329,7 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
         if (progress && !progress(done, total))
             return {false, QCoreApplication::translate("Bookmarks", "Stopped")};
     }
-    const IoResult moved = NewFiles::moveFolder(tempRoot, target);
+    IoResult moved = NewFiles::moveFolder(tempRoot, target);
     if (!moved.ok)
         return moved;
     temp.release();

@@ -129,7 +129,7 @@ BookmarkReadResult FirefoxPlaces::read(const QString &path, const FileSystem::St
     };
     for (int attempt = 0; attempt < kCopyAttempts && !connection; ++attempt) {
         if (attempt > 0)
-            QThread::msleep(ulong(20 * attempt));
+            QThread::msleep(20UL * ulong(attempt));
         const auto stampsOf = [&]() { return Stamps::of(path, log, index); };
         const auto before = stampsOf();
         if (!before) {
