@@ -100,6 +100,7 @@ private:
 
     FateServer m_server;
     QTemporaryDir m_cache;
+    TreeBuilder m_usageTree;
 };
 
 void TestLinkCheckCli::initTestCase()
@@ -364,7 +365,7 @@ void TestLinkCheckCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    TreeBuilder *tree = new TreeBuilder; // lives for the rows; a test process leaks it
+    TreeBuilder *tree = &m_usageTree; // lives as long as the rows
     const QString folder = tree->folder(QStringLiteral("F"));
     const QString page = tree->file(QStringLiteral("p.html"), "<a href='http://127.0.0.1:1/'>");
     QTest::newRow("no such source") << strings("--check-links", tree->path(QStringLiteral("none")))
