@@ -17,8 +17,9 @@ using namespace Qt::StringLiterals;
 namespace orvanta {
 
 LinkCheckTool::LinkCheckTool(Services services)
-    : m_services(services), m_check({m_services.workspace.busy, m_services.view, m_services.runner,
-                                     m_services.transport, m_services.cacheFile})
+    : m_services(std::move(services)),
+      m_check({m_services.workspace.busy, m_services.view, m_services.runner, m_services.transport,
+               m_services.cacheFile})
 {
     m_marks = new LinkMarks(
         m_services.workspace.shortcuts,
