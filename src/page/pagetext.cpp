@@ -76,7 +76,7 @@ void PageText::putHeaderBack()
         setText(header());
 }
 
-void PageText::startOver()
+void PageText::resetToHeader()
 {
     aboutToReplace();
     m_text.clear();
