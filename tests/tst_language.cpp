@@ -223,6 +223,15 @@ private slots:
         row("export: missing folder for the file",
             {u"--export-bookmarks"_s, u"@/Fav"_s, u"--output"_s, u"@/missing/b.html"_s}, 1);
         row("list: nothing found", {u"--list-bookmarks"_s}, 0);
+        row("check: nothing to check", {u"--check-links"_s, u"@/empty"_s}, 0);
+        row("check: no such source", {u"--check-links"_s, u"@/missing"_s}, 2);
+        row("check: bad jobs", {u"--check-links"_s, u"@/empty"_s, u"--jobs"_s, u"0"_s}, 2);
+        row("check: bad timeout", {u"--check-links"_s, u"@/empty"_s, u"--timeout"_s, u"0"_s}, 2);
+        row("check: option alone", {u"--report"_s, u"@/r.csv"_s}, 2);
+        row("check: with batch", {u"--check-links"_s, u"@/empty"_s, u"--batch"_s, u"@/Fav"_s}, 2);
+        row("check: with a batch option", {u"--check-links"_s, u"@/empty"_s, u"--rule"_s}, 2);
+        row("check: moving into a file",
+            {u"--check-links"_s, u"@/empty"_s, u"--move-dead-to"_s, u"@/words.txt"_s}, 2);
     }
 
     void everyLineInTheLocalesLanguage()

@@ -1,5 +1,6 @@
 #include "commands/checkedshortcuts.h"
 #include "commands/linkcheckcommandline.h"
+#include "commands/linkreport.h"
 #include "linkcheck/checkcache.h"
 #include "page/pagelinks.h"
 #include "support/fateserver.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -76,8 +78,8 @@ private slots:
     void pageLinks();
     void withAddress_data();
     void withAddress();
-    void csvField_data();
-    void csvField();
+    void reportField_data();
+    void reportField();
     void cacheRoundTrip();
     void reportOfTree();
     void readableRows();
@@ -99,6 +101,7 @@ private:
 
     FateServer m_server;
     QTemporaryDir m_cache;
+    std::unique_ptr<TreeBuilder> m_usageTree; // the usage rows' files, for as long as the rows
 };
 
 void TestLinkCheckCli::initTestCase()
@@ -233,7 +236,7 @@ void TestLinkCheckCli::withAddress()
     QCOMPARE(CheckedShortcuts::withAddress(before, address), after);
 }
 
-void TestLinkCheckCli::csvField_data()
+void TestLinkCheckCli::reportField_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("field");
@@ -249,11 +252,11 @@ void TestLinkCheckCli::csvField_data()
                            << "";
 }
 
-void TestLinkCheckCli::csvField()
+void TestLinkCheckCli::reportField()
 {
     QFETCH(QString, text);
     QFETCH(QString, field);
-    QCOMPARE(LinkCheckCommandLine::csvField(text), field);
+    QCOMPARE(LinkReport::field(text), field);
 }
 
 void TestLinkCheckCli::cacheRoundTrip()
@@ -363,7 +366,8 @@ void TestLinkCheckCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    TreeBuilder *tree = new TreeBuilder; // lives for the rows; a test process leaks it
+    m_usageTree = std::make_unique<TreeBuilder>();
+    TreeBuilder *tree = m_usageTree.get();
     const QString folder = tree->folder(QStringLiteral("F"));
     const QString page = tree->file(QStringLiteral("p.html"), "<a href='http://127.0.0.1:1/'>");
     QTest::newRow("no such source") << strings("--check-links", tree->path(QStringLiteral("none")))

@@ -498,6 +498,14 @@
         <source>cannot update %1: %2</source>
         <translation>%1 を書き換えられません: %2</translation>
     </message>
+    <message>
+        <source>No free name is left for %1</source>
+        <translation>空いている名前がありません: %1</translation>
+    </message>
+    <message>
+        <source>A shortcut of this form is not rewritten: %1</source>
+        <translation>この形式のショートカットは書き換えません: %1</translation>
+    </message>
 </context>
 <context>
     <name>Files</name>

@@ -106,6 +106,9 @@ private:
     Runs m_mine;                     // runs the batch read itself, not yet freed
     bool m_stopping = false;
     bool m_cursorHeld = false;
+    // Threads of its own, not the window's pool: the readers wait on the batch for its whole
+    // length (a pool's threads would be held all that while) and run at a lower priority
+    // than the thread that turns the event loop. Not measured against a pool of readers.
     std::vector<std::thread> m_threads;
 
     static constexpr qsizetype kMaxAhead = 8192;   // files read and not yet taken

@@ -4,6 +4,7 @@
 #include "favorites/shortcutreader.h"
 #include "platform/systemerror.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -120,7 +121,10 @@ CheckedShortcuts::moveInto(const QString &root, const QString &relative, const Q
     const QFileInfo rel(relative);
     const QString targetFolder = rel.path() == u"." ? folder : folder + u'/' + rel.path();
     if (!QDir().mkpath(targetFolder))
-        return {false, {}, QStringLiteral("フォルダーを作れません: %1").arg(targetFolder)};
+        return {
+            false,
+            {},
+            QCoreApplication::translate("Files", "Cannot make the folder: %1").arg(targetFolder)};
     QSet<QString> used;
     if (const auto entries = FileSystem::listDirectory(targetFolder)) {
         for (const DirEntry &e : *entries)
@@ -154,7 +158,9 @@ CheckedShortcuts::moveInto(const QString &root, const QString &relative, const Q
             return {false, to, systemErrorText(errno)};
         return {true, to, {}};
     }
-    return {false, {}, QStringLiteral("空いている名前がありません: %1").arg(name)};
+    return {false,
+            {},
+            QCoreApplication::translate("CommandLine", "No free name is left for %1").arg(name)};
 }
 
 QByteArray CheckedShortcuts::withAddress(const QByteArray &bytes, const QString &address)
@@ -245,7 +251,9 @@ IoResult CheckedShortcuts::rewriteAddress(const QString &path, const QString &ad
         return {false, read.error};
     const QByteArray bytes = withAddress(read.data, address);
     if (bytes.isEmpty())
-        return {false, QStringLiteral("この形式のショートカットは書き換えません: %1").arg(path)};
+        return {false, QCoreApplication::translate("CommandLine",
+                                                   "A shortcut of this form is not rewritten: %1")
+                           .arg(path)};
     return FileSystem::writeFileAtomically(path, bytes);
 }
 

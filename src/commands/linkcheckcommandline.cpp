@@ -1,5 +1,7 @@
 #include "linkcheckcommandline.h"
 
+#include "linkreport.h"
+
 #include "checkedshortcuts.h"
 #include "consoleservices.h"
 
@@ -44,16 +46,6 @@ bool writeAll(FILE *stream, const QByteArray &bytes)
 }
 
 } // namespace
-
-QString LinkCheckCommandLine::csvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\r') &&
-        !text.contains(u'\n'))
-        return text;
-    QString quoted = text;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
 
 LinkCheckCommandLine::Options LinkCheckCommandLine::addOptions(QCommandLineParser &parser)
 {
@@ -178,12 +170,9 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
     NetworkTransport transport;
     LinkChecker checker(transport, options);
     QHash<QString, LinkResult> results;
-    QList<LinkResult> inOrder;
     const bool terminal = stderrIsTerminal();
-    QObject::connect(&checker, &LinkChecker::checked, &checker, [&](const LinkResult &r) {
-        results.insert(r.address, r);
-        inOrder.append(r);
-    });
+    QObject::connect(&checker, &LinkChecker::checked, &checker,
+                     [&](const LinkResult &r) { results.insert(r.address, r); });
     QObject::connect(&checker, &LinkChecker::progress, &checker, [&](int done, int total) {
         if (terminal) {
             std::fprintf(stderr, "\r%d/%d", done, total);
@@ -209,19 +198,9 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
 
     // What was checked is kept, over what an earlier check found for the same addresses.
     QHash<QString, LinkResult> kept = CheckCache::load();
-    for (const LinkResult &r : std::as_const(inOrder))
-        kept.insert(r.address, r);
-    // A batch that leaves out dead links knows a shortcut by its plain address: where code
-    // page 932 could not hold the address, that one is kept too.
-    for (const Row &row : rows) {
-        const auto it = results.constFind(row.address);
-        if (it != results.cend() && !row.plainAddress.isEmpty() &&
-            row.plainAddress != row.address) {
-            LinkResult plain = *it;
-            plain.address = row.plainAddress;
-            kept.insert(plain.address, plain);
-        }
-    }
+    for (const Row &row : rows)
+        if (const auto it = results.constFind(row.address); it != results.cend())
+            LinkReport::keep(kept, *it, row.plainAddress);
     const IoResult cached = CheckCache::save(kept.values());
     if (!cached.ok)
         failed(0, QCoreApplication::translate("CommandLine", "the results are not kept: %1")
@@ -229,7 +208,7 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
 
     int counts[5] = {};
     bool anyDead = false;
-    QString report = QStringLiteral("shortcut,address,verdict,status,final_address,reason\r\n");
+    QString report = LinkReport::header();
     QString readable;
     int reported = 0;
     for (const Row &row : rows) {
@@ -245,10 +224,8 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
         ++reported;
         ++counts[int(r.verdict)];
         anyDead = anyDead || r.verdict == Verdict::dead;
-        report += csvField(row.shortcut) + u',' + csvField(row.address) + u',' +
-                  verdictWord(r.verdict) + u',' +
-                  (r.status ? QString::number(r.status) : QString()) + u',' +
-                  csvField(r.finalAddress) + u',' + csvField(r.reason) + QStringLiteral("\r\n");
+        r.address = row.address;
+        report += LinkReport::row(row.shortcut, r);
         if (r.verdict == Verdict::dead || r.verdict == Verdict::moved ||
             r.verdict == Verdict::doubtful) {
             QString line = verdictWord(r.verdict) + u'\t';

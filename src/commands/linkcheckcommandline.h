@@ -31,9 +31,6 @@ bool isSet(const QCommandLineParser &parser, const Options &options);
 // Runs on the application object that is there.
 int run(const QCommandLineParser &parser, const Options &options);
 
-// One report line per row, RFC 4180: fields quoted where they hold a comma, a quote, CR or LF.
-QString csvField(const QString &text);
-
 } // namespace LinkCheckCommandLine
 
 } // namespace orvanta

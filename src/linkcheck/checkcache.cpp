@@ -1,5 +1,6 @@
 #include "checkcache.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -73,7 +74,8 @@ IoResult CheckCache::save(const QList<LinkResult> &results, const QString &file)
     }
     const QString folder = QFileInfo(file).path();
     if (!QDir().mkpath(folder))
-        return {false, QStringLiteral("フォルダーを作れません: %1").arg(folder)};
+        return {false,
+                QCoreApplication::translate("Files", "Cannot make the folder: %1").arg(folder)};
     return FileSystem::writeFileAtomically(file, bytes);
 }
 
