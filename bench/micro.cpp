@@ -23,7 +23,7 @@ const QString kAddress = QStringLiteral(
 void SectionWriterPerLink(benchmark::State &state)
 {
     const int links = int(state.range(0));
-    FolderView view;
+    FolderViewModel view;
     view.setPath(QDir::tempPath());
     QStringList names;
     for (int i = 0; i < links; ++i)
@@ -34,7 +34,7 @@ void SectionWriterPerLink(benchmark::State &state)
         state.PauseTiming();
         PageText page;
         ShortcutList list;
-        list.assign(view.path(), names, true);
+        list.assign(view.Path(), names, true);
         SectionWriter writer(page, settings, view, list, yielder);
         state.ResumeTiming();
         writer.URLLISTMAKE(QStringLiteral("ニュース"), [](const QString &) { return kAddress; });

@@ -29,7 +29,7 @@ protected:
     {
         if (m_clock.isValid() && m_clock.nsecsElapsed() > m_longestGapNs) {
             m_longestGapNs = m_clock.nsecsElapsed();
-            m_where = workspace().folderView.path();
+            m_where = workspace().FolderView.Path();
         }
         Form1::turnEventLoop(flags);
         m_clock.start();
@@ -46,7 +46,7 @@ public:
     {
         if (m_clock.nsecsElapsed() > m_longestGapNs) {
             m_longestGapNs = m_clock.nsecsElapsed();
-            m_where = workspace().folderView.path();
+            m_where = workspace().FolderView.Path();
         }
     }
     qint64 longestGapNs() const { return m_longestGapNs; }
@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
     window.Form_Load(QDir(args.at(1)).absolutePath());
     window.show();
     QCoreApplication::processEvents();
-    window.workspace().settings.depth = 32000;
+    window.workspace().settings.Depth = 32000;
     window.workspace().shortcuts.flipAllTicks();
 
     window.resetGaps();
@@ -98,7 +98,7 @@ int main(int argc, char *argv[])
     if (args.size() >= 3) {
         const int adds = args.size() >= 4 ? args.at(3).toInt() : 5;
         for (int i = 0; i < adds; ++i) {
-            window.workspace().folderView.setPath(args.at(2));
+            window.workspace().FolderView.setPath(args.at(2));
             window.workspace().shortcuts.tickAll();
             QElapsedTimer add;
             window.resetGaps();

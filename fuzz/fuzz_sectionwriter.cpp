@@ -35,20 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text =
         QString::fromUtf16(reinterpret_cast<const char16_t *>(data + 1), qsizetype((size - 1) / 2));
     const QStringList parts = text.split(QChar(1));
-    static FolderView view;
-    if (view.path().isEmpty())
+    static FolderViewModel view;
+    if (view.Path().isEmpty())
         view.setPath(QDir::tempPath());
 
     PageText page;
     PageSettings settings;
-    settings.useTable = flags & 1;
-    settings.useRule = flags & 2;
-    settings.bothSides = (flags & 4) ? 1 : 0;
+    settings.UseTable = flags & 1;
+    settings.UseRule = flags & 2;
+    settings.BothSides = (flags & 4) ? 1 : 0;
     settings.setImageChoice(flags & 8);
     const QString title = parts.value(0);
-    settings.titleMark = parts.value(1);
-    settings.titleImagePath = parts.value(2);
-    settings.linkTarget = parts.value(3);
+    settings.TitleMark = parts.value(1);
+    settings.TitleImagePath = parts.value(2);
+    settings.LinkTarget = parts.value(3);
     ShortcutList list;
     QHash<QString, QString> addresses;
     QStringList fileNames;
@@ -63,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     NoYield yielder;
     SectionWriter writer(page, settings, view, list, yielder);
     check(writer.URLLISTMAKE(title, [&](const QString &path) {
-        return addresses.value(path.mid(view.path().size() + 1));
+        return addresses.value(path.mid(view.Path().size() + 1));
     }));
     const QString &out = page.text();
 
     // The title line: the mark (or image) as given, then the escaped title.
     const QString head = settings.imageMode() ? QStringLiteral("<img src='") +
-                                                    settings.titleImagePath.toHtmlEscaped()
-                                              : settings.titleMark;
+                                                    settings.TitleImagePath.toHtmlEscaped()
+                                              : settings.TitleMark;
     check(out.startsWith(settings.imageMode() ? QStringLiteral("<img src='") : head));
 
     qsizetype at = 0;
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(targetEnd > 0);
         const QString rawTarget =
             out.mid(hrefEnd + 1 + targetOpen.size(), targetEnd - hrefEnd - 1 - targetOpen.size());
-        check(!rawTarget.contains(u'<') && test::unescapeHtml(rawTarget) == settings.linkTarget);
+        check(!rawTarget.contains(u'<') && test::unescapeHtml(rawTarget) == settings.LinkTarget);
         const qsizetype titleStart = targetEnd + 4;
         const qsizetype titleEnd = out.indexOf(QStringLiteral("\r\n</a>\r\n"), titleStart);
         check(titleEnd >= titleStart);

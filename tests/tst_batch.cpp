@@ -6,7 +6,9 @@
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
 
+#include <QLoggingCategory>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
@@ -95,10 +97,10 @@ private slots:
         test::WindowFixture f;
         makeTree(f.tree);
         f.start(f.tree.path(u"R"_s));
-        f.ws().settings.depth = qint16(depth);
+        f.ws().settings.Depth = qint16(depth);
         f.window->Command1_Click();
         QCOMPARE(titles(f.ws().page.text()), expected);
-        QCOMPARE(int(f.ws().settings.depth), storedDepth);
+        QCOMPARE(int(f.ws().settings.Depth), storedDepth);
         QVERIFY(f.dialogs.messages.isEmpty());
     }
 
@@ -109,18 +111,18 @@ private slots:
         const QString r = f.tree.path(u"R"_s);
         f.start(r);
         f.ws().shortcuts.setTicked(0, true);
-        f.ws().settings.titleMark = u"◆"_s;
-        f.ws().settings.subMark = u"・"_s;
-        f.ws().folderView.setPath(r + u"/A"_s); // the view moves away from the start
-        f.ws().folderView.setPath(r);
+        f.ws().settings.TitleMark = u"◆"_s;
+        f.ws().settings.SubMark = u"・"_s;
+        f.ws().FolderView.setPath(r + u"/A"_s); // the view moves away from the start
+        f.ws().FolderView.setPath(r);
         f.ws().shortcuts.setTicked(0, true);
         f.window->Command1_Click();
         QCOMPARE(f.ws().page.text(),
                  test::pageHeader() + section(u"◆"_s, u"R"_s, u"r"_s) +
                      section(u"◆"_s, u"A"_s, u"a"_s) + section(u"・"_s, u"B"_s, u"b"_s) +
                      section(u"・"_s, u"D"_s, u"d"_s) + section(u"◆"_s, u"E"_s));
-        QCOMPARE(f.ws().settings.titleMark, u"◆"_s);
-        QCOMPARE(f.ws().folderView.path(), r);
+        QCOMPARE(f.ws().settings.TitleMark, u"◆"_s);
+        QCOMPARE(f.ws().FolderView.Path(), r);
         QCOMPARE(f.ws().shortcuts.count(), 1);
         QVERIFY(!f.ws().shortcuts.isTicked(0));
         QCOMPARE(f.ws().shortcuts.name(0), u"r.url"_s);
@@ -152,7 +154,7 @@ private slots:
         makeTree(f.tree);
         f.start(f.tree.path(u"R"_s));
         f.ws().shortcuts.tickAll();
-        f.ws().settings.depth = -2;
+        f.ws().settings.Depth = -2;
         int checks = 0;
         bool alwaysDisabled = true;
         bool waitingShown = true;
@@ -186,16 +188,24 @@ private slots:
         test::WindowFixture f;
         makeTree(f.tree);
         f.start(f.tree.path(u"R"_s));
-        f.ws().settings.depth = 2;
+        f.ws().settings.Depth = 2;
         bool removed = false;
         QTimer probe;
         connect(&probe, &QTimer::timeout, &probe, [&] {
-            if (!removed && f.ws().folderView.path().endsWith(u"/B")) {
+            if (!removed && f.ws().FolderView.Path().endsWith(u"/B")) {
                 removed = QDir(f.tree.path(u"R/A/D"_s)).removeRecursively();
             }
         });
         probe.start(0);
+        // What the read-ahead held for it is let go, and the log says why when asked.
+        QLoggingCategory::setFilterRules(u"orvanta.commands.debug=true"_s);
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            QRegularExpression(
+                u"^read-ahead passed over: the folder could not be entered: \"%1\"$"_s.arg(
+                    QRegularExpression::escape(f.tree.path(u"R/A/D"_s)))));
         f.window->Command1_Click();
+        QLoggingCategory::setFilterRules(QString());
         QVERIFY(removed);
         QVERIFY(f.ws().page.text().contains(section(u""_s, u"D"_s) + section(u"■"_s, u"E"_s)));
         QVERIFY(!f.ws().page.text().contains(u"http://d/"));
@@ -271,18 +281,18 @@ private slots:
         test::WindowFixture f;
         makeTree(f.tree);
         f.start(f.tree.path(u"R"_s));
-        f.ws().settings.depth = -2;
+        f.ws().settings.Depth = -2;
         f.dialogs.yesNoCancel.enqueue(Dialogs::Answer::No);
         QByteArray previewAtClose;
         QTimer probe;
         connect(&probe, &QTimer::timeout, &probe, [&] {
-            if (f.window->isVisible() && f.ws().folderView.path().endsWith(u"/B")) {
+            if (f.window->isVisible() && f.ws().FolderView.Path().endsWith(u"/B")) {
                 previewAtClose = test::readAll(f.preview); // written by the first add
                 f.window->close();
             }
         });
         probe.start(0);
-        f.ws().settings.subMark = u"・"_s;
+        f.ws().settings.SubMark = u"・"_s;
         f.window->Command1_Click();
         probe.stop();
         QVERIFY(!f.window->isVisible());
@@ -292,7 +302,7 @@ private slots:
         QVERIFY(f.ws().page.text().contains(u"・B<BR><BR>")); // stopped under the sub mark
         // The batch state is put back on this return path too.
         QVERIFY(!f.ws().busy.BatchMode());
-        QCOMPARE(f.ws().settings.titleMark, u"■"_s);
+        QCOMPARE(f.ws().settings.TitleMark, u"■"_s);
         QVERIFY(f.commandsEnabled());
         QVERIFY(f.action("mnuOpenFile")->isEnabled());
         QVERIFY(f.action("NEWFILE")->isEnabled());
@@ -311,11 +321,11 @@ private slots:
         const QString r = f.tree.path(u"R"_s);
         f.start(r);
         PageSettings &s = f.ws().settings;
-        s.titleMark = u"<b>★</b>"_s;
-        s.subMark = u"・"_s;
-        s.bothSides = 1;
-        s.depth = 2;
-        s.linkTarget = u"_blank"_s;
+        s.TitleMark = u"<b>★</b>"_s;
+        s.SubMark = u"・"_s;
+        s.BothSides = 1;
+        s.Depth = 2;
+        s.LinkTarget = u"_blank"_s;
         f.action("tableuse")->trigger();
         f.action("HRline")->trigger();
         f.action("ALLSELECT")->trigger();
@@ -371,7 +381,7 @@ private slots:
         }
         const QString r = f.tree.path(QStringLiteral("R"));
         f.start(r);
-        f.ws().settings.depth = qint16(depth);
+        f.ws().settings.Depth = qint16(depth);
         f.window->Command1_Click();
         const qsizetype links = f.ws().page.text().count(u"<a href=");
         if (depth == -1)

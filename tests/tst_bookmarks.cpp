@@ -6,7 +6,7 @@
 #include "favorites/bookmarks/favoriteswriter.h"
 #include "favorites/bookmarks/firefoxplaces.h"
 #include "favorites/bookmarks/profilefinder.h"
-#include "favorites/foldernames.h"
+#include "favorites/foldercontents.h"
 #include "favorites/shortcutreader.h"
 #include "platform/cp932codec.h"
 #include "platform/language.h"
@@ -870,7 +870,7 @@ void TestBookmarks::writesTree()
         QCOMPARE(readAll(file), QByteArray("[InternetShortcut]\r\nURL=") + e.address + "\r\n");
     }
     // The folder view and listing show every shortcut (none is hidden by a leading dot).
-    QCOMPARE(FolderNames::shortcutFiles(target + u"/その他のブックマーク"_s).size(), 3);
+    QCOMPARE(FolderContents::shortcutFiles(target + u"/その他のブックマーク"_s).size(), 3);
 }
 
 void TestBookmarks::writeRefusesFolderInUse_data()

@@ -82,7 +82,7 @@ private slots:
                      home});
         QCOMPARE(f.dialogs.messages, QStringList{u"ブックマーク 3 件とフォルダー 3 個を「"_s +
                                                  target + u"」に取り込みました。"_s});
-        QCOMPARE(f.ws().folderView.path(), target);
+        QCOMPARE(f.ws().FolderView.Path(), target);
         QCOMPARE(f.ws().startFolder, target);
         QVERIFY(f.commandsEnabled());
         QCOMPARE(
@@ -90,7 +90,7 @@ private slots:
             u"https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9"_s);
 
         // The batch over the new tree gives the page the command line gives.
-        f.ws().settings.depth = 3;
+        f.ws().settings.Depth = 3;
         f.window->Command1_Click();
         const QByteArray page = f.saveAs(f.tree.path(u"window.html"_s));
         QVERIFY(page.contains("https://example.com/?a=1&amp;b=2"));
@@ -124,7 +124,7 @@ private slots:
                 u"ブラウザーのブックマークは見つかりませんでした。ファイルから取り込めます。"_s});
         QCOMPARE(f.dialogs.messages, QStringList{u"ブックマーク 5 件とフォルダー 5 個を「"_s +
                                                  home + u"/exported (2)」に取り込みました。"_s});
-        QCOMPARE(f.ws().folderView.path(), home + u"/exported (2)"_s);
+        QCOMPARE(f.ws().FolderView.Path(), home + u"/exported (2)"_s);
         QCOMPARE(
             ShortcutReader::readAddress(home + u"/exported (2)/ブックマークメニュー/first.url"_s),
             u"https://a.example/"_s);
@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(f.dialogs.folderTitles.size(), folderChoosers);
         QCOMPARE(f.dialogs.filters.size(), fileDialogs);
         QCOMPARE(f.dialogs.choiceLists.size(), 2);
-        QCOMPARE(f.ws().folderView.path(), start);
+        QCOMPARE(f.ws().FolderView.Path(), start);
         QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  fileAsFolder ? QStringList{u"plain"_s} : QStringList());
         QVERIFY(f.commandsEnabled());
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(f.dialogs.messages, QStringList());
         QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
-        QCOMPARE(f.ws().folderView.path(), start);
+        QCOMPARE(f.ws().FolderView.Path(), start);
         QVERIFY(!f.ws().busy.BatchMode());
     }
 
@@ -298,7 +298,7 @@ private slots:
         f.start(home + u'/' + start);
         QCOMPARE(f.dialogs.questions, asked);
         const QString expected = opened.isEmpty() ? home : home + u'/' + opened;
-        QCOMPARE(f.ws().folderView.path(), expected);
+        QCOMPARE(f.ws().FolderView.Path(), expected);
         QCOMPARE(f.ws().startFolder, expected);
         const QString favorites = home + u"/Favorites"_s;
         QCOMPARE(QFileInfo::exists(favorites), made);
@@ -321,7 +321,7 @@ private slots:
         f.tree.shortcut(u"R/A/B/b.url"_s, "https://b.example/");
         f.tree.shortcut(u"R/r.url"_s, "https://r.example/");
         f.start(f.tree.path(u"R"_s));
-        QVERIFY(f.ws().folderView.setPath(f.tree.path(u"R/A"_s)));
+        QVERIFY(f.ws().FolderView.setPath(f.tree.path(u"R/A"_s)));
         const QString out = f.tree.path(u"out.html"_s);
         f.dialogs.fileNames.enqueue(out);
         f.action("exportBookmarks")->trigger();

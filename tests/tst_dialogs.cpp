@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(text1->text(), QStringLiteral("1"));
         text1->setText(QStringLiteral("3.5"));
         QTest::mouseClick(child<QPushButton>(dialog, "Command1"), Qt::LeftButton);
-        QCOMPARE(int(f.ws().settings.depth), 4);
+        QCOMPARE(int(f.ws().settings.Depth), 4);
         QTRY_VERIFY(openDialogs<frmKaisou>().isEmpty());
     }
 
@@ -124,11 +124,11 @@ private slots:
     {
         test::WindowFixture f;
         f.start(f.tree.folder(QStringLiteral("Fav")));
-        f.ws().settings.depth = 5;
+        f.ws().settings.Depth = 5;
         auto *dialog = open<frmKaisou>(f, "kaisoushitei");
         child<QLineEdit>(dialog, "Text1")->setText(QStringLiteral("9")); // shows "1", not 5
         dialog->close();
-        QCOMPARE(int(f.ws().settings.depth), 5);
+        QCOMPARE(int(f.ws().settings.Depth), 5);
     }
 
     void target_data()
@@ -149,7 +149,7 @@ private slots:
         QFETCH(QString, target);
         test::WindowFixture f;
         f.start(f.tree.folder(QStringLiteral("Fav")));
-        f.ws().settings.linkTarget = QStringLiteral("before");
+        f.ws().settings.LinkTarget = QStringLiteral("before");
         auto *dialog = open<Form3>(f, "mnuTarget");
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Targetの指定"));
         auto *combo = child<QComboBox>(dialog, "Combo1");
@@ -160,33 +160,33 @@ private slots:
         else
             combo->setEditText(typed);
         QTest::mouseClick(child<QPushButton>(dialog, "Command1"), Qt::LeftButton);
-        QCOMPARE(f.ws().settings.linkTarget, target);
+        QCOMPARE(f.ws().settings.LinkTarget, target);
     }
 
     void typedMarkTakesEffectWithoutOk()
     {
         test::WindowFixture f;
         f.start(f.tree.folder(QStringLiteral("Fav")));
-        f.ws().settings.titleMark = QStringLiteral("★");
+        f.ws().settings.TitleMark = QStringLiteral("★");
         auto *dialog = open<Form2>(f, "titleimage");
         QCOMPARE(dialog->windowTitle(), QStringLiteral("タイトルの飾り付け"));
         auto *mark = child<QLineEdit>(dialog, "txtImage");
         QCOMPARE(mark->text(), QStringLiteral("■")); // whatever the setting is
-        QCOMPARE(f.ws().settings.titleMark, QStringLiteral("★"));
+        QCOMPARE(f.ws().settings.TitleMark, QStringLiteral("★"));
         mark->selectAll();
         QTest::keyClicks(mark, QStringLiteral("<i>"));
-        QCOMPARE(f.ws().settings.titleMark, QStringLiteral("<i>"));
+        QCOMPARE(f.ws().settings.TitleMark, QStringLiteral("<i>"));
         QTest::mouseClick(child<QCheckBox>(dialog, "chkLRMark"), Qt::LeftButton);
-        QCOMPARE(f.ws().settings.bothSides, 1);
+        QCOMPARE(f.ws().settings.BothSides, 1);
         dialog->close();
-        QCOMPARE(f.ws().settings.titleMark, QStringLiteral("<i>"));
-        QCOMPARE(f.ws().settings.bothSides, 1);
+        QCOMPARE(f.ws().settings.TitleMark, QStringLiteral("<i>"));
+        QCOMPARE(f.ws().settings.BothSides, 1);
 
         // Shown again, the box says "■" and both sides is ticked from the setting.
         dialog = open<Form2>(f, "titleimage");
         QCOMPARE(child<QLineEdit>(dialog, "txtImage")->text(), QStringLiteral("■"));
         QVERIFY(child<QCheckBox>(dialog, "chkLRMark")->isChecked());
-        QCOMPARE(f.ws().settings.bothSides, 1);
+        QCOMPARE(f.ws().settings.BothSides, 1);
     }
 
     void markKindTakesEffectOnlyOnOk()
@@ -234,16 +234,16 @@ private slots:
         f.dialogs.fileNames.enqueue(png);
         QTest::mouseClick(browse, Qt::LeftButton);
         QVERIFY(f.dialogs.filters.last().startsWith(u"イメージ画像|"));
-        QCOMPARE(f.ws().settings.titleImagePath, png);
+        QCOMPARE(f.ws().settings.TitleImagePath, png);
         QCOMPARE(image1->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
 
         f.dialogs.fileNames.enqueue(text);
         QTest::mouseClick(browse, Qt::LeftButton);
-        QCOMPARE(f.ws().settings.titleImagePath, text); // taken all the same
+        QCOMPARE(f.ws().settings.TitleImagePath, text); // taken all the same
         QVERIFY(!image1->pixmap().isNull());            // the preview stays as it was
 
         QTest::mouseClick(browse, Qt::LeftButton); // cancelled
-        QCOMPARE(f.ws().settings.titleImagePath, QString());
+        QCOMPARE(f.ws().settings.TitleImagePath, QString());
         QVERIFY(image1->pixmap().isNull());
     }
 
@@ -298,8 +298,8 @@ private slots:
         const QPointer<QWidget> watched(dialog);
         QTest::keyClick(focus, Qt::Key_Escape);
         QTRY_VERIFY(watched.isNull() || !watched->isVisible());
-        QCOMPARE(int(f.ws().settings.depth), 0);
-        QCOMPARE(f.ws().settings.linkTarget, QString());
+        QCOMPARE(int(f.ws().settings.Depth), 0);
+        QCOMPARE(f.ws().settings.LinkTarget, QString());
         QVERIFY(!f.ws().settings.imageMode());
     }
 
@@ -542,8 +542,8 @@ private slots:
         const QPointer<QWidget> watched(dialog);
         QTest::keyClick(mark, Qt::Key_Escape);
         QTRY_VERIFY(watched.isNull() || !watched->isVisible());
-        QCOMPARE(f.ws().settings.titleMark, QStringLiteral("**"));
-        QCOMPARE(f.ws().settings.bothSides, 1);
+        QCOMPARE(f.ws().settings.TitleMark, QStringLiteral("**"));
+        QCOMPARE(f.ws().settings.BothSides, 1);
         QVERIFY(!f.ws().settings.imageMode());
     }
 

@@ -1,4 +1,4 @@
-#include "favorites/foldernames.h"
+#include "favorites/foldercontents.h"
 #include "favorites/folderscan.h"
 #include "favorites/folderview.h"
 #include "favorites/shortcutlist.h"
@@ -112,8 +112,8 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, title);
         QFETCH(int, level);
-        QCOMPARE(FolderNames::GetDirTitle(path), title);
-        QCOMPARE(int(FolderNames::PathLevel(path)), level);
+        QCOMPARE(FolderContents::GetDirTitle(path), title);
+        QCOMPARE(int(FolderContents::PathLevel(path)), level);
     }
 
     void shortcutListing()
@@ -132,18 +132,18 @@ private slots:
         tree.fifo(QStringLiteral("f/x.url"));
         tree.link(QStringLiteral("f/linked.url"), tree.path(QStringLiteral("f/b.url")));
         tree.link(QStringLiteral("f/dangling.url"), tree.path(QStringLiteral("gone")));
-        QCOMPARE(FolderNames::shortcutFiles(folder),
+        QCOMPARE(FolderContents::shortcutFiles(folder),
                  (QStringList{QStringLiteral("a.URL"), QStringLiteral("B.url"),
                               QStringLiteral("b.url"), QStringLiteral("c.Url"),
                               QStringLiteral("linked.url"), QStringLiteral("ニュース.url")}));
 
         ShortcutList list;
-        FolderNames::FillShortcutList(folder, true, list);
+        FolderContents::FillShortcutList(folder, true, list);
         QCOMPARE(list.count(), 6);
         QVERIFY(list.isTicked(0) && list.isTicked(5));
-        FolderNames::FillShortcutList(tree.folder(QStringLiteral("empty")), false, list);
+        FolderContents::FillShortcutList(tree.folder(QStringLiteral("empty")), false, list);
         QCOMPARE(list.count(), 0);
-        FolderNames::FillShortcutList(tree.path(QStringLiteral("missing")), false, list);
+        FolderContents::FillShortcutList(tree.path(QStringLiteral("missing")), false, list);
         QCOMPARE(list.count(), 0);
     }
 
@@ -169,41 +169,41 @@ private slots:
         tree.folder(QStringLiteral("Fav/旅行"));
         tree.shortcut(QStringLiteral("Fav/x.url"), "x");
         tree.link(QStringLiteral("Fav/linked"), tree.folder(QStringLiteral("elsewhere")));
-        FolderView view;
-        QSignalSpy changed(&view, &FolderView::pathChanged);
+        FolderViewModel view;
+        QSignalSpy changed(&view, &FolderViewModel::pathChanged);
         const QString fav = tree.path(QStringLiteral("Fav"));
         QVERIFY(view.setPath(fav + QStringLiteral("/b/../.")));
-        QCOMPARE(view.path(), fav);
+        QCOMPARE(view.Path(), fav);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(view.list(-1), fav);
+        QCOMPARE(view.List(-1), fav);
         QCOMPARE(
-            relative({view.list(0), view.list(1), view.list(2), view.list(3), view.list(4)}, fav),
+            relative({view.List(0), view.List(1), view.List(2), view.List(3), view.List(4)}, fav),
             (QStringList{QStringLiteral("/.hidden"), QStringLiteral("/A"), QStringLiteral("/b"),
                          QStringLiteral("/linked"), QStringLiteral("/旅行")}));
-        QCOMPARE(view.listCount(), 5);
-        QCOMPARE(view.list(5), QString());
-        QCOMPARE(view.list(-2), tree.root());
-        QCOMPARE(view.list(-1 - view.ancestorCount()), QStringLiteral("/"));
-        QCOMPARE(view.list(-2 - view.ancestorCount()), QString());
+        QCOMPARE(view.ListCount(), 5);
+        QCOMPARE(view.List(5), QString());
+        QCOMPARE(view.List(-2), tree.root());
+        QCOMPARE(view.List(-1 - view.ancestorCount()), QStringLiteral("/"));
+        QCOMPARE(view.List(-2 - view.ancestorCount()), QString());
         QCOMPARE(view.rowCount(), view.ancestorCount() + 1 + 5);
         QCOMPARE(view.entryForRow(0), -1 - view.ancestorCount());
         QCOMPARE(view.entryForRow(view.ancestorCount()), -1);
         QCOMPARE(view.rowForEntry(2), view.ancestorCount() + 3);
 
         view.setListIndex(2);
-        QCOMPARE(view.listIndex(), 2);
+        QCOMPARE(view.ListIndex(), 2);
         view.setListIndex(99);
-        QCOMPARE(view.listIndex(), 2);
-        QVERIFY(view.setPath(view.list(2)));
-        QCOMPARE(view.listIndex(), -1);
+        QCOMPARE(view.ListIndex(), 2);
+        QVERIFY(view.setPath(view.List(2)));
+        QCOMPARE(view.ListIndex(), -1);
         QVERIFY(!view.setPath(tree.path(QStringLiteral("Fav/x.url"))));
         QVERIFY(!view.setPath(tree.path(QStringLiteral("nowhere"))));
-        QCOMPARE(view.path(), fav + QStringLiteral("/b"));
+        QCOMPARE(view.Path(), fav + QStringLiteral("/b"));
         QCOMPARE(changed.count(), 2);
 
         QVERIFY(view.setPath(QStringLiteral("/")));
         QCOMPARE(view.ancestorCount(), 0);
-        QCOMPARE(FolderNames::GetDirTitle(view.list(-1)), QString());
+        QCOMPARE(FolderContents::GetDirTitle(view.List(-1)), QString());
     }
 
     void scanOrderAndLevels()
@@ -218,9 +218,9 @@ private slots:
         QCOMPARE(relative(scan.FolderList(), a),
                  (QStringList{QString(), QStringLiteral("/B"), QStringLiteral("/B/C"),
                               QStringLiteral("/D")}));
-        const int base = FolderNames::PathLevel(scan.FolderList().at(0));
-        QCOMPARE(FolderNames::PathLevel(scan.FolderList().at(1)), base + 1);
-        QCOMPARE(FolderNames::PathLevel(scan.FolderList().at(2)), base + 2);
+        const int base = FolderContents::PathLevel(scan.FolderList().at(0));
+        QCOMPARE(FolderContents::PathLevel(scan.FolderList().at(1)), base + 1);
+        QCOMPARE(FolderContents::PathLevel(scan.FolderList().at(2)), base + 2);
 
         QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("A/D"))), 0);
         QCOMPARE(scan.FolderList(), QStringList{tree.path(QStringLiteral("A/D"))});
@@ -393,8 +393,8 @@ private slots:
             tree.shortcut(QStringLiteral("R/A/M/%1/s.url").arg(QLatin1String(name)), "http://s/");
         // As the batch does: every folder above the scanned one counts as above.
         std::vector<FileId> above;
-        for (QString up = FolderView::parentOf(tree.path(QStringLiteral("R"))); !up.isEmpty();
-             up = FolderView::parentOf(up))
+        for (QString up = FolderViewModel::parentOf(tree.path(QStringLiteral("R"))); !up.isEmpty();
+             up = FolderViewModel::parentOf(up))
             above.push_back(*FileSystem::fileId(up));
         FolderScan scan;
         QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("R")), above), 5);
@@ -426,14 +426,14 @@ private slots:
         test::TreeBuilder tree;
         const QString file = tree.file(QStringLiteral("plain"), "not a folder");
         const QString gone = tree.folder(QStringLiteral("gone"));
-        FolderView view;
+        FolderViewModel view;
         const auto passOver = [&] {
             FolderScan scan;
             QCOMPARE(scan.ScanFolderTree(file), 0);
-            QVERIFY(FolderNames::shortcutFiles(gone + u"/x"_s).isEmpty());
+            QVERIFY(FolderContents::shortcutFiles(gone + u"/x"_s).isEmpty());
             QVERIFY(view.setPath(gone));
             QVERIFY(QDir(gone).removeRecursively());
-            QCOMPARE(view.listCount(), 0);
+            QCOMPARE(view.ListCount(), 0);
         };
         const QtMessageHandler previous = qInstallMessageHandler(keepLogged);
         g_logged.clear();
@@ -454,9 +454,9 @@ private slots:
 
     void trimAtNul()
     {
-        QCOMPARE(FolderScan::TrimAtNul(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")),
+        QCOMPARE(FolderContents::TrimAtNul(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")),
                  QStringLiteral("ab"));
-        QCOMPARE(FolderScan::TrimAtNul(QStringLiteral("abc")), QStringLiteral("abc"));
+        QCOMPARE(FolderContents::TrimAtNul(QStringLiteral("abc")), QStringLiteral("abc"));
     }
 };
 

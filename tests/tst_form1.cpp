@@ -32,7 +32,7 @@ QByteArray pageBytes(const QString &text)
 
 QModelIndex dirRow(test::WindowFixture &f, int entry)
 {
-    return f.ws().folderView.index(f.ws().folderView.rowForEntry(entry));
+    return f.ws().FolderView.index(f.ws().FolderView.rowForEntry(entry));
 }
 
 } // namespace
@@ -54,7 +54,7 @@ private slots:
         const QString fav = f.fav;
         QCOMPARE(f.window->windowTitle(), u"Orvanta\u3000ver 4.00"_s);
         QCOMPARE(f.ws().page.text(), test::pageHeader());
-        QCOMPARE(f.ws().folderView.path(), fav);
+        QCOMPARE(f.ws().FolderView.Path(), fav);
         QCOMPARE(f.ws().startFolder, fav);
         QCOMPARE(f.ws().shortcuts.count(), 2);
         QCOMPARE(f.ws().shortcuts.name(0), u"Search.url"_s);
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(f.dialogs.questions.size(), 3);
         QCOMPARE(f.dialogs.questions.at(0),
                  u"パスがみつかりません。|IEのお気に入りのパスを指定してください"_s);
-        QCOMPARE(f.ws().folderView.path(), f.fav);
+        QCOMPARE(f.ws().FolderView.Path(), f.fav);
         QCOMPARE(f.ws().startFolder, f.fav);
         QCOMPARE(f.ws().shortcuts.count(), 2);
         QVERIFY(f.navigations.isEmpty());
@@ -149,8 +149,8 @@ private slots:
     {
         test::WindowFixture f;
         f.start(f.tree.path(u"missing"_s));
-        QCOMPARE(f.ws().folderView.path(), QDir::cleanPath(QDir::homePath()));
-        QCOMPARE(f.ws().startFolder, f.ws().folderView.path());
+        QCOMPARE(f.ws().FolderView.Path(), QDir::cleanPath(QDir::homePath()));
+        QCOMPARE(f.ws().startFolder, f.ws().FolderView.Path());
     }
 
     void folderViewOpensOnClickArrowKeysAndEnter()
@@ -164,8 +164,8 @@ private slots:
         // links.
         QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {},
                           dir1->visualRect(dirRow(f, 1)).center());
-        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
-        QCOMPARE(f.ws().folderView.listIndex(), -1);
+        QTRY_COMPARE(f.ws().FolderView.Path(), f.tree.path(QStringLiteral("Fav/Tools")));
+        QCOMPARE(f.ws().FolderView.ListIndex(), -1);
         QCOMPARE(f.ws().shortcuts.count(), 1);
         QCOMPARE(f.ws().shortcuts.name(0), u"Editor.url"_s);
         QVERIFY(!f.ws().shortcuts.isTicked(0));
@@ -178,30 +178,30 @@ private slots:
         // A double click opens one folder, not also the one the new listing shows under the
         // pointer.
         QTest::keyClick(dir1, Qt::Key_Up); // to the parent, "Fav"
-        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
+        QTRY_COMPARE(f.ws().FolderView.Path(), f.tree.path(QStringLiteral("Fav")));
         const QPoint tools = dir1->visualRect(dirRow(f, 1)).center();
         // What the system sends for a double click: press, release, double click, release.
         QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, tools);
         QCoreApplication::processEvents();
         QTest::mouseDClick(dir1->viewport(), Qt::LeftButton, {}, tools);
         QTest::mouseRelease(dir1->viewport(), Qt::LeftButton, {}, tools);
-        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
+        QTRY_COMPARE(f.ws().FolderView.Path(), f.tree.path(QStringLiteral("Fav/Tools")));
         QTest::qWait(20);
-        QCOMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
+        QCOMPARE(f.ws().FolderView.Path(), f.tree.path(QStringLiteral("Fav/Tools")));
 
         // The arrow keys open the entry they move to; Enter on the open folder keeps it.
         QTest::keyClick(dir1, Qt::Key_Down);
-        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools/Deep")));
+        QTRY_COMPARE(f.ws().FolderView.Path(), f.tree.path(QStringLiteral("Fav/Tools/Deep")));
         QCOMPARE(f.ws().shortcuts.count(), 0);
         QTest::keyClick(dir1, Qt::Key_Return);
         QTest::keyClick(dir1, Qt::Key_Up);
-        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav/Tools")));
+        QTRY_COMPARE(f.ws().FolderView.Path(), f.tree.path(QStringLiteral("Fav/Tools")));
         QTest::keyClick(dir1, Qt::Key_Up);
-        QTRY_COMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
+        QTRY_COMPARE(f.ws().FolderView.Path(), f.tree.path(QStringLiteral("Fav")));
         QCOMPARE(f.ws().shortcuts.count(), 2);
 
         // A click below the last entry keeps the open folder marked.
-        const QModelIndex open = f.ws().folderView.index(f.ws().folderView.rowForEntry(-1));
+        const QModelIndex open = f.ws().FolderView.index(f.ws().FolderView.rowForEntry(-1));
         QVERIFY(dir1->selectionModel()->isSelected(open));
         const QPoint below(4, dir1->viewport()->height() - 4);
         QVERIFY(!dir1->indexAt(below).isValid());
@@ -209,7 +209,7 @@ private slots:
         QTest::qWait(20);
         QVERIFY(dir1->selectionModel()->isSelected(open));
         QCOMPARE(dir1->currentIndex(), open);
-        QCOMPARE(f.ws().folderView.path(), f.tree.path(QStringLiteral("Fav")));
+        QCOMPARE(f.ws().FolderView.Path(), f.tree.path(QStringLiteral("Fav")));
     }
 
     void flippingAllTicksFromThePopUpMenu()
@@ -227,7 +227,7 @@ private slots:
         QVERIFY(!f.ws().shortcuts.isTicked(0) && f.ws().shortcuts.isTicked(1));
 
         // An empty list still opens the menu; its item does nothing.
-        f.ws().folderView.setPath(f.tree.path(u"Fav/Empty"_s));
+        f.ws().FolderView.setPath(f.tree.path(u"Fav/Empty"_s));
         QTest::mouseClick(list1->viewport(), Qt::RightButton, {}, QPoint(10, 10));
         QTRY_VERIFY(menu->isVisible());
         menu->close();
@@ -279,12 +279,12 @@ private slots:
         QApplication::setActiveWindow(f.window.get());
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         QTest::keyClick(f.window.get(), Qt::Key_T, Qt::ControlModifier);
-        QVERIFY(f.ws().settings.useTable);
+        QVERIFY(f.ws().settings.UseTable);
         QVERIFY(f.action("tableuse")->isChecked());
         QTest::keyClick(f.window.get(), Qt::Key_H, Qt::ControlModifier);
-        QVERIFY(f.ws().settings.useRule);
+        QVERIFY(f.ws().settings.UseRule);
         QTest::keyClick(f.window.get(), Qt::Key_T, Qt::ControlModifier);
-        QVERIFY(!f.ws().settings.useTable);
+        QVERIFY(!f.ws().settings.UseTable);
         QVERIFY(!f.action("tableuse")->isChecked());
     }
 
@@ -318,7 +318,7 @@ private slots:
         f.window->tableuse_Click();
         f.ws().shortcuts.setTicked(0, false);
         f.window->Cmd_Click(0); // one link, as a table
-        f.ws().folderView.setPath(f.tree.path(QStringLiteral("Fav/Empty")));
+        f.ws().FolderView.setPath(f.tree.path(QStringLiteral("Fav/Empty")));
         f.window->Cmd_Click(0); // a title alone
         f.dialogs.yesNo.enqueue(false);
         f.window->Cmd_Click(1);
@@ -372,7 +372,7 @@ private slots:
     void addAfterSelectingASubfolderTakesItsNameAndTheCurrentListing()
     {
         test::FavoritesWindow f;
-        f.ws().folderView.setListIndex(1); // "Tools", not opened
+        f.ws().FolderView.setListIndex(1); // "Tools", not opened
         f.ws().shortcuts.setTicked(1, true);
         f.window->Cmd_Click(PageCommands::AddTicked);
         QVERIFY(f.ws().page.text().endsWith(QStringLiteral(
@@ -537,7 +537,7 @@ private slots:
         for (int i = 0; i < 200; ++i) {
             f.ws().shortcuts.tickAll();
             f.window->Cmd_Click(PageCommands::AddTicked);
-            f.ws().folderView.setPath(f.ws().folderView.path());
+            f.ws().FolderView.setPath(f.ws().FolderView.Path());
         }
         const pid_t child = ::fork();
         if (child == 0) {
@@ -891,7 +891,7 @@ private slots:
         f.start(f.fav);
         f.ws().shortcuts.tickAll();
         QTimer::singleShot(0, f.window.get(),
-                           [&] { f.ws().folderView.setPath(f.tree.path(u"Fav/Tools"_s)); });
+                           [&] { f.ws().FolderView.setPath(f.tree.path(u"Fav/Tools"_s)); });
         f.window->Cmd_Click(PageCommands::AddTicked);
         // The first link was read before the yield; the new list has one unticked item.
         QCOMPARE(f.ws().page.text().count(u"<a href="), 1);

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -100,6 +101,7 @@ private:
 
     FateServer m_server;
     QTemporaryDir m_cache;
+    std::unique_ptr<TreeBuilder> m_usageTree; // the usage rows' files, for as long as the rows
 };
 
 void TestLinkCheckCli::initTestCase()
@@ -364,7 +366,8 @@ void TestLinkCheckCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    TreeBuilder *tree = new TreeBuilder; // lives for the rows; a test process leaks it
+    m_usageTree = std::make_unique<TreeBuilder>();
+    TreeBuilder *tree = m_usageTree.get();
     const QString folder = tree->folder(QStringLiteral("F"));
     const QString page = tree->file(QStringLiteral("p.html"), "<a href='http://127.0.0.1:1/'>");
     QTest::newRow("no such source") << strings("--check-links", tree->path(QStringLiteral("none")))

@@ -185,7 +185,7 @@ private slots:
             QCOMPARE(row.data(Qt::ToolTipRole).toString(), plain + u".url"_s);
             QVERIFY2(row.data(Qt::ForegroundRole).isNull(), qPrintable(plain));
         }
-        f.ws().folderView.setPath(f.tree.path(u"Fav/Sub"_s));
+        f.ws().FolderView.setPath(f.tree.path(u"Fav/Sub"_s));
         QCOMPARE(f.listRow(u"Locked"_s).data(Qt::ToolTipRole).toString(),
                  u"Locked.url\n要確認: HTTP 403"_s);
         QCOMPARE(f.listRow(u"Locked"_s).data(Qt::DisplayRole).toString(), u"Locked.url"_s);
@@ -226,7 +226,7 @@ private slots:
                 f.action("mnuLinkCheck")->trigger();
             if (leaveOut)
                 f.action("mnuLeaveOutDead")->trigger();
-            f.ws().settings.depth = 32000;
+            f.ws().settings.Depth = 32000;
             f.ws().shortcuts.tickAll();
             if (batch)
                 f.window->Command1_Click();
@@ -253,7 +253,7 @@ private slots:
         CheckedWindow plain;
         QFile::remove(plain.tree.path(u"Fav/Broken.url"_s));
         QFile::remove(plain.tree.path(u"Fav/Sub/Gone too.url"_s));
-        plain.ws().folderView.setPath(plain.fav);
+        plain.ws().FolderView.setPath(plain.fav);
         QString expected = pageOf(plain, false, false);
         expected.replace(plain.server.url(u"127.0.0.1"_s, QString()),
                          checked.server.url(u"127.0.0.1"_s, QString()));

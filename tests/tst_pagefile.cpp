@@ -73,7 +73,7 @@ private slots:
         page.append(u"x");
         page.putHeaderBack();
         QCOMPARE(page.text(), test::pageHeader() + u'x');
-        page.startOver();
+        page.resetToHeader();
         QCOMPARE(page.text(), test::pageHeader());
         QCOMPARE(page.footed(), test::pageHeader() + test::pageFooter());
         QCOMPARE(page.text(), test::pageHeader());
@@ -103,7 +103,7 @@ private slots:
         QFETCH(QStringList, pieces);
         QFETCH(bool, askBetween);
         PageText page;
-        page.startOver();
+        page.resetToHeader();
         for (const QString &piece : pieces) {
             page.append(piece);
             if (askBetween)
@@ -117,7 +117,7 @@ private slots:
     void generationChangesOnlyWhenTheTextIsReplaced()
     {
         PageText page;
-        page.startOver();
+        page.resetToHeader();
         const QByteArray header = page.encoded();
         quint64 generation = page.generation();
         page.append(u"続き");
@@ -131,7 +131,7 @@ private slots:
             QCOMPARE(page.encoded(), Cp932Codec::encode(expected));
         };
         replaces([&] { page.setText(QStringLiteral("別のページ")); }, QStringLiteral("別のページ"));
-        replaces([&] { page.startOver(); }, test::pageHeader());
+        replaces([&] { page.resetToHeader(); }, test::pageHeader());
         replaces([&] { page.clear(); }, QString());
         replaces([&] { page.putHeaderBack(); }, test::pageHeader());
         page.putHeaderBack(); // not empty: left alone
@@ -143,7 +143,7 @@ private slots:
         test::TreeBuilder tree;
         const QString path = tree.path(QStringLiteral("page.html"));
         PageText page;
-        page.startOver();
+        page.resetToHeader();
         QVERIFY(PageFile::write(path, page.footed()).ok);
         const QByteArray bytes = test::readAll(path);
         QVERIFY(bytes.startsWith("<html><head><META"));
@@ -197,7 +197,7 @@ private slots:
         test::TreeBuilder tree;
         const QString path = tree.path(QStringLiteral("p.html"));
         PageText page;
-        page.startOver();
+        page.resetToHeader();
         page.append(u"■Tools<BR><BR>\r\n\r\n<a href='a,b'\u3000target=''>\r\n日本\r\n</a>\r\n");
         QVERIFY(PageFile::write(path, page.footed()).ok);
         const QByteArray first = test::readAll(path);

@@ -99,7 +99,7 @@ private slots:
         {
             const PageHistory::Step step(history, page);
             page.append(QStringLiteral("3"));
-            page.startOver();
+            page.resetToHeader();
         }
         QCOMPARE(page.text(), PageText::header());
         history.undo(page);

@@ -29,7 +29,7 @@ struct Fixture
     test::TreeBuilder tree;
     PageText page;
     PageSettings settings;
-    FolderView view;
+    FolderViewModel view;
     ShortcutList list;
     ScriptedYielder yielder;
     QHash<QString, QString> addresses;
@@ -43,7 +43,7 @@ struct Fixture
     Fixture() { view.setPath(tree.folder(QStringLiteral("Tools"))); }
     void add(const QString &fileName, const QString &address, bool ticked = true)
     {
-        addresses.insert(view.path() + u'/' + fileName, address);
+        addresses.insert(view.Path() + u'/' + fileName, address);
         list.append(fileName, ticked);
     }
     QString written(const QString &title = QStringLiteral("Tools"))
@@ -83,8 +83,8 @@ private slots:
         QFETCH(bool, rule);
         QFETCH(QString, expected);
         Fixture f;
-        f.settings.useTable = table;
-        f.settings.useRule = rule;
+        f.settings.UseTable = table;
+        f.settings.UseRule = rule;
         f.add(QStringLiteral("Search.url"), QStringLiteral("A"));
         QCOMPARE(f.written(), expected);
         QCOMPARE(f.list.name(0), QStringLiteral("Search"));
@@ -94,7 +94,7 @@ private slots:
     void tableRowsAfterTheFirstStartOnTheirOwnLine()
     {
         Fixture f;
-        f.settings.useTable = true;
+        f.settings.UseTable = true;
         f.add(QStringLiteral("a.url"), QStringLiteral("1"));
         f.add(QStringLiteral("b.url"), QStringLiteral("2"));
         QCOMPARE(
@@ -147,9 +147,9 @@ private slots:
         Fixture f;
         f.settings.textChoice = !image;
         f.settings.imageChoice = image;
-        f.settings.bothSides = bothSides;
-        f.settings.titleMark = mark;
-        f.settings.titleImagePath = imagePath;
+        f.settings.BothSides = bothSides;
+        f.settings.TitleMark = mark;
+        f.settings.TitleImagePath = imagePath;
         QCOMPARE(f.written(title), expected + QStringLiteral("<BR><BR>\r\n\r\n"));
     }
 
@@ -188,7 +188,7 @@ private slots:
         QFETCH(bool, table);
         QFETCH(QString, expected);
         Fixture f;
-        f.settings.useTable = table;
+        f.settings.UseTable = table;
         f.add(QStringLiteral("Skipped.url"), QStringLiteral("X"), false);
         QCOMPARE(f.written(), expected);
         QVERIFY(f.pathsRead.isEmpty());
@@ -209,7 +209,7 @@ private slots:
     void robustness_namesAndAddressesCannotChangeThePage()
     {
         Fixture f;
-        f.settings.linkTarget = QStringLiteral("_x' onclick='y");
+        f.settings.LinkTarget = QStringLiteral("_x' onclick='y");
         f.add(QStringLiteral("<script>alert(1)</script>.url"),
               QStringLiteral("http://e.example/?a='b'&c=<d>"));
         const QString page = f.written();
@@ -230,7 +230,7 @@ private slots:
         QVERIFY(first.contains(u"href='http://news.example/'"));
         QCOMPARE(f.list.name(1), QStringLiteral("Weather report"));
         QCOMPARE(f.pathsRead.size(), 4);
-        QCOMPARE(f.pathsRead.at(2), f.view.path() + QStringLiteral("/News.url"));
+        QCOMPARE(f.pathsRead.at(2), f.view.Path() + QStringLiteral("/News.url"));
     }
 
     void noFixedBounds()
@@ -239,11 +239,11 @@ private slots:
         for (int i = 0; i < 5000; ++i)
             f.add(QStringLiteral("s%1.url").arg(i), QStringLiteral("http://h.example/%1").arg(i));
         f.tree.folder(QStringLiteral("Tools/sub"));
-        QVERIFY(f.view.setPath(f.view.path() + QStringLiteral("/sub")));
+        QVERIFY(f.view.setPath(f.view.Path() + QStringLiteral("/sub")));
         f.view.setListIndex(-3); // the folder two levels up
-        QCOMPARE(f.view.listIndex(), -3);
+        QCOMPARE(f.view.ListIndex(), -3);
         for (int i = 0; i < 5000; ++i)
-            f.addresses.insert(f.view.path() + QStringLiteral("/s%1.url").arg(i),
+            f.addresses.insert(f.view.Path() + QStringLiteral("/s%1.url").arg(i),
                                QStringLiteral("http://h.example/%1").arg(i));
         const QString page = f.written();
         QCOMPARE(page.count(u"<a href="), 5000);
@@ -259,8 +259,8 @@ private slots:
         f.add(QStringLiteral("b.url"), QStringLiteral("2"));
         f.yielder.onYield = [&](int n) {
             if (n == 2) {
-                f.settings.useTable = true;
-                f.settings.linkTarget = QStringLiteral("_blank");
+                f.settings.UseTable = true;
+                f.settings.LinkTarget = QStringLiteral("_blank");
             }
             return true;
         };
@@ -277,7 +277,7 @@ private slots:
             f.add(QStringLiteral("s%1.url").arg(i), QStringLiteral("u%1").arg(i));
         f.yielder.onYield = [&](int n) {
             if (n == 1)
-                f.list.assign(f.view.path(), {QStringLiteral("x.url"), QStringLiteral("y.url")},
+                f.list.assign(f.view.Path(), {QStringLiteral("x.url"), QStringLiteral("y.url")},
                               true);
             return true;
         };
@@ -291,8 +291,8 @@ private slots:
     void aStoppingYieldEndsTheSectionAtOnce()
     {
         Fixture f;
-        f.settings.useTable = true;
-        f.settings.useRule = true;
+        f.settings.UseTable = true;
+        f.settings.UseRule = true;
         f.add(QStringLiteral("a.url"), QStringLiteral("1"));
         f.add(QStringLiteral("b.url"), QStringLiteral("2"));
         f.yielder.onYield = [](int) { return false; };

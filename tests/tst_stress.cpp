@@ -25,7 +25,7 @@ private slots:
                     QStringLiteral("Fav/f%1/s%2.url").arg(folder, 2, 10, QLatin1Char('0')).arg(i),
                     "http://stress.example/");
         f.start(f.tree.path(QStringLiteral("Fav")));
-        f.ws().settings.depth = -2;
+        f.ws().settings.Depth = -2;
         const QString page = f.tree.file(QStringLiteral("other.html"), "<p>other</p>");
         f.dialogs.fileNames.enqueue(page); // an open asked for now must not take it
         f.dialogs.yesNo.enqueue(true);
@@ -69,7 +69,7 @@ private slots:
             if (!f.ws().busy.BatchMode() || !f.window->isVisible())
                 return;
             everDisabled = everDisabled && f.commandsDisabled();
-            const QString folder = f.ws().folderView.path();
+            const QString folder = f.ws().FolderView.Path();
             if (folder == lastFolder)
                 return;
             lastFolder = folder;

@@ -119,7 +119,7 @@ struct Preview
     bool load()
     {
         PageText page;
-        page.startOver();
+        page.resetToHeader();
         page.append(QStringLiteral(
             "■ニュース<BR><BR>\r\n\r\n<a href='http://news.example/a'\u3000target=''>\r\n"
             "毎日ニュース\r\n</a>\r\n<BR><BR>\r\n"
@@ -458,7 +458,7 @@ private slots:
 
         test::TreeBuilder tree;
         PageText page;
-        page.startOver();
+        page.resetToHeader();
         page.append(QStringLiteral(
             "■ニュース<BR><BR>\r\n\r\n<a href='http://news.example/a'\u3000target=''>\r\n"
             "毎日ニュース\r\n</a>\r\n<BR><BR>\r\n"
@@ -505,7 +505,7 @@ private slots:
         QCOMPARE(web->url(), QUrl::fromLocalFile(preview));
 
         // Written again under the same name, the preview shows the new page.
-        page.startOver();
+        page.resetToHeader();
         page.append(u"再読み込み");
         QVERIFY(PageFile::write(preview, page.footed()).ok);
         loaded.clear();
@@ -562,7 +562,7 @@ private slots:
         test::TreeBuilder tree;
         const QString preview = tree.path(QStringLiteral("temp.html"));
         PageText page;
-        page.startOver();
+        page.resetToHeader();
         page.append(before);
         QWidget host;
         auto view = factory->create(&host, {});

@@ -2,6 +2,7 @@
 
 #include "commandguard.h"
 #include "commandrunner.h"
+#include "commandslog.h"
 #include "commandview.h"
 #include "messages.h"
 #include "pagecommands.h"
@@ -9,7 +10,7 @@
 
 #include "addressprefetcher.h"
 
-#include "favorites/foldernames.h"
+#include "favorites/foldercontents.h"
 #include "favorites/folderscan.h"
 #include "favorites/shortcutreader.h"
 #include "platform/dialogs.h"
@@ -32,7 +33,7 @@ class BatchState
 public:
     BatchState(Workspace &workspace, CommandView &view)
         : m_guard(workspace.busy, view, CommandGuard::Hold::Window), m_workspace(workspace),
-          m_view(view), m_savedTitleMark(workspace.settings.titleMark)
+          m_view(view), m_savedTitleMark(workspace.settings.TitleMark)
     {
         m_workspace.page.clear();
         m_view.setShortcutListVisible(false);
@@ -42,7 +43,7 @@ public:
     }
     ~BatchState()
     {
-        m_workspace.settings.titleMark = m_savedTitleMark;
+        m_workspace.settings.TitleMark = m_savedTitleMark;
         m_view.setWaitingVisible(false);
         m_view.setProgressVisible(false);
         m_view.setShortcutListVisible(true);
@@ -125,7 +126,7 @@ BatchWalk::BatchWalk(Workspace &workspace, PageCommands &commands, QString title
 
 bool BatchWalk::run()
 {
-    const int n = m_workspace.folderView.listCount();
+    const int n = m_workspace.FolderView.ListCount();
     if (n == 0) {
         m_commands.services().dialogs.message(messages::noSubfolders());
         return true;
@@ -134,7 +135,7 @@ bool BatchWalk::run()
     m_view.setProgressValue(0);
     listEntries(n);
     for (size_t e = 0; e < m_scanned.size(); ++e) {
-        m_workspace.settings.titleMark = m_savedTitleMark;
+        m_workspace.settings.TitleMark = m_savedTitleMark;
         plan(e);
         if (!visitEntry(m_scanned[e]))
             return false;
@@ -150,12 +151,12 @@ bool BatchWalk::run()
 
 void BatchWalk::listEntries(int count)
 {
-    const FolderView &view = m_workspace.folderView;
+    const FolderViewModel &view = m_workspace.FolderView;
     for (int i = 0; i < count; ++i)
-        m_entries.append(view.list(i));
+        m_entries.append(view.List(i));
     // A subfolder that is a link back to this folder or above it would write the tree again.
     for (int entry = -1; entry >= -1 - view.ancestorCount(); --entry)
-        if (const auto id = FileSystem::fileId(view.list(entry)))
+        if (const auto id = FileSystem::fileId(view.List(entry)))
             m_above.push_back(*id);
     m_scanned.resize(size_t(m_entries.size()));
     m_ahead = std::make_unique<AddressPrefetcher>(AddressPrefetcher::defaultThreads(),
@@ -166,14 +167,14 @@ void BatchWalk::plan(size_t e)
 {
     if (!m_lookAgain) {
         if (e == 0)
-            planEntries(0, m_scanned.size(), m_workspace.settings.depth);
+            planEntries(0, m_scanned.size(), m_workspace.settings.Depth);
         return;
     }
     // The scan is made aside, on several threads, and stored whole: no event sees it half
     // made. What the last entry leaves is freed there too, away from the event loop. The
     // depth may change meanwhile: the plan is only a guess, and a folder not queued is read
     // when it is visited.
-    const int depth = m_workspace.settings.depth;
+    const int depth = m_workspace.settings.Depth;
     m_runner.runAside([&] {
         if (e > 0)
             letGo(e - 1);
@@ -204,10 +205,10 @@ void BatchWalk::planEntries(size_t from, size_t to, int depth)
 void BatchWalk::queueVisits(Entry &entry, int depth, std::vector<AddressPrefetcher::Folder> &visits)
 {
     const QStringList &folders = entry.scan.FolderList();
-    const int base = FolderNames::PathLevel(folders.value(0));
+    const int base = FolderContents::PathLevel(folders.value(0));
     entry.slot.assign(size_t(entry.last) + 1, -1);
     for (int j = 0; j <= entry.last; ++j) {
-        if (tooDeep(depth, FolderNames::PathLevel(folders.at(j)), base))
+        if (tooDeep(depth, FolderContents::PathLevel(folders.at(j)), base))
             continue;
         entry.slot[size_t(j)] = int(visits.size());
         visits.push_back(
@@ -218,13 +219,13 @@ void BatchWalk::queueVisits(Entry &entry, int depth, std::vector<AddressPrefetch
 bool BatchWalk::visitEntry(const Entry &entry)
 {
     const QStringList &folders = entry.scan.FolderList();
-    const int base = FolderNames::PathLevel(folders.value(0));
+    const int base = FolderContents::PathLevel(folders.value(0));
     for (int j = 0; j <= entry.last; ++j) {
-        const int level = FolderNames::PathLevel(folders.at(j));
+        const int level = FolderContents::PathLevel(folders.at(j));
         if (level == base + 1)
-            m_workspace.settings.titleMark = m_savedSubMark;
+            m_workspace.settings.TitleMark = m_savedSubMark;
         // The depth is read again at every folder.
-        if (tooDeep(m_workspace.settings.depth, level, base))
+        if (tooDeep(m_workspace.settings.Depth, level, base))
             continue;
         if (!visitFolder(entry, j) || !m_runner.yield())
             return false;
@@ -240,13 +241,16 @@ bool BatchWalk::visitFolder(const Entry &entry, int cell)
     AddressPrefetcher::Cursor ahead;
     if (const int slot = entry.slot[size_t(cell)]; slot >= 0)
         ahead = m_ahead->take(slot);
-    if (!entered)
-        ahead = {};
     const QString &folder = entry.scan.FolderList().at(cell);
+    if (!entered) {
+        qCDebug(lcCommands) << "read-ahead passed over: the folder could not be entered:" << folder;
+        ahead = {};
+    }
     return m_commands.writer().URLLISTMAKE(
-        FolderNames::GetDirTitle(folder), [&ahead](const QString &shortcutPath) {
+        FolderContents::GetDirTitle(folder), [&ahead](const QString &shortcutPath) {
             if (std::optional<QString> address = ahead.addressOf(shortcutPath))
                 return *std::move(address);
+            qCDebug(lcCommands) << "read-ahead has no address, read now:" << shortcutPath;
             return ShortcutReader::readAddress(shortcutPath);
         });
 }
@@ -257,17 +261,17 @@ bool BatchWalk::enter(const FolderScan &scan, int cell)
     const QString &folder = scan.FolderList().at(cell);
     w.presetListing(FileSystem::absoluteNormalised(folder), scan.shortcutsOf(cell));
     if (!m_lookAgain) {
-        w.folderView.enterScanned(folder);
-    } else if (!w.folderView.setPath(folder)) {
+        w.FolderView.enterScanned(folder);
+    } else if (!w.FolderView.setPath(folder)) {
         w.presetListing(QString(), {});
         w.shortcuts.clear(); // vanished: a title-only section
         return false;
     }
     // The change of folder has just listed it; no yield came between.
-    if (w.shortcuts.folder() == w.folderView.path())
+    if (w.shortcuts.folder() == w.FolderView.Path())
         w.shortcuts.tickAll();
     else
-        FolderNames::FillShortcutList(w.folderView.path(), true, w.shortcuts);
+        FolderContents::FillShortcutList(w.FolderView.Path(), true, w.shortcuts);
     return true;
 }
 
@@ -310,13 +314,13 @@ bool AddAllBatch::Command1_Click()
     // The whole batch is one step to take back.
     const PageHistory::Step step(w.history, w.page);
     const BatchState state(w, m_commands.services().view);
-    if (w.settings.depth == 0)
-        w.settings.depth = 1;
-    BatchWalk walk(w, m_commands, state.savedTitleMark(), w.settings.subMark);
+    if (w.settings.Depth == 0)
+        w.settings.Depth = 1;
+    BatchWalk walk(w, m_commands, state.savedTitleMark(), w.settings.SubMark);
     if (!m_commands.Cmd_Click(PageCommands::AddTicked) || !walk.run())
         return false;
     // Back to the folder the window started at.
-    if (!w.folderView.setPath(w.startFolder))
+    if (!w.FolderView.setPath(w.startFolder))
         w.shortcuts.clear();
     return true;
 }

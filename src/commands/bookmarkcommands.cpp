@@ -209,8 +209,8 @@ void BookmarkCommands::openTree(const QString &folder)
 {
     // The new tree becomes the folder the window starts from, as at start-up.
     const QString path = FileSystem::absoluteNormalised(folder);
-    if (m_workspace.folderView.setPath(path))
-        m_workspace.startFolder = m_workspace.folderView.path();
+    if (m_workspace.FolderView.setPath(path))
+        m_workspace.startFolder = m_workspace.FolderView.Path();
 }
 
 BookmarkReadResult BookmarkCommands::readSource(const QString &source, bool &closed)
@@ -249,7 +249,7 @@ void BookmarkCommands::exportBookmarks()
     // While the batch or an import holds the window its folder view is theirs.
     if (m_workspace.busy.BatchMode())
         return;
-    const QString folder = m_workspace.folderView.path();
+    const QString folder = m_workspace.FolderView.Path();
     const QString file = m_services.dialogs.saveFileNameAs(
         messages::exportTitle(folder), messages::bookmarkExportFilter(),
         home() + kPathSeparator + QStringLiteral("bookmarks.html"));

@@ -282,21 +282,21 @@ int runBatch(const BatchOptions &options)
 
     PageSettings &s = workspace.settings;
     if (options.mark)
-        s.titleMark = *options.mark;
+        s.TitleMark = *options.mark;
     if (options.subMark)
-        s.subMark = *options.subMark;
+        s.SubMark = *options.subMark;
     if (options.image) {
         s.setImageChoice(true);
-        s.titleImagePath = *options.image;
+        s.TitleImagePath = *options.image;
     }
     if (options.bothSides)
-        s.bothSides = 1;
+        s.BothSides = 1;
     if (options.depth)
-        s.depth = *options.depth;
+        s.Depth = *options.depth;
     if (options.target)
-        s.linkTarget = *options.target;
-    s.useTable = options.table;
-    s.useRule = options.rule;
+        s.LinkTarget = *options.target;
+    s.UseTable = options.table;
+    s.UseRule = options.rule;
     if (options.tickAll)
         workspace.shortcuts.flipAllTicks();
     if (options.leaveOutDead) {

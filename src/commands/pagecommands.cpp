@@ -6,7 +6,7 @@
 #include "messages.h"
 #include "workspace.h"
 
-#include "favorites/foldernames.h"
+#include "favorites/foldercontents.h"
 #include "page/pagefile.h"
 #include "platform/cp932codec.h"
 #include "platform/dialogs.h"
@@ -22,7 +22,7 @@ namespace orvanta {
 
 PageCommands::PageCommands(Workspace &workspace, Services services)
     : m_workspace(workspace), m_services(std::move(services)),
-      m_writer(workspace.page, workspace.settings, workspace.folderView, workspace.shortcuts,
+      m_writer(workspace.page, workspace.settings, workspace.FolderView, workspace.shortcuts,
                m_services.runner),
       m_preview(m_services.previewFile)
 {
@@ -34,9 +34,9 @@ void PageCommands::Form_Load(const QString &favoritesFolder)
     w.page.setText(PageText::header());
     m_savedText = w.page.text();
     // Moving the view fills the shortcut list (the workspace follows every change of folder).
-    if (w.folderView.setPath(favoritesFolder)) {
+    if (w.FolderView.setPath(favoritesFolder)) {
         showPreview();
-        w.startFolder = w.folderView.path();
+        w.startFolder = w.FolderView.Path();
         return;
     }
     m_services.dialogs.message(messages::favoritesMissing());
@@ -45,13 +45,13 @@ void PageCommands::Form_Load(const QString &favoritesFolder)
         const auto entered = m_services.dialogs.inputText(
             messages::favoritesPathPrompt(), messages::favoritesPathTitle(), QString());
         if (!entered) {
-            w.folderView.setPath(QDir::homePath());
+            w.FolderView.setPath(QDir::homePath());
             break;
         }
-        if (w.folderView.setPath(FileSystem::withHomeExpanded(*entered, QDir::homePath())))
+        if (w.FolderView.setPath(FileSystem::withHomeExpanded(*entered, QDir::homePath())))
             break;
     }
-    w.startFolder = w.folderView.path();
+    w.startFolder = w.FolderView.Path();
 }
 
 bool PageCommands::writePagePreview(const QString &tail)
@@ -120,7 +120,7 @@ bool PageCommands::Cmd_Click(int index)
         }
         return true;
     case StartOver:
-        w.page.startOver();
+        w.page.resetToHeader();
         writePagePreview();
         showPreview();
         return true;
@@ -139,7 +139,7 @@ bool PageCommands::addTicked()
         if (!w.busy.BatchMode())
             view.setShortcutListVisible(true);
     });
-    const QString title = FolderNames::GetDirTitle(w.folderView.list(w.folderView.listIndex()));
+    const QString title = FolderContents::GetDirTitle(w.FolderView.List(w.FolderView.ListIndex()));
     if (!m_writer.URLLISTMAKE(title, &ShortcutReader::readAddress))
         return false;
     // The preview opens where the new section is, not at the top of the page.

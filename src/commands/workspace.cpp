@@ -1,16 +1,16 @@
 #include "workspace.h"
 
-#include "favorites/foldernames.h"
+#include "favorites/foldercontents.h"
 
 namespace orvanta {
 
 Workspace::Workspace(QObject *parent) : QObject(parent)
 {
-    connect(&folderView, &FolderView::pathChanged, this, [this](const QString &path) {
+    connect(&FolderView, &FolderViewModel::pathChanged, this, [this](const QString &path) {
         if (!m_presetFolder.isNull() && m_presetFolder == path)
             shortcuts.assign(path, m_presetNames, false);
         else
-            FolderNames::FillShortcutList(path, false, shortcuts);
+            FolderContents::FillShortcutList(path, false, shortcuts);
         m_presetFolder = QString();
         m_presetNames = QStringList();
     });

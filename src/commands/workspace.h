@@ -28,7 +28,7 @@ public:
     PageText page;
     PageHistory history; // of the commands that changed the page
     PageSettings settings;
-    FolderView folderView;
+    FolderViewModel FolderView;
     ShortcutList shortcuts;
     CommandGuard::State busy; // of the long commands on the window
     QString startFolder;

@@ -1,18 +1,12 @@
 #include "folderscan.h"
 
 #include "favoriteslog.h"
-#include "foldernames.h"
+#include "foldercontents.h"
 
 #include "platform/sharedwork.h"
 #include <algorithm>
 
 namespace orvanta {
-
-QString FolderScan::TrimAtNul(const QString &text)
-{
-    const qsizetype nul = text.indexOf(QChar(0));
-    return nul < 0 ? text : text.left(nul);
-}
 
 const FolderSource &FolderScan::source() const
 {
@@ -76,7 +70,7 @@ std::vector<FolderScan::Child> FolderScan::children(const std::vector<DirEntry> 
     for (const DirEntry &e : entries) {
         if (e.kind != EntryKind::Folder)
             continue;
-        Child child{FileSystem::childPath(folder, TrimAtNul(e.name)),
+        Child child{FileSystem::childPath(folder, FolderContents::TrimAtNul(e.name)),
                     e.isLink ? e.target.inode : e.inode, std::nullopt};
         // A link's target was looked at by the listing; a plain folder is known by its
         // entry until it resembles one on the path.
@@ -109,7 +103,7 @@ void FolderScan::ScanSubfolders(const QString &folder, int cell)
         return;
     }
     if (cell >= 0)
-        m_shortcuts[size_t(cell)] = FolderNames::shortcutFiles(*entries);
+        m_shortcuts[size_t(cell)] = FolderContents::shortcutFiles(*entries);
     std::vector<Child> subfolders = children(*entries, folder);
     if (!m_pool || m_helpers < 1 || cell != 0 || subfolders.size() < 2) {
         for (Child &child : subfolders)

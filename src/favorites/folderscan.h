@@ -47,9 +47,6 @@ public:
     // not exist. Folders in "above" count as lying above the scanned one: a path that leads
     // to one of them is not scanned (-1), and no folder inside may lead to them.
     int ScanFolderTree(const QString &path, const std::vector<FileId> &above = {});
-    // The part of a text before its first NUL (the whole text without one). Names and
-    // values read from the system or from files end there.
-    static QString TrimAtNul(const QString &text);
 
     const QStringList &FolderList() const { return m_folderList; }
     qint32 FolderCount() const { return m_folderCount; }

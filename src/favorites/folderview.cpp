@@ -23,9 +23,9 @@ QString displayName(const QString &path)
 
 } // namespace
 
-FolderView::FolderView(QObject *parent) : QAbstractListModel(parent) {}
+FolderViewModel::FolderViewModel(QObject *parent) : QAbstractListModel(parent) {}
 
-QString FolderView::parentOf(const QString &path)
+QString FolderViewModel::parentOf(const QString &path)
 {
     const qsizetype root = rootLength(path);
     if (path.size() <= root)
@@ -36,7 +36,7 @@ QString FolderView::parentOf(const QString &path)
     return path.left(cut);
 }
 
-bool FolderView::setPath(const QString &path)
+bool FolderViewModel::setPath(const QString &path)
 {
     if (!FileSystem::isFolder(path))
         return false;
@@ -44,12 +44,12 @@ bool FolderView::setPath(const QString &path)
     return true;
 }
 
-void FolderView::enterScanned(const QString &path)
+void FolderViewModel::enterScanned(const QString &path)
 {
     moveTo(path);
 }
 
-void FolderView::moveTo(const QString &path)
+void FolderViewModel::moveTo(const QString &path)
 {
     const QString normalised = FileSystem::absoluteNormalised(path);
     beginResetModel();
@@ -63,7 +63,7 @@ void FolderView::moveTo(const QString &path)
     emit pathChanged(m_path);
 }
 
-const QStringList &FolderView::subfolders() const
+const QStringList &FolderViewModel::subfolders() const
 {
     if (!m_subfolders) {
         QStringList names;
@@ -81,7 +81,7 @@ const QStringList &FolderView::subfolders() const
     return *m_subfolders;
 }
 
-QString FolderView::list(int entry) const
+QString FolderViewModel::List(int entry) const
 {
     if (entry == -1)
         return m_path;
@@ -93,35 +93,35 @@ QString FolderView::list(int entry) const
     return entry < subs.size() ? subs.at(entry) : QString();
 }
 
-int FolderView::listCount() const
+int FolderViewModel::ListCount() const
 {
     return int(subfolders().size());
 }
 
-void FolderView::setListIndex(int entry)
+void FolderViewModel::setListIndex(int entry)
 {
-    if (entry >= -1 - ancestorCount() && entry < listCount())
+    if (entry >= -1 - ancestorCount() && entry < ListCount())
         m_listIndex = entry;
 }
 
-int FolderView::rowCount(const QModelIndex &parent) const
+int FolderViewModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || m_path.isEmpty())
         return 0;
-    return ancestorCount() + 1 + listCount();
+    return ancestorCount() + 1 + ListCount();
 }
 
-QVariant FolderView::data(const QModelIndex &index, int role) const
+QVariant FolderViewModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const int entry = entryForRow(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return displayName(list(entry));
+        return displayName(List(entry));
     case Qt::ToolTipRole:
     case PathRole:
-        return list(entry);
+        return List(entry);
     case LevelRole:
         return entry < 0 ? index.row() : ancestorCount() + 1;
     case EntryRole:

@@ -9,9 +9,9 @@
 namespace orvanta {
 
 // The browsing position in the Favorites tree. Entry -1 is the current folder, entries 0 to
-// listCount() - 1 its subfolders, and -2, -3, ... the folders above it, nearest first. As a
+// ListCount() - 1 its subfolders, and -2, -3, ... the folders above it, nearest first. As a
 // list model its rows run from the root down to the current folder, then the subfolders.
-class FolderView : public QAbstractListModel
+class FolderViewModel : public QAbstractListModel
 {
     Q_OBJECT
 
@@ -24,16 +24,16 @@ public:
         PathRole,
     };
 
-    explicit FolderView(QObject *parent = nullptr);
+    explicit FolderViewModel(QObject *parent = nullptr);
 
-    const QString &path() const { return m_path; }
+    const QString &Path() const { return m_path; }
     // Moves the view to an existing folder; false (and no change) for anything else.
     bool setPath(const QString &path);
     // The same for a folder that a scan has just listed: it is not looked at again.
     void enterScanned(const QString &path);
-    QString list(int entry) const;
-    int listCount() const;
-    int listIndex() const { return m_listIndex; }
+    QString List(int entry) const;
+    int ListCount() const;
+    int ListIndex() const { return m_listIndex; }
     void setListIndex(int entry);
     int ancestorCount() const { return int(m_ancestors.size()); }
 

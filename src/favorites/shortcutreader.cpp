@@ -1,6 +1,6 @@
 #include "shortcutreader.h"
 
-#include "folderscan.h"
+#include "foldercontents.h"
 
 #include "platform/cp932codec.h"
 #include "platform/filesystem.h"
@@ -176,7 +176,7 @@ QString ShortcutReader::profileValue(const QByteArray &bytes, const QString &sec
             return decoded;
     }
     if (found.plain)
-        return FolderScan::TrimAtNul(found.plain->toString());
+        return FolderContents::TrimAtNul(found.plain->toString());
     return defaultValue;
 }
 

@@ -57,7 +57,7 @@ QString unescaped(QStringView text)
 QString CheckCache::path()
 {
     QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    // The base directory specification ignores a relative one.
+    // A relative one is to be ignored, as the desktop base directories say.
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.cache");
     return base + QStringLiteral("/orvanta/linkcheck.tsv");

@@ -37,7 +37,7 @@ void PageHistory::end(PageText &page)
     changed();
 }
 
-PageHistory::Entry PageHistory::apply(Entry entry, PageText &page)
+PageHistory::Entry PageHistory::apply(const Entry &entry, PageText &page)
 {
     switch (entry.kind) {
     case Entry::Truncate: {
@@ -65,7 +65,7 @@ void PageHistory::undo(PageText &page)
     Entry entry = std::move(m_undo.back());
     m_undo.pop_back();
     m_bytes -= entry.bytes();
-    push(m_redo, apply(std::move(entry), page));
+    push(m_redo, apply(entry, page));
     changed();
 }
 
@@ -76,7 +76,7 @@ void PageHistory::redo(PageText &page)
     Entry entry = std::move(m_redo.back());
     m_redo.pop_back();
     m_bytes -= entry.bytes();
-    push(m_undo, apply(std::move(entry), page));
+    push(m_undo, apply(entry, page));
     changed();
 }
 

@@ -75,7 +75,7 @@ private:
     };
 
     // Applies the entry to the page and gives the entry that undoes that.
-    static Entry apply(Entry entry, PageText &page);
+    static Entry apply(const Entry &entry, PageText &page);
     void push(std::deque<Entry> &to, Entry entry);
     void keepWithinBound();
     void changed();

@@ -13,14 +13,14 @@ struct PageSettings
     // image only when the text choice is off and the image choice on.
     bool textChoice = true;
     bool imageChoice = false;
-    QString titleMark = QStringLiteral("■");
-    QString subMark;
-    QString titleImagePath;
-    int bothSides = 0;
-    qint16 depth = 0;
-    QString linkTarget;
-    bool useTable = false;
-    bool useRule = false;
+    QString TitleMark = QStringLiteral("■");
+    QString SubMark;
+    QString TitleImagePath;
+    int BothSides = 0;
+    qint16 Depth = 0;
+    QString LinkTarget;
+    bool UseTable = false;
+    bool UseRule = false;
 
     bool imageMode() const { return !textChoice && imageChoice; }
 

@@ -23,7 +23,8 @@ QString PageText::footer()
 
 void PageText::setText(const QString &text)
 {
-    const QString copy = text; // text may be this page's own
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): text may be this page's own
+    const QString copy = text;
     aboutToReplace();
     m_text = copy;
     replaced();
@@ -75,7 +76,7 @@ void PageText::putHeaderBack()
         setText(header());
 }
 
-void PageText::startOver()
+void PageText::resetToHeader()
 {
     aboutToReplace();
     m_text.clear();

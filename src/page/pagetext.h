@@ -27,7 +27,7 @@ public:
     QString takeReplaced();
 
     void putHeaderBack();
-    void startOver();
+    void resetToHeader();
     QString footed() const { return m_text + footer(); }
 
     // The text in code page 932, kept up to date as the page grows: each piece is encoded

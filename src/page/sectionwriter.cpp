@@ -12,9 +12,9 @@
 namespace orvanta {
 
 SectionWriter::SectionWriter(PageText &page, const PageSettings &settings,
-                             const FolderView &folderView, ShortcutList &shortcuts,
+                             const FolderViewModel &FolderView, ShortcutList &shortcuts,
                              Yielder &yielder)
-    : m_page(page), m_settings(settings), m_folderView(folderView), m_shortcuts(shortcuts),
+    : m_page(page), m_settings(settings), m_folderView(FolderView), m_shortcuts(shortcuts),
       m_yielder(yielder)
 {
 }
@@ -26,7 +26,7 @@ bool SectionWriter::URLLISTMAKE(const QString &title, const AddressReader &reade
     m_page.append(u"<BR><BR>\r\n\r\n");
     if (!FileExt(reader))
         return false;
-    if (m_settings.useRule)
+    if (m_settings.UseRule)
         m_page.append(u"\r\n<HR>\r\n\r\n");
     return true;
 }
@@ -38,17 +38,17 @@ void SectionWriter::TitleLine(const QString &title)
     m_scratch.clear();
     if (m_settings.imageMode()) {
         QString image = QStringLiteral("<img src='");
-        appendHtmlEscaped(image, m_settings.titleImagePath);
+        appendHtmlEscaped(image, m_settings.TitleImagePath);
         image.append(u"'>");
         m_scratch.append(image);
         appendHtmlEscaped(m_scratch, title);
-        if (m_settings.bothSides == 1)
+        if (m_settings.BothSides == 1)
             m_scratch.append(image);
     } else {
-        const QString mark = m_settings.titleMark;
+        const QString mark = m_settings.TitleMark;
         m_scratch.append(mark);
         appendHtmlEscaped(m_scratch, title);
-        if (m_settings.bothSides == 1)
+        if (m_settings.BothSides == 1)
             m_scratch.append(mark);
     }
     m_page.append(m_scratch);
@@ -57,7 +57,7 @@ void SectionWriter::TitleLine(const QString &title)
 bool SectionWriter::FileExt(const AddressReader &reader)
 {
     const int itemCount = m_shortcuts.count();
-    if (m_settings.useTable)
+    if (m_settings.UseTable)
         m_page.append(u"<table border='1'>");
     for (int i = 0; i < itemCount; ++i) {
         // The list may be refilled during a yield; a shorter list ends the loop.
@@ -66,7 +66,7 @@ bool SectionWriter::FileExt(const AddressReader &reader)
         if (!m_shortcuts.isTicked(i))
             continue;
         const QString address =
-            reader(FileSystem::childPath(m_folderView.path(), m_shortcuts.fileName(i)));
+            reader(FileSystem::childPath(m_folderView.Path(), m_shortcuts.fileName(i)));
         m_shortcuts.shorten(i);
         const QString title = m_shortcuts.name(i);
         if (!m_yielder.yield())
@@ -75,21 +75,21 @@ bool SectionWriter::FileExt(const AddressReader &reader)
             continue;
 
         m_scratch.clear();
-        if (m_settings.useTable)
+        if (m_settings.UseTable)
             m_scratch.append(u"<tr><td>\r\n");
         m_scratch.append(u"<a href='");
         appendHtmlEscaped(m_scratch, address);
         m_scratch.append(u"'\u3000target='");
-        appendHtmlEscaped(m_scratch, m_settings.linkTarget);
+        appendHtmlEscaped(m_scratch, m_settings.LinkTarget);
         m_scratch.append(u"'>\r\n");
         appendHtmlEscaped(m_scratch, title);
         m_scratch.append(u"\r\n</a>\r\n");
-        m_scratch.append(m_settings.useTable ? QStringView(u"</td><td></td></tr>\r\n")
+        m_scratch.append(m_settings.UseTable ? QStringView(u"</td><td></td></tr>\r\n")
                                              : QStringView(u"<BR><BR>\r\n"));
         m_page.append(m_scratch);
         ++m_lastSectionLinks;
     }
-    if (m_settings.useTable)
+    if (m_settings.UseTable)
         m_page.append(u"</table>\r\n");
     return true;
 }

@@ -6,7 +6,7 @@
 
 namespace orvanta {
 
-class FolderView;
+class FolderViewModel;
 class PageText;
 class ShortcutList;
 class Yielder;
@@ -20,7 +20,7 @@ using AddressReader = std::function<QString(const QString &shortcutPath)>;
 class SectionWriter
 {
 public:
-    SectionWriter(PageText &page, const PageSettings &settings, const FolderView &folderView,
+    SectionWriter(PageText &page, const PageSettings &settings, const FolderViewModel &FolderView,
                   ShortcutList &shortcuts, Yielder &yielder);
 
     // One whole section: the title line, the links, the rule, each link's address from
@@ -42,7 +42,7 @@ public:
 private:
     PageText &m_page;
     const PageSettings &m_settings;
-    const FolderView &m_folderView;
+    const FolderViewModel &m_folderView;
     ShortcutList &m_shortcuts;
     AddressFilter m_leaveOut;
     Yielder &m_yielder;

@@ -1,7 +1,6 @@
 #include "form1.h"
 
 #include "captionframe.h"
-#include "dialogframe.h"
 #include "folderdelegate.h"
 #include "form2.h"
 #include "form3.h"
@@ -11,6 +10,7 @@
 #include "linkchecktool.h"
 #include "twips.h"
 #include "waitlabel.h"
+#include "windowparts.h"
 #include "wrappingbutton.h"
 
 #include "commands/messages.h"
@@ -60,7 +60,8 @@ Form1::Form1(Services services, QWidget *parent)
                        static_cast<QWidget *>(m_pbar), static_cast<QWidget *>(m_waitLab)})
         m_baseGeometry.insert(w, w->geometry());
     centralWidget()->installEventFilter(this);
-    connect(&m_workspace.folderView, &FolderView::pathChanged, this, [this] { Dir1_Change(); });
+    connect(&m_workspace.FolderView, &FolderViewModel::pathChanged, this,
+            [this] { Dir1_Change(); });
     m_services.shell.onLaterFailure([this](const QString &target) {
         m_services.dialogs.message(messages::browserFailed(target));
     });
@@ -103,7 +104,7 @@ void Form1::buildWidgets()
     web->setGeometry(twipsRect(120, 0, 6615, 2655));
 
     m_dir1 = makeControl<QListView>(client, u"Dir1"_s, twipsRect(120, 2760, 1815, 2400));
-    m_dir1->setModel(&m_workspace.folderView);
+    m_dir1->setModel(&m_workspace.FolderView);
     m_dir1->setItemDelegate(new FolderDelegate(m_dir1));
     m_dir1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_dir1->installEventFilter(this);
@@ -115,13 +116,13 @@ void Form1::buildWidgets()
             [this](const QModelIndex &index) {
                 if (!index.isValid())
                     return;
-                FolderView &view = m_workspace.folderView;
+                FolderViewModel &view = m_workspace.FolderView;
                 view.setListIndex(view.entryForRow(index.row()));
-                const QString target = view.list(view.listIndex());
+                const QString target = view.List(view.ListIndex());
                 QMetaObject::invokeMethod(
                     this, [this, target] { openFolder(target); }, Qt::QueuedConnection);
             });
-    connect(&m_workspace.folderView, &QAbstractItemModel::modelReset, this,
+    connect(&m_workspace.FolderView, &QAbstractItemModel::modelReset, this,
             [this] { selectCurrentFolderRow(); });
 
     m_list1 = makeControl<QListView>(client, u"List1"_s, twipsRect(2040, 2760, 2895, 2370));
@@ -284,20 +285,20 @@ void Form1::selectCurrentFolderRow()
     if (m_dir1->isHidden())
         return; // done when it is shown again; a hidden view need not list the subfolders
     const QModelIndex current =
-        m_workspace.folderView.index(m_workspace.folderView.rowForEntry(-1));
+        m_workspace.FolderView.index(m_workspace.FolderView.rowForEntry(-1));
     m_dir1->setCurrentIndex(current);
 }
 
 void Form1::openFolderEntry(int row)
 {
-    FolderView &view = m_workspace.folderView;
-    openFolder(view.list(view.entryForRow(row)));
+    FolderViewModel &view = m_workspace.FolderView;
+    openFolder(view.List(view.entryForRow(row)));
 }
 
 void Form1::openFolder(const QString &target)
 {
-    FolderView &view = m_workspace.folderView;
-    if (!target.isEmpty() && target != view.path() && !m_workspace.busy.BatchMode() && !m_closed)
+    FolderViewModel &view = m_workspace.FolderView;
+    if (!target.isEmpty() && target != view.Path() && !m_workspace.busy.BatchMode() && !m_closed)
         view.setPath(target);
 }
 
@@ -314,14 +315,14 @@ void Form1::ALLSELECT_Click()
 
 void Form1::tableuse_Click()
 {
-    m_workspace.settings.useTable = !m_workspace.settings.useTable;
-    m_tableUse->setChecked(m_workspace.settings.useTable);
+    m_workspace.settings.UseTable = !m_workspace.settings.UseTable;
+    m_tableUse->setChecked(m_workspace.settings.UseTable);
 }
 
 void Form1::HRline_Click()
 {
-    m_workspace.settings.useRule = !m_workspace.settings.useRule;
-    m_hrLine->setChecked(m_workspace.settings.useRule);
+    m_workspace.settings.UseRule = !m_workspace.settings.UseRule;
+    m_hrLine->setChecked(m_workspace.settings.UseRule);
 }
 
 template <typename Dialog, typename... Args>

@@ -1,8 +1,8 @@
 #include "form2.h"
 
 #include "captionframe.h"
-#include "dialogframe.h"
 #include "twips.h"
+#include "windowparts.h"
 
 #include "page/pagesettings.h"
 #include "platform/dialogs.h"
@@ -45,7 +45,7 @@ Form2::Form2(PageSettings &settings, Dialogs &dialogs) : m_settings(settings), m
     // Load: the kind and both sides come from the settings; the mark box always shows "■".
     m_optText->setChecked(m_settings.textChoice);
     m_optImage->setChecked(m_settings.imageChoice);
-    m_chkLRMark->setChecked(m_settings.bothSides == 1);
+    m_chkLRMark->setChecked(m_settings.BothSides == 1);
 
     connect(m_chkLRMark, &QCheckBox::toggled, this, [this] { chkLRMark_Click(); });
     connect(m_txtImage, &QLineEdit::textChanged, this, [this] { txtImage_Change(); });
@@ -55,12 +55,12 @@ Form2::Form2(PageSettings &settings, Dialogs &dialogs) : m_settings(settings), m
 
 void Form2::chkLRMark_Click()
 {
-    m_settings.bothSides = m_chkLRMark->isChecked() ? 1 : 0;
+    m_settings.BothSides = m_chkLRMark->isChecked() ? 1 : 0;
 }
 
 void Form2::txtImage_Change()
 {
-    m_settings.titleMark = m_txtImage->text();
+    m_settings.TitleMark = m_txtImage->text();
 }
 
 void Form2::Command1_Click()
@@ -76,7 +76,7 @@ void Form2::Command1_Click()
         if (!picture.isNull())
             m_image1->setPixmap(QPixmap::fromImage(picture));
     }
-    m_settings.titleImagePath = m_cmd1FileName;
+    m_settings.TitleImagePath = m_cmd1FileName;
 }
 
 void Form2::Command2_Click()

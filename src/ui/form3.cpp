@@ -1,7 +1,7 @@
 #include "form3.h"
 
-#include "dialogframe.h"
 #include "twips.h"
+#include "windowparts.h"
 
 #include "page/pagesettings.h"
 
@@ -29,7 +29,7 @@ Form3::Form3(PageSettings &settings) : m_settings(settings)
 
 void Form3::Command1_Click()
 {
-    m_settings.linkTarget = m_combo1->currentText();
+    m_settings.LinkTarget = m_combo1->currentText();
     close();
 }
 

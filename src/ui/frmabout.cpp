@@ -1,7 +1,7 @@
 #include "frmabout.h"
 
-#include "dialogframe.h"
 #include "twips.h"
+#include "windowparts.h"
 
 #include "platform/buildinfo.h"
 

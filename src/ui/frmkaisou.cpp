@@ -1,7 +1,7 @@
 #include "frmkaisou.h"
 
-#include "dialogframe.h"
 #include "twips.h"
+#include "windowparts.h"
 
 #include "page/depthtext.h"
 #include "page/pagesettings.h"
@@ -27,7 +27,7 @@ frmKaisou::frmKaisou(PageSettings &settings) : m_settings(settings)
 
 void frmKaisou::Command1_Click()
 {
-    m_settings.depth = depthFromText(m_text1->text()).depth;
+    m_settings.Depth = depthFromText(m_text1->text()).depth;
     close();
 }
 

@@ -17,8 +17,9 @@ using namespace Qt::StringLiterals;
 namespace orvanta {
 
 LinkCheckTool::LinkCheckTool(Services services)
-    : m_services(services), m_check({m_services.workspace.busy, m_services.view, m_services.runner,
-                                     m_services.transport, m_services.cacheFile})
+    : m_services(std::move(services)),
+      m_check({m_services.workspace.busy, m_services.view, m_services.runner, m_services.transport,
+               m_services.cacheFile})
 {
     m_marks = new LinkMarks(
         m_services.workspace.shortcuts,
@@ -54,7 +55,7 @@ void LinkCheckTool::mnuLinkCheck_Click()
 {
     if (m_check.isRunning() || m_services.workspace.busy.running() || m_closing)
         return;
-    const QString root = m_services.workspace.folderView.path();
+    const QString root = m_services.workspace.FolderView.Path();
     if (root.isEmpty())
         return;
     QProgressDialog progress(u"リンク切れを調べています..."_s, u"キャンセル"_s, 0, 0,
@@ -123,9 +124,9 @@ void LinkCheckTool::relist()
 {
     // The folder view lists its folder again (a folder may have been made in it) and the list
     // its shortcuts (some may have gone).
-    FolderView &view = m_services.workspace.folderView;
+    FolderViewModel &view = m_services.workspace.FolderView;
     if (!m_services.workspace.busy.running())
-        view.setPath(view.path());
+        view.setPath(view.Path());
 }
 
 } // namespace orvanta

@@ -1,6 +1,6 @@
 #include "bookmarkfile.h"
 
-#include "favorites/foldernames.h"
+#include "favorites/foldercontents.h"
 #include "favorites/folderscan.h"
 #include "favorites/shortcutreader.h"
 #include "platform/cp932codec.h"
@@ -671,10 +671,10 @@ QByteArray BookmarkFile::exportBytes(const QString &folder)
     FolderScan scan;
     const int last = scan.ScanFolderTree(folder);
     QByteArray out(kHead);
-    const qint16 topLevel = FolderNames::PathLevel(scan.FolderList().value(0));
+    const qint16 topLevel = FolderContents::PathLevel(scan.FolderList().value(0));
     int open = 0; // folders open below the top
     const auto addShortcuts = [&](const QString &path, int level) {
-        for (const QString &name : FolderNames::shortcutFiles(path)) {
+        for (const QString &name : FolderContents::shortcutFiles(path)) {
             const QString file = path + kPathSeparator + name;
             const QString address = ShortcutReader::readAddress(file);
             if (address.isEmpty())
@@ -687,12 +687,12 @@ QByteArray BookmarkFile::exportBytes(const QString &folder)
     };
     for (int i = 0; i <= last; ++i) {
         const QString &path = scan.FolderList().at(i);
-        const int depth = i == 0 ? 0 : FolderNames::PathLevel(path) - topLevel;
+        const int depth = i == 0 ? 0 : FolderContents::PathLevel(path) - topLevel;
         while (open >= depth && open > 0)
             appendFolderEnd(out, open--);
         if (i > 0) {
             const QDateTime modified = QFileInfo(path).lastModified();
-            appendFolderStart(out, depth, FolderNames::GetDirTitle(path),
+            appendFolderStart(out, depth, FolderContents::GetDirTitle(path),
                               modified.isValid()
                                   ? std::optional<qint64>(modified.toSecsSinceEpoch())
                                   : std::nullopt);

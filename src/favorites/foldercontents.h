@@ -11,8 +11,11 @@ namespace orvanta {
 
 class ShortcutList;
 
-namespace FolderNames {
+namespace FolderContents {
 
+// The part of a text before its first NUL (the whole text without one). Names and values
+// read from the system or from files end there.
+QString TrimAtNul(const QString &text);
 // The part after the last separator: a folder's name, empty for a root.
 QString GetDirTitle(const QString &path);
 // The number of separators in the path.
@@ -24,6 +27,6 @@ QStringList shortcutFiles(const QString &folder);
 QStringList shortcutFiles(const std::vector<DirEntry> &entries);
 void FillShortcutList(const QString &folder, bool ticked, ShortcutList &list);
 
-} // namespace FolderNames
+} // namespace FolderContents
 
 } // namespace orvanta

@@ -1,4 +1,4 @@
-#include "foldernames.h"
+#include "foldercontents.h"
 
 #include "favoriteslog.h"
 
@@ -7,17 +7,23 @@
 
 namespace orvanta {
 
-QString FolderNames::GetDirTitle(const QString &path)
+QString FolderContents::TrimAtNul(const QString &text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    return nul < 0 ? text : text.left(nul);
+}
+
+QString FolderContents::GetDirTitle(const QString &path)
 {
     return path.mid(path.lastIndexOf(kPathSeparator) + 1);
 }
 
-qint16 FolderNames::PathLevel(const QString &path)
+qint16 FolderContents::PathLevel(const QString &path)
 {
     return qint16(path.count(kPathSeparator));
 }
 
-QStringList FolderNames::shortcutFiles(const QString &folder)
+QStringList FolderContents::shortcutFiles(const QString &folder)
 {
     const auto entries = FileSystem::listDirectory(folder);
     if (!entries) {
@@ -27,7 +33,7 @@ QStringList FolderNames::shortcutFiles(const QString &folder)
     return shortcutFiles(*entries);
 }
 
-QStringList FolderNames::shortcutFiles(const std::vector<DirEntry> &entries)
+QStringList FolderContents::shortcutFiles(const std::vector<DirEntry> &entries)
 {
     QStringList names;
     for (const DirEntry &e : entries) {
@@ -39,7 +45,7 @@ QStringList FolderNames::shortcutFiles(const std::vector<DirEntry> &entries)
     return names;
 }
 
-void FolderNames::FillShortcutList(const QString &folder, bool ticked, ShortcutList &list)
+void FolderContents::FillShortcutList(const QString &folder, bool ticked, ShortcutList &list)
 {
     list.assign(folder, shortcutFiles(folder), ticked);
 }
