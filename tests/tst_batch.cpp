@@ -6,7 +6,9 @@
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
 
+#include <QLoggingCategory>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
@@ -195,7 +197,15 @@ private slots:
             }
         });
         probe.start(0);
+        // What the read-ahead held for it is let go, and the log says why when asked.
+        QLoggingCategory::setFilterRules(u"orvanta.commands.debug=true"_s);
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            QRegularExpression(
+                u"^read-ahead passed over: the folder could not be entered: \"%1\"$"_s.arg(
+                    QRegularExpression::escape(f.tree.path(u"R/A/D"_s)))));
         f.window->Command1_Click();
+        QLoggingCategory::setFilterRules(QString());
         QVERIFY(removed);
         QVERIFY(f.ws().page.text().contains(section(u""_s, u"D"_s) + section(u"■"_s, u"E"_s)));
         QVERIFY(!f.ws().page.text().contains(u"http://d/"));

@@ -2,6 +2,7 @@
 
 #include "commandguard.h"
 #include "commandrunner.h"
+#include "commandslog.h"
 #include "commandview.h"
 #include "messages.h"
 #include "pagecommands.h"
@@ -240,13 +241,16 @@ bool BatchWalk::visitFolder(const Entry &entry, int cell)
     AddressPrefetcher::Cursor ahead;
     if (const int slot = entry.slot[size_t(cell)]; slot >= 0)
         ahead = m_ahead->take(slot);
-    if (!entered)
-        ahead = {};
     const QString &folder = entry.scan.FolderList().at(cell);
+    if (!entered) {
+        qCDebug(lcCommands) << "read-ahead passed over: the folder could not be entered:" << folder;
+        ahead = {};
+    }
     return m_commands.writer().URLLISTMAKE(
         FolderContents::GetDirTitle(folder), [&ahead](const QString &shortcutPath) {
             if (std::optional<QString> address = ahead.addressOf(shortcutPath))
                 return *std::move(address);
+            qCDebug(lcCommands) << "read-ahead has no address, read now:" << shortcutPath;
             return ShortcutReader::readAddress(shortcutPath);
         });
 }
