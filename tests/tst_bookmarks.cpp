@@ -737,7 +737,11 @@ void TestBookmarks::placesCopiedUnderWriter()
     writer->start();
     int good = 0;
     QStringList failures;
-    for (int i = 0; i < 40; ++i) {
+    // At least 40 imports, and on until the writer has made 40 changes and one import has
+    // come through: on a busy machine either may lag behind the other.
+    QElapsedTimer reading;
+    reading.start();
+    for (int i = 0; (i < 40 || changes <= 40 || good == 0) && reading.elapsed() < 25000; ++i) {
         const BookmarkReadResult read = FirefoxPlaces::read(path);
         if (read.ok) {
             QCOMPARE(tornIn(read.tree), QString());
