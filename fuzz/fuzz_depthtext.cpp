@@ -13,12 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using orvanta::DepthText;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const DepthText read = orvanta::depthFromText(text);
-    if (!read.hasNumber && (read.depth != 0 || read.inRange))
+    if (!read.hasNumber && (read.value != 0 || read.inRange))
         std::abort();
-    if (read.hasNumber && !read.inRange && read.depth != 32767 && read.depth != -32768)
+    if (read.hasNumber && !read.inRange && read.value != 32767 && read.value != -32768)
         std::abort();
     const DepthText blanked = orvanta::depthFromText(QStringLiteral(" \t\u3000") + text);
-    if (blanked.depth != read.depth || blanked.hasNumber != read.hasNumber ||
+    if (blanked.value != read.value || blanked.hasNumber != read.hasNumber ||
         blanked.inRange != read.inRange)
         std::abort();
     return 0;

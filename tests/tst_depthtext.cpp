@@ -25,7 +25,7 @@ int runChild(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::printf("%s\n", std::localeconv()->decimal_point);
     for (int i = 2; i < argc; ++i)
-        std::printf("%d\n", depthFromText(QString::fromUtf8(argv[i])).depth);
+        std::printf("%d\n", depthFromText(QString::fromUtf8(argv[i])).value);
     return 0;
 }
 
@@ -105,7 +105,7 @@ private slots:
         QFETCH(bool, hasNumber);
         QFETCH(bool, inRange);
         const DepthText read = orvanta::depthFromText(text);
-        QCOMPARE(int(read.depth), depth);
+        QCOMPARE(int(read.value), depth);
         QCOMPARE(read.hasNumber, hasNumber);
         QCOMPARE(read.inRange, inRange);
     }

@@ -250,13 +250,13 @@ struct BatchOptions
 {
     QString folder;
     QString output;
-    std::optional<qint16> depth;
+    std::optional<qint16> givenDepth;
     bool tickAll = false;
     bool table = false;
     bool rule = false;
     std::optional<QString> mark;
-    std::optional<QString> subMark;
-    bool bothSides = false;
+    std::optional<QString> givenSubMark;
+    bool givenBothSides = false;
     std::optional<QString> image;
     std::optional<QString> target;
     bool leaveOutDead = false;
@@ -283,16 +283,16 @@ int runBatch(const BatchOptions &options)
     PageSettings &s = workspace.settings;
     if (options.mark)
         s.TitleMark = *options.mark;
-    if (options.subMark)
-        s.SubMark = *options.subMark;
+    if (options.givenSubMark)
+        s.SubMark = *options.givenSubMark;
     if (options.image) {
         s.setImageChoice(true);
         s.TitleImagePath = *options.image;
     }
-    if (options.bothSides)
+    if (options.givenBothSides)
         s.BothSides = 1;
-    if (options.depth)
-        s.Depth = *options.depth;
+    if (options.givenDepth)
+        s.Depth = *options.givenDepth;
     if (options.target)
         s.LinkTarget = *options.target;
     s.UseTable = options.table;
@@ -393,7 +393,7 @@ struct ProgramOptions
         QCoreApplication::translate("CommandLine",
                                     "Save the page to FILE (- for standard output)."),
         QStringLiteral("FILE")};
-    const QCommandLineOption depth{
+    const QCommandLineOption depthOption{
         QStringLiteral("depth"),
         QCoreApplication::translate(
             "CommandLine",
@@ -413,11 +413,11 @@ struct ProgramOptions
     const QCommandLineOption mark{QStringLiteral("mark"),
                                   QCoreApplication::translate("CommandLine", "Title mark."),
                                   QStringLiteral("TEXT")};
-    const QCommandLineOption subMark{
+    const QCommandLineOption subMarkOption{
         QStringLiteral("sub-mark"),
         QCoreApplication::translate("CommandLine", "Title mark of the folders below an entry."),
         QStringLiteral("TEXT")};
-    const QCommandLineOption bothSides{
+    const QCommandLineOption bothSidesOption{
         QStringLiteral("both-sides"),
         QCoreApplication::translate("CommandLine", "Repeat the mark after the title.")};
     const QCommandLineOption image{
@@ -441,8 +441,8 @@ struct ProgramOptions
     {
         parser.setApplicationDescription(QCoreApplication::translate(
             "CommandLine", "Turns a Favorites folder tree into one HTML link-collection page."));
-        parser.addOptions({batch, output, depth, tickAll, table, rule, mark, subMark, bothSides,
-                           image, target, leaveOutDead});
+        parser.addOptions({batch, output, depthOption, tickAll, table, rule, mark, subMarkOption,
+                           bothSidesOption, image, target, leaveOutDead});
         BookmarkCommandLine::Options o = BookmarkCommandLine::addOptions(parser);
         parser.addPositionalArgument(QStringLiteral("folder"), m_folderText,
                                      QStringLiteral("[FOLDER]"));
@@ -463,13 +463,13 @@ struct ProgramOptions
                                             &version,
                                             &batch,
                                             &output,
-                                            &depth,
+                                            &depthOption,
                                             &tickAll,
                                             &table,
                                             &rule,
                                             &mark,
-                                            &subMark,
-                                            &bothSides,
+                                            &subMarkOption,
+                                            &bothSidesOption,
                                             &image,
                                             &target,
                                             &leaveOutDead,
@@ -506,8 +506,8 @@ struct ProgramOptions
     // The options of --batch, which nothing else takes.
     std::array<const QCommandLineOption *, 10> batchOnly() const
     {
-        return {&depth,   &tickAll,   &table, &rule,   &mark,
-                &subMark, &bothSides, &image, &target, &leaveOutDead};
+        return {&depthOption,   &tickAll,         &table, &rule,   &mark,
+                &subMarkOption, &bothSidesOption, &image, &target, &leaveOutDead};
     }
 
     // Whether these arguments open the window: they are checked here without a language,
@@ -544,24 +544,24 @@ int runBatchOptions(ProgramOptions &o)
     if (!parser.isSet(o.output))
         return failWith(QCoreApplication::translate("CommandLine", "--batch needs --output FILE"));
     options.output = parser.value(o.output);
-    if (parser.isSet(o.depth)) {
+    if (parser.isSet(o.depthOption)) {
         // What the depth field would store for a text without a number, or one beyond the
         // range, is hardly what a script meant: those are refused.
-        const DepthText read = depthFromText(parser.value(o.depth));
+        const DepthText read = depthFromText(parser.value(o.depthOption));
         if (!read.hasNumber || !read.inRange)
             return failWith(QCoreApplication::translate(
                 "CommandLine", "--depth takes a number from -32768 to 32767"));
-        options.depth = read.depth;
+        options.givenDepth = read.value;
     }
     options.tickAll = parser.isSet(o.tickAll);
     options.leaveOutDead = parser.isSet(o.leaveOutDead);
     options.table = parser.isSet(o.table);
     options.rule = parser.isSet(o.rule);
-    options.bothSides = parser.isSet(o.bothSides);
+    options.givenBothSides = parser.isSet(o.bothSidesOption);
     if (parser.isSet(o.mark))
         options.mark = parser.value(o.mark);
-    if (parser.isSet(o.subMark))
-        options.subMark = parser.value(o.subMark);
+    if (parser.isSet(o.subMarkOption))
+        options.givenSubMark = parser.value(o.subMarkOption);
     if (parser.isSet(o.image))
         options.image = parser.value(o.image);
     if (parser.isSet(o.target))

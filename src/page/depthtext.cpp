@@ -92,7 +92,7 @@ DepthText depthFromText(QStringView text)
     const double rounded = std::nearbyint(*value);
     std::fesetround(previous);
     result.inRange = rounded >= -32768.0 && rounded <= 32767.0;
-    result.depth = qint16(std::clamp(rounded, -32768.0, 32767.0));
+    result.value = qint16(std::clamp(rounded, -32768.0, 32767.0));
     return result;
 }
 

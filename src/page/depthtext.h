@@ -8,7 +8,7 @@ namespace orvanta {
 // What a depth text gives, read the same way by the depth dialog and by "--depth".
 struct DepthText
 {
-    qint16 depth = 0;       // the number rounded half to even, kept within the 16-bit range
+    qint16 value = 0;       // the number rounded half to even, kept within the 16-bit range
     bool hasNumber = false; // the text starts with a number
     bool inRange = false;   // that number, rounded, lies within -32768 to 32767
 };

@@ -27,7 +27,7 @@ frmKaisou::frmKaisou(PageSettings &settings) : m_settings(settings)
 
 void frmKaisou::Command1_Click()
 {
-    m_settings.Depth = depthFromText(m_text1->text()).depth;
+    m_settings.Depth = depthFromText(m_text1->text()).value;
     close();
 }
 
