@@ -83,6 +83,8 @@ private slots:
     void cacheRoundTrip();
     void reportOfTree();
     void readableRows();
+    void readableReasonsInTheRunsLanguage_data();
+    void readableReasonsInTheRunsLanguage();
     void pageSource();
     void usageErrors_data();
     void usageErrors();
@@ -96,7 +98,7 @@ private:
     // Runs the program while this process's event loop keeps turning for the server. during
     // runs at each turn; it may signal the program.
     Run cli(const QStringList &arguments, const std::function<void(QProcess &)> &during = {},
-            bool fileSizeLimit = false);
+            bool fileSizeLimit = false, const QString &lang = QStringLiteral("C.UTF-8"));
     QString url(const char *path) const { return m_server.url(kHost, QString::fromLatin1(path)); }
 
     FateServer m_server;
@@ -111,7 +113,8 @@ void TestLinkCheckCli::initTestCase()
 }
 
 Run TestLinkCheckCli::cli(const QStringList &arguments,
-                          const std::function<void(QProcess &)> &during, bool fileSizeLimit)
+                          const std::function<void(QProcess &)> &during, bool fileSizeLimit,
+                          const QString &lang)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -119,10 +122,10 @@ Run TestLinkCheckCli::cli(const QStringList &arguments,
     for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("no_proxy"), QStringLiteral("*"));
-    // The messages compared here are the English ones.
+    // The messages compared here are the English ones, unless a test asks for another language.
     for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
         env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LANG"), lang);
     p.setProcessEnvironment(env);
     if (fileSizeLimit) {
         p.setChildProcessModifier([] {
@@ -341,6 +344,35 @@ void TestLinkCheckCli::readableRows()
                             "doubtful\tSub/error.url\t%3 (HTTP 500)\n"
                             "dead\tSub/gone.url\t%4 (HTTP 410)\n")
                  .arg(url("/moved"), url("/ok"), url("/error"), url("/gone")));
+}
+
+void TestLinkCheckCli::readableReasonsInTheRunsLanguage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("English") << QStringLiteral("C.UTF-8") << QStringLiteral("connection refused");
+    QTest::newRow("Japanese") << QStringLiteral("ja_JP.UTF-8")
+                              << QStringLiteral("接続を拒否された");
+}
+
+void TestLinkCheckCli::readableReasonsInTheRunsLanguage()
+{
+    // The list a person reads says why in the run's language; the report keeps one wording.
+    QFETCH(QString, lang);
+    QFETCH(QString, reason);
+    TreeBuilder tree;
+    const QString refused = QStringLiteral("http://127.0.0.1:1/"); // nothing listens there
+    tree.file(QStringLiteral("F/closed.url"), shortcutTo(refused));
+    const Run listed =
+        cli(strings("--check-links", tree.path(QStringLiteral("F"))), {}, false, lang);
+    QCOMPARE(listed.status, 1);
+    QCOMPARE(QString::fromUtf8(listed.out),
+             QStringLiteral("dead\tclosed.url\t%1 (%2)\n").arg(refused, reason));
+    const Run reported = cli(
+        strings("--check-links", tree.path(QStringLiteral("F")), "--report", "-"), {}, false, lang);
+    QVERIFY(
+        QString::fromUtf8(reported.out)
+            .endsWith(QStringLiteral("closed.url,%1,dead,,,接続を拒否された\r\n").arg(refused)));
 }
 
 void TestLinkCheckCli::pageSource()

@@ -547,6 +547,77 @@
     </message>
 </context>
 <context>
+    <name>LinkReasons</name>
+    <message>
+        <source>name not found</source>
+        <translation>名前が見つからない</translation>
+    </message>
+    <message>
+        <source>connection refused</source>
+        <translation>接続を拒否された</translation>
+    </message>
+    <message>
+        <source>closed without an answer</source>
+        <translation>応答なしで切断された</translation>
+    </message>
+    <message>
+        <source>timed out</source>
+        <translation>時間切れ</translation>
+    </message>
+    <message>
+        <source>TLS error</source>
+        <translation>TLSエラー</translation>
+    </message>
+    <message>
+        <source>cannot connect</source>
+        <translation>接続できない</translation>
+    </message>
+    <message>
+        <source>unreadable address</source>
+        <translation>アドレスが読めない</translation>
+    </message>
+    <message>
+        <source>no host name</source>
+        <translation>ホスト名がない</translation>
+    </message>
+    <message>
+        <source>a file on another computer</source>
+        <translation>他のコンピューターのファイル</translation>
+    </message>
+    <message>
+        <source>the file is there</source>
+        <translation>ファイルがある</translation>
+    </message>
+    <message>
+        <source>no such file</source>
+        <translation>ファイルがない</translation>
+    </message>
+    <message>
+        <source>login required</source>
+        <translation>要ログイン</translation>
+    </message>
+    <message>
+        <source>unreadable redirect</source>
+        <translation>転送先が読めない</translation>
+    </message>
+    <message>
+        <source>redirect loop</source>
+        <translation>転送がループしている</translation>
+    </message>
+    <message>
+        <source>too many redirects</source>
+        <translation>転送が多すぎる</translation>
+    </message>
+    <message>
+        <source>no address</source>
+        <translation>アドレスがない</translation>
+    </message>
+    <message>
+        <source>not checked (%1)</source>
+        <translation>対象外 (%1)</translation>
+    </message>
+</context>
+<context>
     <name>PageCommands</name>
     <message>
         <source>Could not write the preview &quot;%1&quot;.

@@ -25,6 +25,43 @@ namespace {
 
 const QString kName = QStringLiteral("orvanta");
 
+// The checker's reasons are report data, the same in every run; the list a person reads says
+// them in the run's language.
+QString readableReason(const QString &reason)
+{
+    static const struct
+    {
+        const char16_t *fixed;
+        const char *said;
+    } kReasons[] = {
+        {u"名前が見つからない", QT_TRANSLATE_NOOP("LinkReasons", "name not found")},
+        {u"接続を拒否された", QT_TRANSLATE_NOOP("LinkReasons", "connection refused")},
+        {u"応答なしで切断された", QT_TRANSLATE_NOOP("LinkReasons", "closed without an answer")},
+        {u"時間切れ", QT_TRANSLATE_NOOP("LinkReasons", "timed out")},
+        {u"TLSエラー", QT_TRANSLATE_NOOP("LinkReasons", "TLS error")},
+        {u"接続できない", QT_TRANSLATE_NOOP("LinkReasons", "cannot connect")},
+        {u"アドレスが読めない", QT_TRANSLATE_NOOP("LinkReasons", "unreadable address")},
+        {u"ホスト名がない", QT_TRANSLATE_NOOP("LinkReasons", "no host name")},
+        {u"他のコンピューターのファイル",
+         QT_TRANSLATE_NOOP("LinkReasons", "a file on another computer")},
+        {u"ファイルがある", QT_TRANSLATE_NOOP("LinkReasons", "the file is there")},
+        {u"ファイルがない", QT_TRANSLATE_NOOP("LinkReasons", "no such file")},
+        {u"要ログイン", QT_TRANSLATE_NOOP("LinkReasons", "login required")},
+        {u"転送先が読めない", QT_TRANSLATE_NOOP("LinkReasons", "unreadable redirect")},
+        {u"転送がループしている", QT_TRANSLATE_NOOP("LinkReasons", "redirect loop")},
+        {u"転送が多すぎる", QT_TRANSLATE_NOOP("LinkReasons", "too many redirects")},
+        {u"アドレスがない", QT_TRANSLATE_NOOP("LinkReasons", "no address")},
+    };
+    for (const auto &known : kReasons)
+        if (reason == QStringView(known.fixed))
+            return QCoreApplication::translate("LinkReasons", known.said);
+    const QString skipped = QStringLiteral("対象外 (");
+    if (reason.startsWith(skipped) && reason.endsWith(u')'))
+        return QCoreApplication::translate("LinkReasons", "not checked (%1)")
+            .arg(reason.mid(skipped.size()).chopped(1));
+    return reason;
+}
+
 int failed(int status, const QString &text)
 {
     printLine(stderr, kName + QStringLiteral(": ") + text);
@@ -234,7 +271,7 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
             line += row.address;
             if (r.verdict == Verdict::moved)
                 line += QStringLiteral(" -> ") + r.finalAddress;
-            line += QStringLiteral(" (") + r.reason + u')';
+            line += QStringLiteral(" (") + readableReason(r.reason) + u')';
             readable += line + u'\n';
         }
     }
