@@ -85,14 +85,18 @@ void LinkCheckCommand::cancel()
         m_checker->cancel();
 }
 
-void LinkCheckCommand::updateRow(size_t row, const QString &relative, const LinkResult &result)
+void LinkCheckCommand::updateRows(const std::vector<RowChange> &changes)
 {
-    if (row >= m_rows.size())
+    if (changes.empty())
         return;
-    m_rows[row].relative = relative;
-    m_rows[row].result = result;
     loadKept();
-    LinkReport::keep(m_kept, result);
+    for (const RowChange &change : changes) {
+        if (change.row >= m_rows.size())
+            continue;
+        m_rows[change.row].relative = change.relative;
+        m_rows[change.row].result = change.result;
+        LinkReport::keep(m_kept, change.result);
+    }
     keep();
     emit resultsChanged();
 }

@@ -59,8 +59,15 @@ public:
     // Whether the last check was cancelled before its end: its rows are what it decided.
     bool lastCancelled() const { return m_lastCancelled; }
     const std::vector<Row> &rows() const { return m_rows; }
-    // Points the kept rows somewhere else after a shortcut was moved or rewritten.
-    void updateRow(size_t row, const QString &relative, const LinkResult &result);
+    struct RowChange
+    {
+        size_t row;
+        QString relative;
+        LinkResult result;
+    };
+    // Points rows somewhere else after their shortcuts were moved or rewritten; what is kept
+    // for later is written once for all of them.
+    void updateRows(const std::vector<RowChange> &changes);
 
     // What the checks found for an address: the newest check that saw it, this session's or
     // a kept one; nothing for an address no check has seen.

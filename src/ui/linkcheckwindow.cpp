@@ -244,7 +244,7 @@ void LinkCheckWindow::moveDead_Click()
         return;
     const QString root = check.root();
     const QString rootPrefix = FileSystem::absoluteNormalised(root) + u'/';
-    int moved = 0;
+    std::vector<LinkCheckCommand::RowChange> changes;
     QStringList failures;
     for (size_t i : dead) {
         const LinkCheckCommand::Row row = check.rows()[i];
@@ -254,16 +254,16 @@ void LinkCheckWindow::moveDead_Click()
             failures.append(u"%1 (%2)"_s.arg(row.relative, result.error));
             continue;
         }
-        ++moved;
         // A shortcut moved out of the checked folder is named by its whole path from now on.
         const QString now =
             result.path.startsWith(rootPrefix) ? result.path.mid(rootPrefix.size()) : result.path;
-        check.updateRow(i, now, row.result);
+        changes.push_back({i, now, row.result});
     }
+    check.updateRows(changes);
     reload();
     if (m_services.shortcutsChanged)
         m_services.shortcutsChanged();
-    QString report = u"%1件を「%2」へ移しました。"_s.arg(moved).arg(target);
+    QString report = u"%1件を「%2」へ移しました。"_s.arg(changes.size()).arg(target);
     if (!failures.isEmpty())
         report += u"\n%1件は移せませんでした:\n"_s.arg(failures.size()) + failures.join(u'\n');
     m_services.dialogs.message(report);
@@ -287,7 +287,7 @@ void LinkCheckWindow::updateMoved_Click()
             u"%1件のショートカットを移転先のアドレスに書き換えます。よろしいですか？"_s.arg(
                 moved.size())))
         return;
-    int rewritten = 0;
+    std::vector<LinkCheckCommand::RowChange> changes;
     QStringList failures;
     for (size_t i : moved) {
         const LinkCheckCommand::Row row = check.rows()[i];
@@ -298,19 +298,19 @@ void LinkCheckWindow::updateMoved_Click()
             failures.append(u"%1 (%2)"_s.arg(row.relative, written.error));
             continue;
         }
-        ++rewritten;
         // The shortcut now opens where the moves ended, which answered.
         LinkResult now = row.result;
         now.address = row.result.finalAddress;
         now.finalAddress.clear();
         now.verdict = Verdict::ok;
         now.reason = u"移転先に書き換え済み"_s;
-        check.updateRow(i, row.relative, now);
+        changes.push_back({i, row.relative, now});
     }
+    check.updateRows(changes);
     reload();
     if (m_services.shortcutsChanged)
         m_services.shortcutsChanged();
-    QString report = u"%1件を移転先のアドレスに書き換えました。"_s.arg(rewritten);
+    QString report = u"%1件を移転先のアドレスに書き換えました。"_s.arg(changes.size());
     if (!failures.isEmpty())
         report +=
             u"\n%1件は書き換えられませんでした:\n"_s.arg(failures.size()) + failures.join(u'\n');
