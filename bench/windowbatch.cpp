@@ -1,6 +1,6 @@
 // The window's batch with real widgets, offscreen: its time, the longest gap between two
 // turns of the event loop, and then single adds of a 20-shortcut folder to the full page.
-#include "commands/consoleservices.h"
+#include "cli/consoleservices.h"
 #include "linkcheck/transport.h"
 #include "support/fakes.h"
 #include "ui/form1.h"

@@ -1,4 +1,4 @@
-#include "commands/commandline.h"
+#include "cli/commandline.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "commands/commandline.h"
+#include "cli/commandline.h"
 
 #ifdef ORVANTA_WITH_WINDOWS
 #include "ui/windowapp.h"

@@ -2,7 +2,14 @@
 
 #include "favorites/foldercontents.h"
 
+#include <QDir>
+
 namespace orvanta {
+
+QString defaultFavoritesFolder()
+{
+    return QDir::homePath() + QStringLiteral("/Favorites");
+}
 
 Workspace::Workspace(QObject *parent) : QObject(parent)
 {

@@ -12,6 +12,9 @@
 
 namespace orvanta {
 
+// "~/Favorites": where both front ends look when no folder is given.
+QString defaultFavoritesFolder();
+
 // What the main window owns: the page, the settings, the folder view and its shortcut list.
 // The shortcut list follows the folder view: every change of folder refills it, unticked.
 class Workspace : public QObject

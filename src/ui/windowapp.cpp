@@ -3,7 +3,7 @@
 #include "form1.h"
 #include "uilog.h"
 
-#include "commands/commandline.h"
+#include "commands/workspace.h"
 #include "desktop/browserview.h"
 #include "desktop/qtdialogs.h"
 #include "desktop/qtshell.h"
@@ -48,7 +48,7 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
                   CheckCache::path()});
     window.setWindowIcon(icon);
     dialogs.setParent(&window);
-    window.Form_Load(folder.isEmpty() ? CommandLine::defaultFavoritesFolder() : folder);
+    window.Form_Load(folder.isEmpty() ? defaultFavoritesFolder() : folder);
     window.show();
     return app.exec();
 }

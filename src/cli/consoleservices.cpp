@@ -1,6 +1,6 @@
 #include "consoleservices.h"
 
-#include "messages.h"
+#include "commands/messages.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 #include "linkcheckcommandline.h"
 
-#include "linkreport.h"
-
-#include "checkedshortcuts.h"
 #include "consoleservices.h"
+
+#include "commands/checkedshortcuts.h"
+#include "commands/linkreport.h"
 
 #include "linkcheck/checkcache.h"
 #include "linkcheck/linkchecker.h"

@@ -1,15 +1,15 @@
 #include "commandline.h"
 
-#include "addallbatch.h"
-#include "addressprefetcher.h"
 #include "bookmarkcommandline.h"
-#include "commandrunner.h"
-#include "commandview.h"
 #include "consoleservices.h"
 #include "linkcheckcommandline.h"
-#include "pagecommands.h"
-#include "workspace.h"
 
+#include "commands/addallbatch.h"
+#include "commands/addressprefetcher.h"
+#include "commands/commandrunner.h"
+#include "commands/commandview.h"
+#include "commands/pagecommands.h"
+#include "commands/workspace.h"
 #include "favorites/shortcutreader.h"
 #include "linkcheck/checkcache.h"
 #include "page/depthtext.h"
@@ -352,11 +352,6 @@ CommandLine::SplitArguments CommandLine::splitToolkitArguments(const QStringList
             split.toolkit.append(arguments.at(++i));
     }
     return split;
-}
-
-QString CommandLine::defaultFavoritesFolder()
-{
-    return QDir::homePath() + QStringLiteral("/Favorites");
 }
 
 namespace {

@@ -15,9 +15,6 @@ namespace CommandLine {
 using WindowEntry = std::function<int(int &argc, char **argv, const QString &folder)>;
 int run(int argc, char *argv[], const WindowEntry &startWindow);
 
-// "~/Favorites".
-QString defaultFavoritesFolder();
-
 // The command line split as the window's application object splits it: the options Qt takes
 // for itself ("-platform offscreen", "-style=fusion", "--reverse", ...) and the rest, which
 // starts with the program's name and is the program's own.
