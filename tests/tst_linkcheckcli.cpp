@@ -1,5 +1,5 @@
-#include "commands/checkedshortcuts.h"
 #include "cli/linkcheckcommandline.h"
+#include "commands/checkedshortcuts.h"
 #include "commands/linkreport.h"
 #include "linkcheck/checkcache.h"
 #include "page/pagelinks.h"
