@@ -493,7 +493,8 @@ private slots:
                  (QStringList{u"/.hidden"_s, u"/a"_s}));
         FolderScan scan;
         QCOMPARE(scan.ScanFolderTree(fav), 2);
-        QCOMPARE(relative(scan.FolderList(), fav), (QStringList{QString(), u"/.hidden"_s, u"/a"_s}));
+        QCOMPARE(relative(scan.FolderList(), fav),
+                 (QStringList{QString(), u"/.hidden"_s, u"/a"_s}));
         QCOMPARE(FolderContents::shortcutFiles(fav), QStringList{u"x.url"_s});
     }
 
