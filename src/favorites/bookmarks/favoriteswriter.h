@@ -4,6 +4,8 @@
 #include "platform/filesystem.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -31,8 +33,18 @@ QString encodeUtf7(QStringView text);
 // names marked, cut at a character boundary to fit 255 bytes with the suffix. An empty
 // title takes the address's host.
 QString safeName(QStringView title, QStringView address, QStringView suffix);
+// The names in use in one folder, letter case ignored, and for each name asked for the
+// number its next " (N)" is looked for from: many bookmarks of one title cost one look each,
+// not one for each name made before them.
+struct UsedNames
+{
+    QSet<QString> names;            // case-folded
+    QHash<QString, int> nextNumber; // case-folded safe name and suffix: the next N to try
+};
 // The name with " (2)", " (3)", ... before the suffix until no name in use has it,
 // letter case ignored; the name is recorded as used.
+QString uniqueName(const QString &safe, QStringView suffix, UsedNames &used);
+// The same for a set of names that holds the folder's names, case-folded.
 QString uniqueName(const QString &safe, QStringView suffix, QSet<QString> &used);
 
 } // namespace FavoritesWriter
