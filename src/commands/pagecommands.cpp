@@ -33,9 +33,15 @@ void PageCommands::Form_Load(const QString &favoritesFolder)
     Workspace &w = m_workspace;
     w.page.setText(PageText::header());
     m_savedText = w.page.text();
+    // The preview shows the page the program holds from the start, not what an earlier run
+    // left in the file: a user who took that for the page could save over their own. The
+    // header is a few hundred bytes, written here at once.
+    if (!m_services.previewFile.isEmpty()) {
+        reportPreview(writePageNow({}));
+        showPreview();
+    }
     // Moving the view fills the shortcut list (the workspace follows every change of folder).
     if (w.FolderView.setPath(favoritesFolder)) {
-        showPreview();
         w.startFolder = w.FolderView.Path();
         return;
     }
