@@ -109,6 +109,20 @@ bool PageCommands::Cmd_Click(int index)
     Workspace &w = m_workspace;
     if (index == StartOver && !mayReplacePage())
         return true;
+    // The batch counts what it leaves out for all its folders and tells at its end.
+    const bool alone = !w.busy.BatchMode();
+    if (alone)
+        m_writer.takeLeftOut();
+    const bool done = runCommand(index);
+    // Told once the window is free again.
+    if (index == AddTicked && done && alone)
+        m_services.view.showLeftOut(m_writer.takeLeftOut());
+    return done;
+}
+
+bool PageCommands::runCommand(int index)
+{
+    Workspace &w = m_workspace;
     const PageHistory::Step step(w.history, w.page);
     const CommandGuard guard(w.busy, m_services.view);
     w.page.putHeaderBack();

@@ -82,6 +82,7 @@ public:
 
 private:
     bool addTicked();
+    bool runCommand(int index);
     bool reportPreview(const IoResult &r);
     IoResult writePageNow(const QString &tail);
 

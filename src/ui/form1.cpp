@@ -568,6 +568,13 @@ void Form1::showPreviewOfNewestSection(const QString &path, int links)
         m_browser->navigateToLastSection(path, links);
 }
 
+void Form1::showLeftOut(int count)
+{
+    // Said only when it happened: a left-out shortcut would otherwise just stay ticked.
+    if (count > 0 && !m_closed)
+        m_services.dialogs.message(messages::deadLinksLeftOut(count));
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
     if (m_waitingAside) {

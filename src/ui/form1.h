@@ -104,6 +104,7 @@ public:
     int progressValue() const override;
     void showPreview(const QString &path) override;
     void showPreviewOfNewestSection(const QString &path, int links) override;
+    void showLeftOut(int count) override;
 
 protected:
     // One turn of the event loop, for the batch's yields and its waits.
