@@ -2,6 +2,7 @@
 
 #include "favoriteslog.h"
 #include "foldercontents.h"
+#include "keptfacts.h"
 
 #include "platform/sharedwork.h"
 
@@ -100,7 +101,7 @@ void FolderScan::ScanSubfolders(const QString &folder, const std::vector<DirEntr
         return;
     QStringList subfolders;
     for (const DirEntry &e : entries) {
-        if (e.kind != EntryKind::Folder)
+        if (e.kind != EntryKind::Folder || KeptFacts::isOwnHiddenName(e.name))
             continue;
         QString child = FileSystem::childPath(folder, FolderContents::TrimAtNul(e.name));
         if (e.isLink && insideTop(child))
