@@ -7,6 +7,7 @@
 #include "commands/pagecommands.h"
 #include "commands/workspace.h"
 #include "desktop/browserview.h"
+#include "keptoptions.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -53,6 +55,7 @@ public:
         QString helpFile;
         Transport &linkTransport; // the link check's way to the network
         QString linkCacheFile;    // where the last link check's results are kept
+        QString settingsFile;     // where the program's own options are kept; empty: nowhere
     };
 
     explicit Form1(Services services, QWidget *parent = nullptr);
@@ -63,6 +66,7 @@ public:
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
     LinkCheckTool &linkCheckTool() { return *m_linkTool; }
+    KeptOptions &keptOptions() { return m_keptOptions; }
     static QString caption();
 
     // Handlers, named after their controls.
@@ -86,6 +90,7 @@ public:
     // CommandRunner
     bool yield() override;
     void runAside(const std::function<void()> &work) override;
+    const std::atomic<bool> *asideStop() const override { return &m_asideStop; }
     QThreadPool *pool() override { return &m_pool; }
 
     // CommandView
@@ -101,6 +106,7 @@ public:
     int progressValue() const override;
     void showPreview(const QString &path) override;
     void showPreviewOfNewestSection(const QString &path, int links) override;
+    void showLeftOut(int count) override;
 
 protected:
     // One turn of the event loop, for the batch's yields and its waits.
@@ -116,10 +122,12 @@ private:
     void openFolder(const QString &target);
     void selectCurrentFolderRow();
     void layOutControls();
+    void keepOptions();
     template <typename Dialog, typename... Args>
     void showSingle(QPointer<Dialog> &dialog, Args &...args);
 
     Services m_services;
+    KeptOptions m_keptOptions;
     // Work done aside and the scan's helpers; it ends, waiting for them, after the commands.
     QThreadPool m_pool;
     Workspace m_workspace;
@@ -132,6 +140,7 @@ private:
     QElapsedTimer m_lastTurn;
     static constexpr qint64 kTurnEveryNs = 500000;
     bool m_closeDeferred = false;
+    std::atomic<bool> m_asideStop{false}; // a close came while work ran aside
 
     std::unique_ptr<BrowserView> m_browser;
     QListView *m_dir1 = nullptr;
