@@ -82,22 +82,33 @@ void TestBookmarkCli::importsEachSource_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("files");
     // Firefox's database and its own bookmarks.html give the same tree.
-    const QStringList firefoxTree{u"ブックマークツールバー/"_s,
+    // Each folder keeps what its names cannot hold in its .orvanta.ini.
+    const QStringList firefoxTree{u".orvanta.ini"_s,
+                                  u"ブックマークツールバー/"_s,
+                                  u"ブックマークツールバー/.orvanta.ini"_s,
                                   u"ブックマークツールバー/a／b/"_s,
+                                  u"ブックマークツールバー/a／b/.orvanta.ini"_s,
                                   u"ブックマークツールバー/a／b/日本語のページ.url"_s,
                                   u"ブックマークツールバー/ニュース & 天気.url"_s,
                                   u"ブックマークメニュー/"_s,
+                                  u"ブックマークメニュー/.orvanta.ini"_s,
                                   u"ブックマークメニュー/first.url"_s,
                                   u"ブックマークメニュー/second  of   two.url"_s,
                                   u"ブックマークメニュー/空/"_s,
+                                  u"ブックマークメニュー/空/.orvanta.ini"_s,
                                   u"他のブックマーク/"_s,
+                                  u"他のブックマーク/.orvanta.ini"_s,
                                   u"他のブックマーク/host.example.url"_s};
     QTest::newRow("Firefox bookmark file") << u"file"_s << firefoxBookmarkFile() << firefoxTree;
     QTest::newRow("Bookmarks JSON") << u"file"_s << chromiumBookmarksJson()
-                                    << QStringList{u"その他のブックマーク/"_s,
+                                    << QStringList{u".orvanta.ini"_s,
+                                                   u"その他のブックマーク/"_s,
+                                                   u"その他のブックマーク/.orvanta.ini"_s,
                                                    u"その他のブックマーク/host.example.url"_s,
                                                    u"ブックマーク バー/"_s,
+                                                   u"ブックマーク バー/.orvanta.ini"_s,
                                                    u"ブックマーク バー/a／b/"_s,
+                                                   u"ブックマーク バー/a／b/.orvanta.ini"_s,
                                                    u"ブックマーク バー/a／b/日本語のページ.url"_s,
                                                    u"ブックマーク バー/ニュース.url"_s};
     QTest::newRow("places.sqlite by its browser and profile")
@@ -373,7 +384,13 @@ void TestBookmarkCli::roundTrip()
     run = runAt({u"--import"_s, file, u"--to"_s, dir.path(u"Back"_s)});
     QVERIFY2(run.status == 0, run.err.constData());
     const QStringList files = listTree(dir.path(u"Fav"_s));
-    QCOMPARE(listTree(dir.path(u"Back"_s)), files);
+    // The same files, and beside them what the import keeps of each folder.
+    QStringList back = listTree(dir.path(u"Back"_s));
+    QCOMPARE(back.filter(u".orvanta.ini"_s),
+             (QStringList{u".orvanta.ini"_s, u"Zeta/.orvanta.ini"_s, u"empty/.orvanta.ini"_s,
+                          u"日本語/.orvanta.ini"_s, u"日本語/深い/.orvanta.ini"_s}));
+    back.removeIf([](const QString &f) { return f.endsWith(u".orvanta.ini"); });
+    QCOMPARE(back, files);
     for (const QString &f : files) {
         if (!f.endsWith(u".url"))
             continue;

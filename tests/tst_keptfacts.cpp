@@ -33,22 +33,34 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("plain") << u"ab c.url"_s << "ab c.url"_ba;
-        QTest::newRow("blanks at the ends") << u"  a b "_s << "%20 a b%20"_ba;
-        QTest::newRow("one blank") << u" "_s << "%20"_ba;
-        QTest::newRow("not ASCII") << u"天気"_s << "%E5%A4%A9%E6%B0%97"_ba;
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::newRow("plain") << u"ab c.url"_s << "ab c.url"_ba
+                               << "ab c.url"_ba;
+        QTest::newRow("blanks at the ends") << u"  a b "_s << "%20 a b%20"_ba
+                                            << "%20 a b%20"_ba;
+        QTest::newRow("one blank") << u" "_s << "%20"_ba
+                                   << "%20"_ba;
+        QTest::newRow("not ASCII") << u"天気"_s << "%E5%A4%A9%E6%B0%97"_ba
+                                   << "天気"_ba;
+        QTest::newRow("wide blanks at the ends") << u"\u3000x\u3000"_s << "%E3%80%80x%E3%80%80"_ba
+                                                 << "\u3000x\u3000"_ba;
         QTest::newRow("what a value's reader would take")
-            << u"\"q\" 'a',b;c%d"_s << "%22q%22 %27a%27%2Cb%3Bc%25d"_ba;
-        QTest::newRow("line breaks and tabs") << u"a\r\nb\tc"_s << "a%0D%0Ab%09c"_ba;
-        QTest::newRow("empty") << QString() << QByteArray();
+            << u"\"q\" 'a',b;c%d"_s << "%22q%22 %27a%27%2Cb%3Bc%25d"_ba
+            << "%22q%22 %27a%27%2Cb%3Bc%25d"_ba;
+        QTest::newRow("line breaks and tabs") << u"a\r\nb\tc"_s << "a%0D%0Ab%09c"_ba
+                                              << "a%0D%0Ab%09c"_ba;
+        QTest::newRow("empty") << QString() << QByteArray() << QByteArray();
     }
 
     void encodedValues()
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
-        QCOMPARE(KeptFacts::encoded(text), bytes);
+        QFETCH(QByteArray, utf8);
+        QCOMPARE(KeptFacts::encoded(text, KeptFacts::Form::Ascii), bytes);
         QCOMPARE(KeptFacts::decoded(bytes), text);
+        QCOMPARE(KeptFacts::encoded(text), utf8);
+        QCOMPARE(KeptFacts::decoded(utf8), text);
     }
 
     void decodingPassesOverWhatIsNotAnEscape()
@@ -105,7 +117,7 @@ private slots:
                           std::nullopt,
                           {named(u"a.url"_s), kSeparator, named(u"b;c"_s)}};
         QCOMPARE(KeptFacts::folderFileBytes(facts),
-                 "[Folder]\r\nTitle=%20%E5%A4%A9%E6%B0%97%20\r\nAdded=1700000000\r\n"
+                 "[Folder]\r\nTitle=%20天気%20\r\nAdded=1700000000\r\n"
                  "[Order]\r\nEntry=a.url\r\nSeparator\r\nEntry=b%3Bc\r\n"_ba);
         QCOMPARE(KeptFacts::folderFileBytes(Facts{}), "[Folder]\r\n[Order]\r\n"_ba);
     }

@@ -97,7 +97,7 @@ bool KeptFacts::isOwnHiddenName(QStringView name)
            name.compare(kIconFolder, Qt::CaseInsensitive) == 0;
 }
 
-QByteArray KeptFacts::encoded(QStringView text)
+QByteArray KeptFacts::encoded(QStringView text, Form form)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const QByteArray utf8 = text.toUtf8();
@@ -108,7 +108,7 @@ QByteArray KeptFacts::encoded(QStringView text)
         const bool atEnd = i == 0 || i + 1 == utf8.size();
         const bool plain =
             (b > 0x20 && b < 0x7F && b != '%' && b != '"' && b != '\'' && b != ',' && b != ';') ||
-            (b == 0x20 && !atEnd);
+            (b == 0x20 && !atEnd) || (b >= 0x80 && form == Form::Utf8);
         if (plain) {
             out.append(char(b));
         } else {
@@ -248,11 +248,11 @@ QByteArray KeptFacts::shortcutSection(const ShortcutFacts &facts)
         return {};
     QByteArray out = '[' + kShortcutSection.toLatin1() + "]\r\n";
     if (facts.title)
-        out.append("Title=").append(encoded(*facts.title)).append("\r\n");
+        out.append("Title=").append(encoded(*facts.title, Form::Ascii)).append("\r\n");
     if (!facts.tags.isEmpty()) {
         out.append("Tags=");
         for (qsizetype i = 0; i < facts.tags.size(); ++i)
-            out.append(i ? "," : "").append(encoded(facts.tags.at(i)));
+            out.append(i ? "," : "").append(encoded(facts.tags.at(i), Form::Ascii));
         out.append("\r\n");
     }
     if (facts.modified)

@@ -15,10 +15,11 @@ namespace orvanta {
 struct DirEntry;
 
 // What a Favorites tree keeps beside its file names, for a round trip to a browser that
-// loses nothing: the program's own hidden files, which every listing passes over. Every
-// value is plain ASCII: UTF-8 with '%', control characters, quotes, commas, blanks at either
-// end and whatever is not ASCII percent-encoded, so that an editor, a copy to Windows or a
-// zip changes nothing. Paths are relative, with '\' as Windows writes them.
+// loses nothing: the program's own hidden files, which every listing passes over. Values are
+// UTF-8 with '%', control characters, quotes, commas, semicolons and blanks at either end
+// percent-encoded, so that no editor's trimming or line ending changes them; in a shortcut,
+// whose file is in code page 932, what is not ASCII is percent-encoded too. Paths are
+// relative, with '\' as Windows writes them.
 namespace KeptFacts {
 
 // One in each folder an import made: the folder's own facts (its title, dates) and the
@@ -34,7 +35,12 @@ inline constexpr QStringView kShortcutSection = u"Orvanta";
 // user's.
 bool isOwnHiddenName(QStringView name);
 
-QByteArray encoded(QStringView text);
+enum class Form
+{
+    Utf8,  // what is not ASCII as UTF-8
+    Ascii, // what is not ASCII percent-encoded
+};
+QByteArray encoded(QStringView text, Form form = Form::Utf8);
 QString decoded(QByteArrayView text);
 
 // ".orvanta.ini":

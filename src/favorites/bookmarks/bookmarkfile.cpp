@@ -2,6 +2,7 @@
 
 #include "favorites/foldercontents.h"
 #include "favorites/folderscan.h"
+#include "favorites/keptfacts.h"
 #include "favorites/shortcutreader.h"
 #include "platform/cp932codec.h"
 #include "platform/htmlescape.h"
@@ -280,6 +281,18 @@ std::optional<qint64> parseDate(QByteArrayView text)
     return value;
 }
 
+// Firefox writes a bookmark's tags as one attribute, separated by commas.
+QStringList tagsOf(const QString &value)
+{
+    QStringList tags;
+    for (const QStringView tag : QStringView(value).split(u',', Qt::SkipEmptyParts)) {
+        const QString t = tag.trimmed().toString();
+        if (!t.isEmpty() && !tags.contains(t))
+            tags.append(t);
+    }
+    return tags;
+}
+
 enum class RootMark
 {
     None,
@@ -331,7 +344,9 @@ int rootRank(QStringView title)
 void regroupAsBrowsersKeepIt(BookmarkTree &tree, const std::map<int, RootMark> &marks,
                              const QString &heading)
 {
-    if (marks.empty())
+    // A file headed with the menu's Japanese name, as the export writes a tree whose top holds
+    // the menu, puts its top level back there, marks or none.
+    if (marks.empty() && heading != kRootNames[0][0])
         return;
     const bool firefox = !heading.isEmpty() && heading != u"Bookmarks";
     const int side = firefox ? 0 : 1;
@@ -343,7 +358,7 @@ void regroupAsBrowsersKeepIt(BookmarkTree &tree, const std::map<int, RootMark> &
         for (BookmarkTree::TopFolder &g : top)
             if (g.title == title)
                 return g;
-        return top.emplace_back(BookmarkTree::TopFolder{title, std::nullopt, {}});
+        return top.emplace_back(BookmarkTree::TopFolder{title, std::nullopt, std::nullopt, {}});
     };
     std::vector<int> loose;
     for (const int child : tree.item(BookmarkTree::kRoot).children) {
@@ -363,6 +378,8 @@ void regroupAsBrowsersKeepIt(BookmarkTree &tree, const std::map<int, RootMark> &
         BookmarkTree::TopFolder &g = group(title);
         if (!g.added)
             g.added = item.added;
+        if (!g.modified)
+            g.modified = item.modified;
         g.items.insert(g.items.end(), item.children.begin(), item.children.end());
     }
     std::vector<int> &restItems = group(rest).items;
@@ -429,10 +446,18 @@ private:
         const QString title = trimmedTitle(text(m_text));
         if (was == Collecting::FolderTitle) {
             m_pending = tree.addFolder(current(), title, m_added);
+            tree.setModified(m_pending, m_modified);
             if (m_mark != RootMark::None && current() == BookmarkTree::kRoot)
                 marks.emplace(m_pending, m_mark);
         } else {
-            tree.addBookmark(current(), title, m_href, m_added);
+            const int bookmark = tree.addBookmark(current(), title, m_href, m_added);
+            if (bookmark >= 0) {
+                tree.setModified(bookmark, m_modified);
+                tree.setTags(bookmark, m_tags);
+                tree.setIcon(bookmark, m_icon);
+            } else if (!m_tags.isEmpty()) {
+                tree.leftOut().tags += int(m_tags.size());
+            }
         }
         m_text.clear();
     }
@@ -456,6 +481,8 @@ private:
                 // A description or a separator ends a title left open.
                 finish();
                 m_pending = -1;
+                if (name[0] == 'h' && current() >= 0)
+                    tree.addSeparator(current());
             } else if (std::strcmp(name, "h1") == 0 && !sawList &&
                        m_collecting == Collecting::Nothing) {
                 m_text.clear();
@@ -468,6 +495,9 @@ private:
         m_text.clear();
         m_href.clear();
         m_added.reset();
+        m_modified.reset();
+        m_tags.clear();
+        m_icon.clear();
         m_mark = RootMark::None;
         for (const xmlChar **a = atts; a && a[0]; a += 2) {
             const char *key = reinterpret_cast<const char *>(a[0]);
@@ -476,6 +506,12 @@ private:
                 m_href = text(value);
             else if (std::strcmp(key, "add_date") == 0)
                 m_added = parseDate(value);
+            else if (std::strcmp(key, "last_modified") == 0)
+                m_modified = parseDate(value);
+            else if (isLink && std::strcmp(key, "tags") == 0)
+                m_tags = tagsOf(text(value));
+            else if (isLink && std::strcmp(key, "icon") == 0)
+                m_icon = KeptFacts::iconOfDataAddress(text(value));
             else if (isFolder && std::strcmp(key, "personal_toolbar_folder") == 0 && isTrue(value))
                 m_mark = RootMark::Toolbar;
             else if (isFolder && std::strcmp(key, "unfiled_bookmarks_folder") == 0 && isTrue(value))
@@ -504,6 +540,9 @@ private:
     QByteArray m_text;
     QString m_href;
     std::optional<qint64> m_added;
+    std::optional<qint64> m_modified;
+    QStringList m_tags;
+    QByteArray m_icon;
     RootMark m_mark = RootMark::None;
 };
 

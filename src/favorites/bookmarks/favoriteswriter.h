@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookmarktree.h"
+#include "favorites/keptfacts.h"
 #include "platform/filesystem.h"
 
 #include <QByteArray>
@@ -22,8 +23,9 @@ using Progress = std::function<bool(int done, int total)>;
 IoResult write(const BookmarkTree &tree, const QString &folder, const Progress &progress = {});
 
 // "[InternetShortcut]" with "URL=" in code page 932 ("?" for what it cannot hold), and
-// "[InternetShortcut.W]" with the address in UTF-7 when it is not plain ASCII; CR LF.
-QByteArray shortcutBytes(QStringView address);
+// "[InternetShortcut.W]" with the address in UTF-7 when it is not plain ASCII; CR LF. The
+// kept facts go in as their lines and section, where there are any.
+QByteArray shortcutBytes(QStringView address, const KeptFacts::ShortcutFacts &facts = {});
 QString encodeUtf7(QStringView text);
 
 // A file name that Linux and Windows both keep and list: the characters Windows refuses
