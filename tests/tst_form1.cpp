@@ -5,8 +5,11 @@
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
 #include "platform/language.h"
+#include "ui/keptoptions.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -59,11 +62,43 @@ private slots:
         QCOMPARE(f.ws().shortcuts.count(), 2);
         QCOMPARE(f.ws().shortcuts.name(0), u"Search.url"_s);
         QVERIFY(!f.ws().shortcuts.isTicked(0) && !f.ws().shortcuts.isTicked(1));
-        QCOMPARE(f.navigations, QStringList{f.preview}); // the last run's preview
+        QCOMPARE(f.navigations, QStringList{f.preview});
+        QCOMPARE(test::readAll(f.preview), pageBytes(test::pageHeader()));
         QVERIFY(f.dialogs.messages.isEmpty());
         QVERIFY(f.commandsEnabled());
         QCOMPARE(f.window->centralWidget()->size(), QSize(459, 376));
         QCOMPARE(f.window->findChild<QWidget *>(u"List1"_s)->geometry(), QRect(136, 184, 193, 158));
+    }
+
+    // An earlier run's preview is not shown as if it were the page: the start writes the
+    // page the program holds, the header, whether or not the folder is found.
+    void theStartShowsTheHeaderPage_data()
+    {
+        QTest::addColumn<bool>("found");
+        QTest::newRow("the folder found") << true;
+        QTest::newRow("the folder asked for") << false;
+    }
+    void theStartShowsTheHeaderPage()
+    {
+        QFETCH(bool, found);
+        test::FavoritesWindow f(test::FavoritesWindow::NotStarted);
+        f.tree.file(u"program/temp.html"_s,
+                    "<html><body><a href='http://old.example/'>an earlier run</a>"
+                    "</body></html>\r\n");
+        if (!found)
+            f.dialogs.inputs.enqueue(f.fav);
+        f.start(found ? f.fav : f.tree.path(u"missing"_s));
+        QCOMPARE(test::readAll(f.preview),
+                 QByteArray("<html><head><META HTTP-EQUIV='Content-type' CONTENT='text/html; "
+                            "charset=Shift_JIS'><head><body><div contentEditable='TRUE'>"
+                            "\r\n\r\n\r\n"));
+        QCOMPARE(f.navigations, QStringList{f.preview});
+        QCOMPARE(f.ws().FolderView.Path(), f.fav);
+        // The first add goes on from there: the page is the header and its section.
+        f.ws().shortcuts.setTicked(1, true);
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        QVERIFY(!test::readAll(f.preview).contains("old.example"));
+        QVERIFY(test::readAll(f.preview).contains("http://news.example/"));
     }
 
     void theWindowCanGrow_data()
@@ -127,6 +162,107 @@ private slots:
         QCOMPARE(geometries(), own);
     }
 
+    // The options this program added, and the window's size, come back after a restart,
+    // written where they are kept; the design's own settings start from their defaults.
+    void ownOptionsAreKeptAcrossRestarts()
+    {
+        test::FavoritesWindow f;
+        QVERIFY(!QFile::exists(f.settingsFile)); // nothing is written before a change
+        f.action("mnuFitWindow")->trigger();
+        f.action("mnuLeaveOutDead")->trigger();
+        f.action("tableuse")->trigger();
+        f.action("HRline")->trigger();
+        f.ws().settings.Depth = 3;
+        f.ws().settings.LinkTarget = u"_blank"_s;
+        f.ws().settings.TitleMark = u"●"_s;
+        const int menu = f.window->height() - f.window->centralWidget()->height();
+        f.window->resize(700, 500 + menu);
+        QTRY_COMPARE(f.window->centralWidget()->size(), QSize(700, 500));
+        QVERIFY(f.window->close());
+        QCOMPARE(
+            QString::fromUtf8(test::readAll(f.settingsFile)),
+            u"[options]\nfitWindow=true\nleaveOutDead=true\n\n[window]\nsize=@Size(700 %1)\n"_s.arg(
+                500 + menu));
+
+        f.window.reset();
+        f.makeWindow();
+        f.start(f.fav);
+        QVERIFY(f.action("mnuFitWindow")->isChecked());
+        QVERIFY(f.action("mnuLeaveOutDead")->isChecked());
+        QTRY_COMPARE(f.window->centralWidget()->size(), QSize(700, 500));
+        // Kept, and in effect: the preview has grown with the window ...
+        QCOMPARE(f.window->findChild<QWidget *>(u"WebBrowser1"_s)->geometry(),
+                 QRect(8, 0, 682, 239));
+        // ... and the design's settings are their defaults.
+        QVERIFY(!f.action("tableuse")->isChecked());
+        QVERIFY(!f.action("HRline")->isChecked());
+        QCOMPARE(f.ws().settings.Depth, 0);
+        QCOMPARE(f.ws().settings.LinkTarget, QString());
+        QCOMPARE(f.ws().settings.TitleMark, u"■"_s);
+
+        // Turned off, an option stays off.
+        f.action("mnuFitWindow")->trigger();
+        f.window.reset();
+        f.makeWindow();
+        f.start(f.fav);
+        QVERIFY(!f.action("mnuFitWindow")->isChecked());
+        QVERIFY(f.action("mnuLeaveOutDead")->isChecked());
+    }
+
+    // A tick in a dialog is kept as an OPTION item is: its handler runs when the kept value
+    // comes back, as after a click.
+    void aKeptTickComesBackThroughItsHandler()
+    {
+        test::TreeBuilder tree;
+        const QString file = tree.path(u"config/orvanta/orvanta.conf"_s);
+        int clicks = 0;
+        {
+            KeptOptions options(file);
+            QCheckBox tick;
+            QObject::connect(&tick, &QCheckBox::clicked, &tick, [&clicks] { ++clicks; });
+            options.keep(&tick, u"tryHttps"_s);
+            QVERIFY(!tick.isChecked());
+            QCOMPARE(clicks, 0);
+            tick.click();
+        }
+        QCOMPARE(test::readAll(file), QByteArray("[options]\ntryHttps=true\n"));
+        KeptOptions options(file);
+        QCheckBox tick;
+        QObject::connect(&tick, &QCheckBox::clicked, &tick, [&clicks] { ++clicks; });
+        options.keep(&tick, u"tryHttps"_s);
+        QVERIFY(tick.isChecked());
+        QCOMPARE(clicks, 2);
+        tick.setChecked(false);
+        QCOMPARE(test::readAll(file), QByteArray("[options]\ntryHttps=false\n"));
+    }
+
+    // A settings file edited by hand: what is not a kept value leaves the default.
+    void unreadableSettingsKeepTheDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("not true or false") << QByteArray("[options]\nfitWindow=1\n"
+                                                         "leaveOutDead=yes\n[window]\n"
+                                                         "size=@Size(-5 0)\n");
+        QTest::newRow("not a settings file") << QByteArray("\xff\xfe\x00garbage\n\n[[[");
+        QTest::newRow("a folder in its place") << QByteArray();
+    }
+    void unreadableSettingsKeepTheDefaults()
+    {
+        QFETCH(QByteArray, file);
+        test::FavoritesWindow f(test::FavoritesWindow::NotStarted);
+        f.window.reset();
+        if (file.isEmpty())
+            QVERIFY(QDir().mkpath(f.settingsFile));
+        else
+            f.tree.file(u"config/orvanta/orvanta.conf"_s, file);
+        f.makeWindow();
+        f.start(f.fav);
+        QVERIFY(!f.action("mnuFitWindow")->isChecked());
+        QVERIFY(!f.action("mnuLeaveOutDead")->isChecked());
+        QCOMPARE(f.window->centralWidget()->size(), QSize(459, 376));
+        QVERIFY(f.dialogs.messages.isEmpty());
+    }
+
     void startUpFallbackAsksUntilAFolderIsGiven()
     {
         test::FavoritesWindow f(test::FavoritesWindow::NotStarted);
@@ -142,7 +278,7 @@ private slots:
         QCOMPARE(f.ws().FolderView.Path(), f.fav);
         QCOMPARE(f.ws().startFolder, f.fav);
         QCOMPARE(f.ws().shortcuts.count(), 2);
-        QVERIFY(f.navigations.isEmpty());
+        QCOMPARE(f.navigations, QStringList{f.preview}); // the header page, shown before asking
     }
 
     void startUpFallbackCancelledOpensHome()
@@ -829,7 +965,8 @@ private slots:
         f.window->Cmd_Click(PageCommands::AddTicked);
         QVERIFY(!f.window->isVisible());
         QVERIFY(f.ws().page.text().count(u"<a href=") < 50);
-        QVERIFY(!QFileInfo::exists(f.preview)); // nothing written after the close
+        // Nothing written after the close: the preview is the page the start wrote.
+        QCOMPARE(test::readAll(f.preview), pageBytes(test::pageHeader()));
     }
 
     // A close stops the add at its next yield; the window it leaves is idle again: buttons

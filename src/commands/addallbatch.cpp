@@ -311,17 +311,22 @@ bool AddAllBatch::Command1_Click()
         return true; // the buttons are disabled; a second batch never starts over the first
     if (!m_commands.mayReplacePage())
         return true;
-    // The whole batch is one step to take back.
-    const PageHistory::Step step(w.history, w.page);
-    const BatchState state(w, m_commands.services().view);
-    if (w.settings.Depth == 0)
-        w.settings.Depth = 1;
-    BatchWalk walk(w, m_commands, state.savedTitleMark(), w.settings.SubMark);
-    if (!m_commands.Cmd_Click(PageCommands::AddTicked) || !walk.run())
-        return false;
-    // Back to the folder the window started at.
-    if (!w.FolderView.setPath(w.startFolder))
-        w.shortcuts.clear();
+    m_commands.writer().takeLeftOut();
+    {
+        // The whole batch is one step to take back.
+        const PageHistory::Step step(w.history, w.page);
+        const BatchState state(w, m_commands.services().view);
+        if (w.settings.Depth == 0)
+            w.settings.Depth = 1;
+        BatchWalk walk(w, m_commands, state.savedTitleMark(), w.settings.SubMark);
+        if (!m_commands.Cmd_Click(PageCommands::AddTicked) || !walk.run())
+            return false;
+        // Back to the folder the window started at.
+        if (!w.FolderView.setPath(w.startFolder))
+            w.shortcuts.clear();
+    }
+    // Told once the window is back as it was.
+    m_commands.services().view.showLeftOut(m_commands.writer().takeLeftOut());
     return true;
 }
 
