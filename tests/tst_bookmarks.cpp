@@ -1101,8 +1101,9 @@ void TestBookmarks::exportMarksRoots_data()
     QTest::newRow("Chromium's other bookmarks")
         << u"その他のブックマーク"_s
         << u"<DT><H3 UNFILED_BOOKMARKS_FOLDER=\"true\">その他のブックマーク</H3>"_s;
-    QTest::newRow("the menu has no mark")
-        << u"ブックマークメニュー"_s << u"<DT><H3>ブックマークメニュー</H3>"_s;
+    // So Firefox puts its contents back in its menu, not in a folder inside it.
+    QTest::newRow("the menu is the file's top level, headed with its name")
+        << u"ブックマークメニュー"_s << u"<H1>ブックマークメニュー</H1>"_s;
     QTest::newRow("an English name is a plain folder")
         << u"Bookmarks Toolbar"_s << u"<DT><H3>Bookmarks Toolbar</H3>"_s;
     QTest::newRow("below the top, a plain folder")
@@ -1119,9 +1120,10 @@ void TestBookmarks::exportMarksRoots()
     const QString leaf = folder.section(u'/', -1);
     QString heading;
     for (const QString &l : QString::fromUtf8(bytes).split(u'\n'))
-        if (l.endsWith(u'>' + leaf + u"</H3>"_s))
+        if (l.endsWith(u'>' + leaf + u"</H3>"_s) || l.endsWith(u'>' + leaf + u"</H1>"_s))
             heading = l.trimmed().remove(QRegularExpression(u" ADD_DATE=\"\\d+\""_s));
     QCOMPARE(heading, line);
+    QCOMPARE(bytes.count("<H1>"), 1);
     // Read back, the folder keeps its name and place.
     const QStringList lines = flatten(BookmarkFile::read(bytes).tree);
     QCOMPARE(lines.value(lines.size() - 1).remove(QRegularExpression(u" @\\d+$"_s)),

@@ -100,6 +100,23 @@ private:
     LeftOut m_leftOut;
 };
 
+// What an import made or an export wrote, and what it left out.
+struct BookmarkCounts
+{
+    int bookmarks = 0;
+    int folders = 0;
+    int separators = 0;
+    int icons = 0; // distinct ones
+    BookmarkTree::LeftOut leftOut;
+    friend bool operator==(const BookmarkCounts &, const BookmarkCounts &) = default;
+
+    static BookmarkCounts of(const BookmarkTree &tree)
+    {
+        return {tree.bookmarkCount(), tree.folderTotal(), tree.separatorCount(), tree.iconCount(),
+                tree.leftOut()};
+    }
+};
+
 // A read that failed says why in one line.
 struct BookmarkReadResult
 {

@@ -242,6 +242,27 @@ QString FavoritesWriter::safeName(QStringView title, QStringView address, QStrin
     return name;
 }
 
+bool FavoritesWriter::isNameOf(QStringView name, QStringView title, QStringView address,
+                               QStringView suffix)
+{
+    const QString safe = safeName(title, address, suffix);
+    if (name == safe)
+        return true;
+    // "stem (N)": the stem a beginning of the safe form, as uniqueName cuts it.
+    if (!name.endsWith(u')'))
+        return false;
+    const qsizetype open = name.lastIndexOf(u" (");
+    if (open < 0)
+        return false;
+    const QStringView number = name.sliced(open + 2, name.size() - open - 3);
+    bool ok = false;
+    const int n = number.toInt(&ok);
+    if (!ok || n < 2 || number.startsWith(u'0') || number.startsWith(u'+'))
+        return false;
+    const QStringView stem = name.first(open);
+    return stem == safe || (!stem.isEmpty() && safe.startsWith(stem));
+}
+
 QString FavoritesWriter::uniqueName(const QString &safe, QStringView suffix, QSet<QString> &used)
 {
     QString name = safe + suffix.toString();

@@ -33,6 +33,9 @@ QString encodeUtf7(QStringView text);
 // names marked, cut at a character boundary to fit 255 bytes with the suffix. An empty
 // title takes the address's host.
 QString safeName(QStringView title, QStringView address, QStringView suffix);
+// True when name (without its suffix) is one that safeName and uniqueName make of the title:
+// its safe form, or that form cut and numbered " (N)".
+bool isNameOf(QStringView name, QStringView title, QStringView address, QStringView suffix);
 // The name with " (2)", " (3)", ... before the suffix until no name in use has it,
 // letter case ignored; the name is recorded as used.
 QString uniqueName(const QString &safe, QStringView suffix, QSet<QString> &used);
