@@ -387,7 +387,7 @@ QByteArray KeptFacts::iconOfDataAddress(QStringView address)
         return {};
     const QByteArray::FromBase64Result bytes = QByteArray::fromBase64Encoding(
         address.sliced(comma + 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!bytes || iconKind(*bytes) == IconKind::None)
+    if (!bytes)
         return {};
     return *bytes;
 }

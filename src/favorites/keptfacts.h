@@ -120,7 +120,7 @@ QByteArray dataAddress(QByteArrayView bytes);
 // An icon of at most 16 × 16 where the icon holds one: a PNG as it is, an ICO cut to its
 // entry nearest 16 × 16.
 QByteArray smallIcon(const QByteArray &bytes);
-// The icon a data address holds, empty for anything else.
+// The bytes a base64 data address holds, whatever their kind; empty for anything else.
 QByteArray iconOfDataAddress(QStringView address);
 
 // Finds and reads the icons of shortcuts, each file once. A reference is followed only to a

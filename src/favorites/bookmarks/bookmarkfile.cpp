@@ -456,7 +456,10 @@ private:
             if (bookmark >= 0) {
                 tree.setModified(bookmark, m_modified);
                 tree.setTags(bookmark, m_tags);
-                tree.setIcon(bookmark, m_icon);
+                if (m_iconGiven && m_icon.isEmpty())
+                    ++tree.leftOut().icons; // not an image in a data address: nothing to keep
+                else
+                    tree.setIcon(bookmark, m_icon);
             } else if (!m_tags.isEmpty()) {
                 tree.leftOut().tags += int(m_tags.size());
             }
@@ -500,6 +503,7 @@ private:
         m_modified.reset();
         m_tags.clear();
         m_icon.clear();
+        m_iconGiven = false;
         m_mark = RootMark::None;
         for (const xmlChar **a = atts; a && a[0]; a += 2) {
             const char *key = reinterpret_cast<const char *>(a[0]);
@@ -512,8 +516,10 @@ private:
                 m_modified = parseDate(value);
             else if (isLink && std::strcmp(key, "tags") == 0)
                 m_tags = tagsOf(text(value));
-            else if (isLink && std::strcmp(key, "icon") == 0)
+            else if (isLink && std::strcmp(key, "icon") == 0 && value[0] != '\0') {
+                m_iconGiven = true;
                 m_icon = KeptFacts::iconOfDataAddress(text(value));
+            }
             else if (isFolder && std::strcmp(key, "personal_toolbar_folder") == 0 && isTrue(value))
                 m_mark = RootMark::Toolbar;
             else if (isFolder && std::strcmp(key, "unfiled_bookmarks_folder") == 0 && isTrue(value))
@@ -545,6 +551,7 @@ private:
     std::optional<qint64> m_modified;
     QStringList m_tags;
     QByteArray m_icon;
+    bool m_iconGiven = false;
     RootMark m_mark = RootMark::None;
 };
 
