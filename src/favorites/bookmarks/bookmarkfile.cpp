@@ -788,7 +788,8 @@ Shortcut readShortcut(const QString &folder, const QString &name)
 QByteArray BookmarkFile::exportBytes(const QString &folder, BookmarkCounts *counts)
 {
     // The scan lists every folder below, in the folder view's order, each before the
-    // folders inside it; each folder's subfolders are found again from their depths.
+    // folders inside it, each real folder once; each folder's subfolders are found again
+    // from their depths.
     FolderScan scan;
     const int last = scan.ScanFolderTree(folder);
     BookmarkCounts made;
