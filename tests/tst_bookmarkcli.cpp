@@ -306,8 +306,9 @@ void TestBookmarkCli::interruptAfterTheRenameIsDone()
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
     QCOMPARE(p->readAllStandardError(), QByteArray());
-    QCOMPARE(QString::fromUtf8(p->readAllStandardOutput()),
-             u"Made 5 bookmarks, 5 folders, 1 separator and 0 icons. Left out: 1 place: query.\n"_s);
+    QCOMPARE(
+        QString::fromUtf8(p->readAllStandardOutput()),
+        u"Made 5 bookmarks, 5 folders, 1 separator and 0 icons. Left out: 1 place: query.\n"_s);
     QCOMPARE(listTree(target).filter(u".url"_s).size(), 5);
     // Nothing of the work is left beside it.
     QCOMPARE(listTree(dir.root()).filter(QRegularExpression(u"^[^/]+/?$"_s)),
@@ -332,8 +333,7 @@ void TestBookmarkCli::importSaysWhatItDid_data()
         << u"C"_s
         << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><H3>f</H3>\n<DL><p>\n"
                       "<DT><A HREF=\"https://a.example/\" ICON=\"data:image/png;base64,") +
-               test::pngIcon(16, 0xFF0000FF).toBase64() +
-               "\">a</A>\n<HR>\n</DL><p>\n</DL><p>\n"
+               test::pngIcon(16, 0xFF0000FF).toBase64() + "\">a</A>\n<HR>\n</DL><p>\n</DL><p>\n"
         << u"Made 1 bookmark, 1 folder, 1 separator and 1 icon. Nothing was left out.\n"_s;
     QTest::newRow("what a file leaves out, by kind")
         << u"C"_s

@@ -85,10 +85,11 @@ private slots:
                      u"「Google Chrome 個人」の取り込み先 (空でないフォルダーには中に作ります)|"_s +
                      home});
         // What it made, in the command line's words.
-        QCOMPARE(f.dialogs.messages,
-                 QStringList{u"「"_s + target +
-                             u"」に取り込みました。\nブックマーク 3 件、フォルダー 3 個、区切り線 0 "
-                             u"本、アイコン 0 個を作りました。除いたものはありません。"_s});
+        QCOMPARE(
+            f.dialogs.messages,
+            QStringList{u"「"_s + target +
+                        u"」に取り込みました。\nブックマーク 3 件、フォルダー 3 個、区切り線 0 "
+                        u"本、アイコン 0 個を作りました。除いたものはありません。"_s});
         QCOMPARE(f.ws().FolderView.Path(), target);
         QCOMPARE(f.ws().startFolder, target);
         QVERIFY(f.commandsEnabled());
@@ -314,10 +315,11 @@ private slots:
         QCOMPARE(QFileInfo::exists(favorites), made);
         if (made) {
             // The first start's import says what it did, as the menu's does.
-            QCOMPARE(f.dialogs.messages,
-                     QStringList{u"「"_s + favorites +
-                                 u"」に取り込みました。\nブックマーク 3 件、フォルダー 3 個、区切り線 "
-                                 u"0 本、アイコン 0 個を作りました。除いたものはありません。"_s});
+            QCOMPARE(
+                f.dialogs.messages,
+                QStringList{u"「"_s + favorites +
+                            u"」に取り込みました。\nブックマーク 3 件、フォルダー 3 個、区切り線 "
+                            u"0 本、アイコン 0 個を作りました。除いたものはありません。"_s});
             QCOMPARE(ShortcutReader::readAddress(favorites + u"/ブックマーク バー/ニュース.url"_s),
                      u"https://example.com/?a=1&b=2"_s);
             QCOMPARE(f.navigations, QStringList{f.preview}); // started as on any tree
@@ -347,10 +349,11 @@ private slots:
         QCOMPARE(bytes, BookmarkFile::exportBytes(f.tree.path(u"R/A"_s)));
         QVERIFY(bytes.contains("https://b.example/") && !bytes.contains("https://r.example/"));
         // It says what it wrote, in the command line's words.
-        QCOMPARE(f.dialogs.messages,
-                 QStringList{u"「"_s + out +
-                             u"」に書き出しました。\nブックマーク 2 件、フォルダー 1 個、区切り線 0 "
-                             u"本、アイコン 0 個を書き出しました。除いたものはありません。"_s});
+        QCOMPARE(
+            f.dialogs.messages,
+            QStringList{u"「"_s + out +
+                        u"」に書き出しました。\nブックマーク 2 件、フォルダー 1 個、区切り線 0 "
+                        u"本、アイコン 0 個を書き出しました。除いたものはありません。"_s});
         // A file that cannot be written is told, and nothing is left.
         f.dialogs.fileNames.enqueue(f.tree.path(u"R"_s));
         f.action("exportBookmarks")->trigger();

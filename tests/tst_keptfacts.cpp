@@ -211,7 +211,8 @@ private slots:
         QCOMPARE(KeptFacts::iconOfDataAddress(u"data:image/png;base64,iVBORw0KGgphYmM="_s),
                  "\x89PNG\r\n\x1A\nabc"_ba);
         QCOMPARE(KeptFacts::iconOfDataAddress(u"data:image/png;base64,!!"_s), QByteArray());
-        QCOMPARE(KeptFacts::iconOfDataAddress(u"data:image/gif;base64,R0lGODlh"_s), "GIF8"_ba + "9a");
+        QCOMPARE(KeptFacts::iconOfDataAddress(u"data:image/gif;base64,R0lGODlh"_s),
+                 "GIF8"_ba + "9a");
         QCOMPARE(KeptFacts::iconOfDataAddress(u"data:image/png,raw"_s), QByteArray());
         QCOMPARE(KeptFacts::iconOfDataAddress(u"https://a.example/favicon.ico"_s), QByteArray());
 

@@ -142,9 +142,9 @@ void BookmarkCommands::importBookmarks()
                 continue;
             }
             openTree(folder);
-            m_services.dialogs.message(messages::importDone(BookmarkCounts::of(read.tree),
-                                                            read.iconProblem,
-                                                            FileSystem::absoluteNormalised(folder)));
+            m_services.dialogs.message(
+                messages::importDone(BookmarkCounts::of(read.tree), read.iconProblem,
+                                     FileSystem::absoluteNormalised(folder)));
             return;
         }
         }
@@ -203,8 +203,8 @@ bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
     }
     openTree(folder);
     // The first start's import says what it did as the menu's does.
-    m_services.dialogs.message(messages::importDone(
-        BookmarkCounts::of(read.tree), read.iconProblem, FileSystem::absoluteNormalised(folder)));
+    m_services.dialogs.message(messages::importDone(BookmarkCounts::of(read.tree), read.iconProblem,
+                                                    FileSystem::absoluteNormalised(folder)));
     return true;
 }
 

@@ -519,8 +519,8 @@ private:
             else if (isLink && std::strcmp(key, "icon") == 0 && value[0] != '\0') {
                 m_iconGiven = true;
                 m_icon = KeptFacts::iconOfDataAddress(text(value));
-            }
-            else if (isFolder && std::strcmp(key, "personal_toolbar_folder") == 0 && isTrue(value))
+            } else if (isFolder && std::strcmp(key, "personal_toolbar_folder") == 0 &&
+                       isTrue(value))
                 m_mark = RootMark::Toolbar;
             else if (isFolder && std::strcmp(key, "unfiled_bookmarks_folder") == 0 && isTrue(value))
                 m_mark = RootMark::Unfiled;
