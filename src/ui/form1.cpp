@@ -480,6 +480,7 @@ void Form1::runAside(const std::function<void()> &work)
     bool done = false;
     QFutureWatcher<void> watcher;
     connect(&watcher, &QFutureWatcher<void>::finished, this, [&done] { done = true; });
+    m_asideStop = false;
     watcher.setFuture(QtConcurrent::run(&m_pool, work));
     m_waitingAside = true;
     while (!done)
@@ -579,6 +580,7 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     if (m_waitingAside) {
         m_closeDeferred = true;
+        m_asideStop = true;
         event->ignore();
         return;
     }

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -89,6 +90,7 @@ public:
     // CommandRunner
     bool yield() override;
     void runAside(const std::function<void()> &work) override;
+    const std::atomic<bool> *asideStop() const override { return &m_asideStop; }
     QThreadPool *pool() override { return &m_pool; }
 
     // CommandView
@@ -138,6 +140,7 @@ private:
     QElapsedTimer m_lastTurn;
     static constexpr qint64 kTurnEveryNs = 500000;
     bool m_closeDeferred = false;
+    std::atomic<bool> m_asideStop{false}; // a close came while work ran aside
 
     std::unique_ptr<BrowserView> m_browser;
     QListView *m_dir1 = nullptr;
