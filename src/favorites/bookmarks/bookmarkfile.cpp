@@ -144,7 +144,9 @@ QByteArray asUtf8(QByteArray bytes)
 // and drops one in text. So such references are rewritten before it reads them: what HTML
 // reads as U+FFFD becomes that character, the rest a mark that the reader turns back into
 // the character. A mark is the last private-use character and one ASCII letter after it;
-// that character itself, written or referenced, is marked as well.
+// that character itself, written or referenced, is marked as well. So is a reference to a
+// blank: a title's blanks written as references are its own, not the markup's, and the
+// trimming of a title passes over them.
 constexpr char32_t kMark = 0x10FFFD;
 constexpr char kMarkUtf8[] = "\xF4\x8F\xBF\xBD";
 constexpr QStringView kMarkUtf16 = u"\U0010FFFD";
@@ -155,16 +157,21 @@ bool xmlCanHold(char32_t c)
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+bool isHtmlBlank(char32_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
 char markLetter(char32_t c)
 {
-    if (c < 0x20)
+    if (c <= 0x20)
         return char('@' + c);
     return c == 0xFFFE ? 'x' : (c == 0xFFFF ? 'y' : 'm');
 }
 
 char32_t markedCharacter(char16_t letter)
 {
-    if (letter > u'@' && letter < u'@' + 0x20)
+    if (letter > u'@' && letter <= u'@' + 0x20)
         return char32_t(letter - u'@');
     switch (letter) {
     case u'x':
@@ -232,7 +239,7 @@ bool rewriteReferences(QByteArray &utf8)
             ++j;
         if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
             replace(i, j, "\xEF\xBF\xBD");
-        } else if (!xmlCanHold(value) || value == kMark) {
+        } else if (!xmlCanHold(value) || value == kMark || isHtmlBlank(value)) {
             replace(i, j, QByteArray(kMarkUtf8) + markLetter(value));
             marked = true;
         }
@@ -310,14 +317,11 @@ bool isTrue(const char *value)
 // Blanks inside a title are the title's own; only the markup's around it go.
 QString trimmedTitle(const QString &title)
 {
-    const auto htmlBlank = [](QChar c) {
-        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-    };
     qsizetype from = 0;
     qsizetype to = title.size();
-    while (from < to && htmlBlank(title[from]))
+    while (from < to && isHtmlBlank(title[from].unicode()))
         ++from;
-    while (to > from && htmlBlank(title[to - 1]))
+    while (to > from && isHtmlBlank(title[to - 1].unicode()))
         --to;
     return from == 0 && to == title.size() ? title : title.sliced(from, to - from);
 }
@@ -429,10 +433,25 @@ private:
 
     int current() const { return m_lists.empty() ? -1 : m_lists.back(); }
 
+    // A U+FEFF that a title or an address starts with is its own: QString::fromUtf8 would
+    // take it for a byte-order mark and drop it.
+    static QString decoded(QByteArrayView utf8)
+    {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(utf8);
+    }
+
     QString text(QByteArrayView utf8) const
     {
-        QString decoded = QString::fromUtf8(utf8);
-        return marked ? unmarked(std::move(decoded)) : decoded;
+        QString text = decoded(utf8);
+        return marked ? unmarked(std::move(text)) : text;
+    }
+
+    // Trimmed while the blanks written as references are still marks.
+    QString title(QByteArrayView utf8) const
+    {
+        QString trimmed = trimmedTitle(decoded(utf8));
+        return marked ? unmarked(std::move(trimmed)) : trimmed;
     }
 
     void finish()
@@ -440,12 +459,12 @@ private:
         const Collecting was = m_collecting;
         m_collecting = Collecting::Nothing;
         if (was == Collecting::Heading) {
-            heading = trimmedTitle(text(m_text));
+            heading = title(m_text);
             m_text.clear();
         }
         if (was == Collecting::Nothing || was == Collecting::Heading || current() < 0)
             return;
-        const QString title = trimmedTitle(text(m_text));
+        const QString title = this->title(m_text);
         if (was == Collecting::FolderTitle) {
             m_pending = tree.addFolder(current(), title, m_added);
             tree.setModified(m_pending, m_modified);
@@ -564,6 +583,43 @@ QByteArray escaped(QStringView text)
     return out.toUtf8();
 }
 
+// A title, so that the reader gives it back as it is: control characters, non-characters
+// and the blanks at its ends as numeric references (which a reader does not trim), the rest
+// escaped as usual.
+QByteArray escapedTitle(QStringView title)
+{
+    qsizetype from = 0;
+    qsizetype to = title.size();
+    while (from < to && title[from] == u' ')
+        ++from;
+    while (to > from && title[to - 1] == u' ')
+        --to;
+    QString out;
+    out.reserve(title.size() + 16);
+    out.append(QString(QStringLiteral("&#32;")).repeated(from));
+    QString plain;
+    for (qsizetype i = from; i < to; ++i) {
+        char32_t c = title[i].unicode();
+        const bool pair = title[i].isHighSurrogate() && i + 1 < to && title[i + 1].isLowSurrogate();
+        if (pair)
+            c = QChar::surrogateToUcs4(title[i], title[i + 1]);
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+        if (!control && !nonCharacter) {
+            plain.append(title.sliced(i, pair ? 2 : 1));
+        } else {
+            appendHtmlEscaped(out, plain);
+            plain.clear();
+            out.append(QStringLiteral("&#%1;").arg(uint(c)));
+        }
+        if (pair)
+            ++i;
+    }
+    appendHtmlEscaped(out, plain);
+    out.append(QString(QStringLiteral("&#32;")).repeated(title.size() - to));
+    return out.toUtf8();
+}
+
 const char kHead[] = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
                      "<!-- This is an automatically generated file.\n"
                      "     It will be read and overwritten.\n"
@@ -603,7 +659,7 @@ void appendFolderStart(QByteArray &out, int level, QStringView title, std::optio
         out.append(" PERSONAL_TOOLBAR_FOLDER=\"true\"");
     else if (rank == 2)
         out.append(" UNFILED_BOOKMARKS_FOLDER=\"true\"");
-    out.append('>').append(escaped(title)).append("</H3>\n");
+    out.append('>').append(escapedTitle(title)).append("</H3>\n");
     indent(out, level);
     out.append("<DL><p>\n");
 }
@@ -639,7 +695,7 @@ void appendLink(QByteArray &out, int level, QStringView title, QStringView addre
         out.append(" ICON=\"").append(extras.icon).append('"');
     if (!extras.tags.isEmpty())
         out.append(" TAGS=\"").append(escaped(extras.tags.join(u','))).append('"');
-    out.append('>').append(escaped(title)).append("</A>\n");
+    out.append('>').append(escapedTitle(title)).append("</A>\n");
 }
 
 } // namespace
@@ -758,19 +814,20 @@ struct Shortcut
     QString title;
     std::optional<qint64> added;
     KeptFacts::ShortcutFacts facts;
+    bool pastLimit = false; // its address runs on past the reader's limit: not read
 };
 
 Shortcut readShortcut(const QString &folder, const QString &name)
 {
     const QString file = folder + kPathSeparator + name;
     Shortcut s;
-    const ReadResult read = FileSystem::readRegularFile(file, ShortcutReader::kReadLimit);
+    ReadResult read = FileSystem::readRegularFile(file, ShortcutReader::kReadLimit + 1);
     if (!read.ok)
         return s;
-    s.address = ShortcutReader::profileValue(read.data, QStringLiteral("InternetShortcut"),
-                                             QStringLiteral("URL"), QString());
+    s.address = ShortcutReader::addressWithin(read.data, &s.pastLimit);
     if (s.address.isEmpty())
         return s;
+    read.data.truncate(ShortcutReader::kReadLimit);
     s.facts = KeptFacts::parseShortcut(read.data);
     const QStringView base = QStringView(name).chopped(4);
     // A title the name no longer stands for (the file was renamed) gives way to the name.
@@ -916,7 +973,8 @@ QByteArray BookmarkFile::exportBytes(const QString &folder, BookmarkCounts *coun
         case Item::Shortcut: {
             const Shortcut s = readShortcut(in, item.name);
             if (s.address.isEmpty()) {
-                ++made.leftOut.noAddress; // nothing a browser could open
+                // Nothing a browser could open, or not the whole of it.
+                ++(s.pastLimit ? made.leftOut.tooLong : made.leftOut.noAddress);
                 break;
             }
             const QByteArray icon = iconAddress(in, s.facts.iconFile);
