@@ -181,6 +181,17 @@ QStringList leftOutParts(const BookmarkTree::LeftOut &l, bool shortcuts)
     if (l.icons)
         parts.append(counted(l.icons, QT_TRANSLATE_NOOP("Bookmarks", "%1 icon neither PNG nor ICO"),
                              QT_TRANSLATE_NOOP("Bookmarks", "%1 icons neither PNG nor ICO")));
+    if (l.tooLong)
+        parts.append(
+            shortcuts
+                ? counted(l.tooLong,
+                          QT_TRANSLATE_NOOP("Bookmarks", "%1 shortcut whose address passes 1 MiB"),
+                          QT_TRANSLATE_NOOP("Bookmarks", "%1 shortcuts whose address passes 1 MiB"))
+                : counted(
+                      l.tooLong,
+                      QT_TRANSLATE_NOOP("Bookmarks", "%1 bookmark too long for a shortcut (1 MiB)"),
+                      QT_TRANSLATE_NOOP("Bookmarks",
+                                        "%1 bookmarks too long for a shortcut (1 MiB)")));
     return parts;
 }
 
