@@ -78,7 +78,7 @@ FolderFacts readFolderFacts(const QString &folder);
 // ("IconFile=" relative to the shortcut's folder, "IconIndex=0"), and in "[Orvanta]"
 //   Title=...       its title, where the file's name is not that title
 //   Tags=a,b        Firefox's tags
-//   Modified=...    seconds since 1970, where it differs from the date added (the file's time)
+//   Modified=...    seconds since 1970 (the file's own time is the date added)
 struct ShortcutFacts
 {
     std::optional<QString> title;
