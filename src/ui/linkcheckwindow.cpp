@@ -73,6 +73,8 @@ QVariant LinkResultsModel::data(const QModelIndex &index, int role) const
     const LinkResult &r = row.result;
     if (role == VerdictRole)
         return int(r.verdict);
+    if (role == PathRole)
+        return m_check.root() + u'/' + row.relative;
     if (role == Qt::ToolTipRole)
         return r.reason.isEmpty() ? QVariant() : QVariant(r.reason);
     if (role != Qt::DisplayRole && role != SortRole)
@@ -117,6 +119,7 @@ LinkCheckWindow::LinkCheckWindow(Services services, QWidget *owner)
       m_services(std::move(services)), m_model(m_services.check)
 {
     setModel(&m_model, LinkResultsModel::VerdictRole, LinkResultsModel::SortRole);
+    showShortcutIcons(LinkResultsModel::Name, LinkResultsModel::PathRole);
     std::vector<std::pair<QString, QVariant>> choices;
     for (Verdict v : kVerdicts)
         choices.emplace_back(verdictCaption(v), int(v));
