@@ -521,8 +521,8 @@ struct ProgramOptions
     // The options of --batch, which nothing else takes.
     std::array<const QCommandLineOption *, 12> batchOnly() const
     {
-        return {&depthOption, &tickAll, &table,  &rule,         &mark,         &subMarkOption,
-                &bothSidesOption, &image, &target, &leaveOutDead, &browserOrder, &icons};
+        return {&depthOption,     &tickAll, &table,  &rule,         &mark,         &subMarkOption,
+                &bothSidesOption, &image,   &target, &leaveOutDead, &browserOrder, &icons};
     }
 
     // Whether these arguments open the window: they are checked here without a language,
