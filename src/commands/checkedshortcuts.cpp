@@ -29,7 +29,7 @@ bool isShortcutName(const QString &name)
 // Folders first in name order, as the folder view walks them, each folder's shortcuts in the
 // list's order.
 void walk(const QString &root, const QString &relative,
-          std::vector<CheckedShortcuts::Shortcut> &out, int depth)
+          std::vector<CheckedShortcuts::Shortcut> &out, int depth, const QStringList &leaveOut)
 {
     if (depth > 256)
         return;
@@ -57,7 +57,10 @@ void walk(const QString &root, const QString &relative,
     for (const DirEntry &e : *entries) {
         if (e.kind != EntryKind::Folder || e.isLink)
             continue;
-        walk(root, relative.isEmpty() ? e.name : relative + u'/' + e.name, out, depth + 1);
+        const QString sub = relative.isEmpty() ? e.name : relative + u'/' + e.name;
+        if (!leaveOut.isEmpty() && leaveOut.contains(root + u'/' + sub))
+            continue;
+        walk(root, sub, out, depth + 1, leaveOut);
     }
 }
 
@@ -107,10 +110,11 @@ bool isPlainAscii(const QString &text)
 
 } // namespace
 
-std::vector<CheckedShortcuts::Shortcut> CheckedShortcuts::collect(const QString &root)
+std::vector<CheckedShortcuts::Shortcut> CheckedShortcuts::collect(const QString &root,
+                                                                  const QStringList &leaveOut)
 {
     std::vector<Shortcut> out;
-    walk(FileSystem::absoluteNormalised(root), QString(), out, 0);
+    walk(FileSystem::absoluteNormalised(root), QString(), out, 0, leaveOut);
     return out;
 }
 

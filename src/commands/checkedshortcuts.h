@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -22,8 +23,9 @@ struct Shortcut
 
 // Every shortcut file (*.url, any letter case) of the tree, all levels, in the order of the
 // folder view and the shortcut list. Links to folders are not followed (a link back to an
-// ancestor would never end).
-std::vector<Shortcut> collect(const QString &root);
+// ancestor would never end), and the folders leaveOut names (absolute, normalised) are not
+// entered: the one dead shortcuts are moved into may lie inside the tree.
+std::vector<Shortcut> collect(const QString &root, const QStringList &leaveOut = {});
 
 struct MoveResult
 {
