@@ -2,6 +2,7 @@
 
 #include "bookmarkcommandline.h"
 #include "consoleservices.h"
+#include "fixcommandline.h"
 #include "linkcheckcommandline.h"
 
 #include "commands/addallbatch.h"
@@ -445,6 +446,7 @@ struct ProgramOptions
         QCoreApplication::translate("CommandLine", "The folder to open in the window.");
     const BookmarkCommandLine::Options bookmarks = addOptions();
     const LinkCheckCommandLine::Options checks = LinkCheckCommandLine::addOptions(parser);
+    const FixCommandLine::Options fixes = FixCommandLine::addOptions(parser);
 
     BookmarkCommandLine::Options addOptions()
     {
@@ -492,7 +494,8 @@ struct ProgramOptions
                                             &checks.perHost,
                                             &checks.timeout,
                                             &checks.moveDeadTo,
-                                            &checks.updateMoved}) {
+                                            &checks.updateMoved,
+                                            &fixes.undo}) {
             QStringList names;
             for (const QString &n : o->names())
                 names.append((n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n);
@@ -525,8 +528,8 @@ struct ProgramOptions
     {
         if (!parser.parse(own) || parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) ||
             parser.isSet(version) || BookmarkCommandLine::isSet(parser, bookmarks) ||
-            LinkCheckCommandLine::isSet(parser, checks) || parser.isSet(batch) ||
-            parser.isSet(output) || parser.positionalArguments().size() > 1)
+            LinkCheckCommandLine::isSet(parser, checks) || FixCommandLine::isSet(parser, fixes) ||
+            parser.isSet(batch) || parser.isSet(output) || parser.positionalArguments().size() > 1)
             return false;
         for (const QCommandLineOption *o : batchOnly())
             if (parser.isSet(*o))
@@ -578,6 +581,25 @@ int runBatchOptions(ProgramOptions &o)
     return runBatch(options);
 }
 
+// --undo-fix stands alone.
+int runUndo(ProgramOptions &o, const CommandLine::SplitArguments &split)
+{
+    const QCommandLineParser &parser = o.parser;
+    for (const QString &name : parser.optionNames())
+        if (name != o.fixes.undo.names().constFirst())
+            return failWith(
+                QCoreApplication::translate("CommandLine", "--undo-fix takes no other option: %1")
+                    .arg(name));
+    if (!parser.positionalArguments().isEmpty())
+        return failWith(QCoreApplication::translate("CommandLine", "unexpected argument: %1")
+                            .arg(parser.positionalArguments().constFirst()));
+    if (!split.toolkit.isEmpty())
+        return failWith(
+            QCoreApplication::translate("CommandLine", "%1 is an option of the window only")
+                .arg(split.toolkit.constFirst()));
+    return FixCommandLine::undo();
+}
+
 int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
 {
     QCommandLineParser &parser = o.parser;
@@ -601,6 +623,8 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
         QCoreApplication::translate("CommandLine", "%1 is an option of the window only");
     const QString goesWithBatch =
         QCoreApplication::translate("CommandLine", "--%1 goes with --batch");
+    if (FixCommandLine::isSet(parser, o.fixes))
+        return runUndo(o, split);
     if (LinkCheckCommandLine::isSet(parser, o.checks)) {
         if (parser.isSet(o.batch) || BookmarkCommandLine::isSet(parser, o.bookmarks))
             return fail(QCoreApplication::translate(

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <vector>
 
 namespace orvanta {
@@ -21,11 +22,13 @@ struct Shortcut
     QString plainAddress; // the [InternetShortcut] one, which the page's links are made of
 };
 
-// Every shortcut file (*.url, any letter case) of the tree, all levels, in the order of the
-// folder view and the shortcut list. Links to folders are not followed (a link back to an
-// ancestor would never end), and the folders leaveOut names (absolute, normalised) are not
-// entered: the one dead shortcuts are moved into may lie inside the tree.
-std::vector<Shortcut> collect(const QString &root, const QStringList &leaveOut = {});
+// Every shortcut of the tree, as the page lists them (*.url in any letter case, hidden files
+// left out), all levels, in the order of the folder view and the shortcut list: the walk of
+// FolderScan, each real folder once. Once stop is set, what was found so far. The folders
+// leaveOut names (absolute, normalised) and what they hold are left out: the one dead
+// shortcuts are moved into may lie inside the tree.
+std::vector<Shortcut> collect(const QString &root, const std::atomic<bool> *stop = nullptr,
+                              const QStringList &leaveOut = {});
 
 struct MoveResult
 {

@@ -23,7 +23,8 @@ LinkCheckCommand::~LinkCheckCommand()
 {
     ++m_run;
     if (m_collector) {
-        // Its walk cannot be stopped; it is short, and what it finds is dropped.
+        // The walk ends at its next folder; what it found is dropped.
+        m_stopCollecting->store(true);
         m_collector->disconnect(this);
         m_collector->wait();
         delete m_collector;
@@ -70,8 +71,9 @@ LinkCheckCommand::Started LinkCheckCommand::start(const QString &source,
     for (const QString &f : leaveOut)
         left.append(FileSystem::absoluteNormalised(f));
     auto found = std::make_shared<std::vector<Row>>();
-    m_collector = QThread::create([found, root, left] {
-        for (CheckedShortcuts::Shortcut &s : CheckedShortcuts::collect(root, left))
+    m_stopCollecting = std::make_shared<std::atomic<bool>>(false);
+    m_collector = QThread::create([found, root, left, stop = m_stopCollecting] {
+        for (CheckedShortcuts::Shortcut &s : CheckedShortcuts::collect(root, stop.get(), left))
             found->push_back(
                 {std::move(s.relative), std::move(s.address), std::move(s.plainAddress), {}});
     });
@@ -149,6 +151,8 @@ void LinkCheckCommand::cancel()
         return;
     }
     // Still reading the tree: nothing was decided.
+    if (m_stopCollecting)
+        m_stopCollecting->store(true);
     ++m_run;
     m_rows.clear();
     onEnded(true);

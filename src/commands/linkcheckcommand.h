@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -144,6 +145,7 @@ private:
     std::optional<CommandGuard> m_guard;
     std::unique_ptr<LinkChecker> m_checker;
     QThread *m_collector = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_stopCollecting; // the walk of the tree stops
 };
 
 } // namespace orvanta

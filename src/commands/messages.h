@@ -1,5 +1,7 @@
 #pragma once
 
+#include "favorites/bookmarks/bookmarktree.h"
+
 #include <QString>
 
 // Every text the commands show (messages, questions, dialog titles, file filters), in one place
@@ -16,6 +18,8 @@ QString firstImportQuestion();
 // The page and its preview.
 QString previewNotWritten(const QString &previewFile, const QString &reason);
 QString checkInBrowserQuestion();
+// リンク切れを除いて追加する left count ticked shortcuts out of an add or a batch.
+QString deadLinksLeftOut(int count);
 QString browserFailed(const QString &target);
 QString unsavedQuestion();
 QString notSaved(const QString &path, const QString &reason);
@@ -33,7 +37,13 @@ QString bookmarkSourceFilter();
 QString importTitle();
 QString noBrowserBookmarks();
 QString importFolderTitle(const QString &sourceName);
-QString importDone(int bookmarks, int folders, const QString &folder);
+// One line, in the run's language: what an import made, by kind, then what it left out;
+// iconProblem, when not empty, why no icons could be read.
+QString importSummary(const BookmarkCounts &made, const QString &iconProblem = {});
+QString exportSummary(const BookmarkCounts &wrote);
+// The window's closing messages: where it went, then the summary.
+QString importDone(const BookmarkCounts &made, const QString &iconProblem, const QString &folder);
+QString exportDone(const BookmarkCounts &wrote, const QString &file);
 QString exportTitle(const QString &folder);
 QString importFailed(const QString &reason);
 QString bookmarkExportFilter();

@@ -44,13 +44,14 @@ Form1::Form1(Services services, QWidget *parent)
       m_commands(m_workspace,
                  {*this, *this, m_services.dialogs, m_services.shell, m_services.previewFile}),
       m_batch(m_workspace, m_commands),
-      m_bookmarks(m_workspace, {*this, *this, m_services.dialogs, QString()})
+      m_bookmarks(m_workspace, {*this, *this, m_services.dialogs, QString()}),
+      m_fixes({m_workspace.busy, *this, m_services.fixJournals})
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption());
     m_linkTool = std::make_unique<LinkCheckTool>(
         LinkCheckTool::Services{*this, m_workspace, *this, m_services.dialogs, m_commands.writer(),
-                                m_services.linkTransport, m_services.linkCacheFile});
+                                m_services.linkTransport, m_services.linkCacheFile, m_fixes});
     buildWidgets();
     buildMenus();
     resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
@@ -481,6 +482,7 @@ void Form1::runAside(const std::function<void()> &work)
     bool done = false;
     QFutureWatcher<void> watcher;
     connect(&watcher, &QFutureWatcher<void>::finished, this, [&done] { done = true; });
+    m_asideStop = false;
     watcher.setFuture(QtConcurrent::run(&m_pool, work));
     m_waitingAside = true;
     while (!done)
@@ -569,10 +571,18 @@ void Form1::showPreviewOfNewestSection(const QString &path, int links)
         m_browser->navigateToLastSection(path, links);
 }
 
+void Form1::showLeftOut(int count)
+{
+    // Said only when it happened: a left-out shortcut would otherwise just stay ticked.
+    if (count > 0 && !m_closed)
+        m_services.dialogs.message(messages::deadLinksLeftOut(count));
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
     if (m_waitingAside) {
         m_closeDeferred = true;
+        m_asideStop = true;
         event->ignore();
         return;
     }
@@ -584,6 +594,7 @@ void Form1::closeEvent(QCloseEvent *event)
     }
     m_closed = true;
     m_keptOptions.setWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
+    m_fixes.cancel();
     m_linkTool->closing();
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_form2, m_frmKaisou, m_form3, m_frmAbout, m_help})

@@ -4,6 +4,7 @@
 #include "commands/bookmarkcommands.h"
 #include "commands/commandrunner.h"
 #include "commands/commandview.h"
+#include "commands/fixcommand.h"
 #include "commands/pagecommands.h"
 #include "commands/workspace.h"
 #include "desktop/browserview.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -55,6 +57,7 @@ public:
         Transport &linkTransport; // the link check's way to the network
         QString linkCacheFile;    // where the last link check's results are kept
         QString settingsFile;     // where the program's own options are kept; empty: nowhere
+        QString fixJournals;      // where the fixes are journalled; empty: the per-user folder
     };
 
     explicit Form1(Services services, QWidget *parent = nullptr);
@@ -65,6 +68,7 @@ public:
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
     LinkCheckTool &linkCheckTool() { return *m_linkTool; }
+    FixCommand &fixes() { return m_fixes; }
     KeptOptions &keptOptions() { return m_keptOptions; }
     static QString caption();
 
@@ -89,6 +93,7 @@ public:
     // CommandRunner
     bool yield() override;
     void runAside(const std::function<void()> &work) override;
+    const std::atomic<bool> *asideStop() const override { return &m_asideStop; }
     QThreadPool *pool() override { return &m_pool; }
 
     // CommandView
@@ -104,6 +109,7 @@ public:
     int progressValue() const override;
     void showPreview(const QString &path) override;
     void showPreviewOfNewestSection(const QString &path, int links) override;
+    void showLeftOut(int count) override;
 
 protected:
     // One turn of the event loop, for the batch's yields and its waits.
@@ -131,12 +137,14 @@ private:
     PageCommands m_commands;
     AddAllBatch m_batch;
     BookmarkCommands m_bookmarks;
+    FixCommand m_fixes; // every results window's fixes and their undo
     std::unique_ptr<LinkCheckTool> m_linkTool;
     bool m_closed = false;
     bool m_waitingAside = false;
     QElapsedTimer m_lastTurn;
     static constexpr qint64 kTurnEveryNs = 500000;
     bool m_closeDeferred = false;
+    std::atomic<bool> m_asideStop{false}; // a close came while work ran aside
 
     std::unique_ptr<BrowserView> m_browser;
     QListView *m_dir1 = nullptr;

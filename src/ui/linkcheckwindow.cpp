@@ -1,5 +1,7 @@
 #include "linkcheckwindow.h"
 
+#include "undofixbutton.h"
+
 #include "commands/linkcheckcommand.h"
 #include "commands/linkreport.h"
 #include "linkcheck/linkresult.h"
@@ -125,6 +127,9 @@ LinkCheckWindow::LinkCheckWindow(Services services, QWidget *owner)
     addMoveDead();
     addUpdateMoved();
     addSaveCsv();
+    m_undo =
+        new UndoFixButton(m_services.fixes, dialogs(), [this](const UndoReport &) { changed(); });
+    addExtraButton(m_undo);
     reload();
 }
 
