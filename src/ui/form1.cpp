@@ -49,9 +49,9 @@ Form1::Form1(Services services, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption());
-    m_linkTool = std::make_unique<LinkCheckTool>(LinkCheckTool::Services{
-        *this, m_workspace, *this, *this, m_services.dialogs, m_commands.writer(),
-        m_services.linkTransport, m_services.linkCacheFile, m_fixes});
+    m_linkTool = std::make_unique<LinkCheckTool>(
+        LinkCheckTool::Services{*this, m_workspace, *this, m_services.dialogs, m_commands.writer(),
+                                m_services.linkTransport, m_services.linkCacheFile, m_fixes});
     buildWidgets();
     buildMenus();
     resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
@@ -239,6 +239,13 @@ void Form1::buildMenus()
         item(option, QStringLiteral("mnuFitWindow"), QStringLiteral("ウィンドウに合わせて広げる"),
              {}, handler(&Form1::mnuFitWindow_Click));
     m_fitWindow->setCheckable(true);
+    m_browserOrder =
+        item(option, QStringLiteral("mnuBrowserOrder"), QStringLiteral("ブラウザーの順に並べる"),
+             {}, handler(&Form1::mnuBrowserOrder_Click));
+    m_browserOrder->setCheckable(true);
+    m_linkIcons = item(option, QStringLiteral("mnuLinkIcons"), QStringLiteral("アイコンを付ける"),
+                       {}, handler(&Form1::mnuLinkIcons_Click));
+    m_linkIcons->setCheckable(true);
 
     m_linkTool->addMenus(option);
 
@@ -263,7 +270,10 @@ void Form1::keepOptions()
     // The options this program added, as the last run left them (see KeptOptions); the
     // design's own keep their defaults. One line for each.
     m_keptOptions.keep(m_fitWindow, u"fitWindow"_s);
+    m_keptOptions.keep(m_browserOrder, u"browserOrder"_s);
+    m_keptOptions.keep(m_linkIcons, u"linkIcons"_s);
     m_keptOptions.keep(m_linkTool->leaveOutDeadItem(), u"leaveOutDead"_s);
+    m_keptOptions.keep(m_linkTool->tryHttpsItem(), u"tryHttps"_s);
     // The window as large as it was left, within the screen.
     if (const std::optional<QSize> kept = m_keptOptions.windowSize()) {
         QSize size = *kept;
@@ -408,6 +418,18 @@ void Form1::mnuFitWindow_Click()
     layOutControls();
 }
 
+void Form1::mnuBrowserOrder_Click()
+{
+    // Disabled while a command runs: its walk and the list it writes from keep their order.
+    m_workspace.setBrowserOrder(m_browserOrder->isChecked());
+    selectCurrentFolderRow();
+}
+
+void Form1::mnuLinkIcons_Click()
+{
+    m_workspace.settings.linkIcons = m_linkIcons->isChecked();
+}
+
 void Form1::mnuUndo_Click()
 {
     m_commands.undo();
@@ -504,6 +526,7 @@ void Form1::setCommandsEnabled(bool enabled)
         m_lastTurn.invalidate();
     for (QPushButton *b : {m_cmd[0], m_cmd[1], m_cmd[2], m_command1})
         b->setEnabled(enabled);
+    m_browserOrder->setEnabled(enabled);
     updateUndoItems();
 }
 

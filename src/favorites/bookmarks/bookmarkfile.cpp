@@ -144,9 +144,7 @@ QByteArray asUtf8(QByteArray bytes)
 // and drops one in text. So such references are rewritten before it reads them: what HTML
 // reads as U+FFFD becomes that character, the rest a mark that the reader turns back into
 // the character. A mark is the last private-use character and one ASCII letter after it;
-// that character itself, written or referenced, is marked as well. So is a reference to a
-// blank: a title's blanks written as references are its own, not the markup's, and the
-// trimming of a title passes over them.
+// that character itself, written or referenced, is marked as well.
 constexpr char32_t kMark = 0x10FFFD;
 constexpr char kMarkUtf8[] = "\xF4\x8F\xBF\xBD";
 constexpr QStringView kMarkUtf16 = u"\U0010FFFD";
@@ -157,23 +155,22 @@ bool xmlCanHold(char32_t c)
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-bool isHtmlBlank(char32_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
 char markLetter(char32_t c)
 {
-    if (c <= 0x20)
+    if (c < 0x20)
         return char('@' + c);
+    if (c == 0x20)
+        return 's';
     return c == 0xFFFE ? 'x' : (c == 0xFFFF ? 'y' : 'm');
 }
 
 char32_t markedCharacter(char16_t letter)
 {
-    if (letter > u'@' && letter <= u'@' + 0x20)
+    if (letter > u'@' && letter < u'@' + 0x20)
         return char32_t(letter - u'@');
     switch (letter) {
+    case u's':
+        return 0x20;
     case u'x':
         return 0xFFFE;
     case u'y':
@@ -194,6 +191,13 @@ int digitValue(char c, bool hex)
     if (hex && c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// A blank written as a reference is the text's own: the markup's blanks around a title go,
+// but not these (the export writes a title's blanks at either end so).
+bool isHtmlBlank(char32_t c)
+{
+    return c == 0x20 || c == 0x9 || c == 0xA || c == 0xC || c == 0xD;
 }
 
 // True when it marked anything.
@@ -317,11 +321,14 @@ bool isTrue(const char *value)
 // Blanks inside a title are the title's own; only the markup's around it go.
 QString trimmedTitle(const QString &title)
 {
+    const auto htmlBlank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+    };
     qsizetype from = 0;
     qsizetype to = title.size();
-    while (from < to && isHtmlBlank(title[from].unicode()))
+    while (from < to && htmlBlank(title[from]))
         ++from;
-    while (to > from && isHtmlBlank(title[to - 1].unicode()))
+    while (to > from && htmlBlank(title[to - 1]))
         --to;
     return from == 0 && to == title.size() ? title : title.sliced(from, to - from);
 }
@@ -435,7 +442,7 @@ private:
 
     // A U+FEFF that a title or an address starts with is its own: QString::fromUtf8 would
     // take it for a byte-order mark and drop it.
-    static QString decoded(QByteArrayView utf8)
+    static QString decodedUtf8(QByteArrayView utf8)
     {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
         return decoder.decode(utf8);
@@ -443,15 +450,14 @@ private:
 
     QString text(QByteArrayView utf8) const
     {
-        QString text = decoded(utf8);
-        return marked ? unmarked(std::move(text)) : text;
+        QString decoded = decodedUtf8(utf8);
+        return marked ? unmarked(std::move(decoded)) : decoded;
     }
-
-    // Trimmed while the blanks written as references are still marks.
-    QString title(QByteArrayView utf8) const
+    // Trimmed before the marks become characters, so that blanks written as references stay.
+    QString titleText(QByteArrayView utf8) const
     {
-        QString trimmed = trimmedTitle(decoded(utf8));
-        return marked ? unmarked(std::move(trimmed)) : trimmed;
+        QString decoded = trimmedTitle(decodedUtf8(utf8));
+        return marked ? unmarked(std::move(decoded)) : decoded;
     }
 
     void finish()
@@ -459,12 +465,12 @@ private:
         const Collecting was = m_collecting;
         m_collecting = Collecting::Nothing;
         if (was == Collecting::Heading) {
-            heading = title(m_text);
+            heading = titleText(m_text);
             m_text.clear();
         }
         if (was == Collecting::Nothing || was == Collecting::Heading || current() < 0)
             return;
-        const QString title = this->title(m_text);
+        const QString title = titleText(m_text);
         if (was == Collecting::FolderTitle) {
             m_pending = tree.addFolder(current(), title, m_added);
             tree.setModified(m_pending, m_modified);
@@ -583,41 +589,55 @@ QByteArray escaped(QStringView text)
     return out.toUtf8();
 }
 
-// A title, so that the reader gives it back as it is: control characters, non-characters
-// and the blanks at its ends as numeric references (which a reader does not trim), the rest
-// escaped as usual.
-QByteArray escapedTitle(QStringView title)
+// Control characters and non-characters as numeric references, which the reader gives back
+// as they are (raw, a parser drops some of them); the rest escaped as usual.
+QByteArray escapedText(QStringView text)
 {
-    qsizetype from = 0;
-    qsizetype to = title.size();
-    while (from < to && title[from] == u' ')
-        ++from;
-    while (to > from && title[to - 1] == u' ')
-        --to;
     QString out;
-    out.reserve(title.size() + 16);
-    out.append(QString(QStringLiteral("&#32;")).repeated(from));
-    QString plain;
-    for (qsizetype i = from; i < to; ++i) {
-        char32_t c = title[i].unicode();
-        const bool pair = title[i].isHighSurrogate() && i + 1 < to && title[i + 1].isLowSurrogate();
+    out.reserve(text.size() + 16);
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() &&
+                          text[i + 1].isLowSurrogate();
         if (pair)
-            c = QChar::surrogateToUcs4(title[i], title[i + 1]);
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
         const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
         const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
-        if (!control && !nonCharacter) {
-            plain.append(title.sliced(i, pair ? 2 : 1));
-        } else {
-            appendHtmlEscaped(out, plain);
-            plain.clear();
+        if (control || nonCharacter) {
+            appendHtmlEscaped(out, text.sliced(plain, i - plain));
             out.append(QStringLiteral("&#%1;").arg(uint(c)));
+            plain = i + (pair ? 2 : 1);
         }
         if (pair)
             ++i;
     }
-    appendHtmlEscaped(out, plain);
-    out.append(QString(QStringLiteral("&#32;")).repeated(title.size() - to));
+    appendHtmlEscaped(out, text.sliced(plain));
     return out.toUtf8();
+}
+
+// A title's blanks at either end as references, which a reader keeps: raw, they would be
+// taken for the markup's.
+QByteArray escapedTitle(QStringView title)
+{
+    const auto blank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+    };
+    qsizetype from = 0;
+    qsizetype to = title.size();
+    while (from < to && blank(title[from]))
+        ++from;
+    while (to > from && blank(title[to - 1]))
+        --to;
+    QByteArray out;
+    const auto references = [&](QStringView blanks) {
+        for (const QChar c : blanks)
+            out.append("&#").append(QByteArray::number(c.unicode())).append(';');
+    };
+    references(title.first(from));
+    out.append(escapedText(title.sliced(from, to - from)));
+    references(title.sliced(to));
+    return out;
 }
 
 const char kHead[] = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
