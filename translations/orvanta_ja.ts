@@ -510,6 +510,14 @@
         <source>A shortcut of this form is not rewritten: %1</source>
         <translation>この形式のショートカットは書き換えません: %1</translation>
     </message>
+    <message>
+        <source>cannot enter the folder %1: %2</source>
+        <translation>フォルダー %1 に入れません: %2</translation>
+    </message>
+    <message>
+        <source>cannot read the shortcut %1: %2</source>
+        <translation>ショートカット %1 を読めません: %2</translation>
+    </message>
 </context>
 <context>
     <name>Files</name>

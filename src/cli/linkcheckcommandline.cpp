@@ -262,12 +262,12 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
         ++counts[int(r.verdict)];
         anyDead = anyDead || r.verdict == Verdict::dead;
         r.address = row.address;
-        report += LinkReport::row(row.shortcut, r);
+        report += LinkReport::row(FileSystem::shownPath(row.shortcut), r);
         if (r.verdict == Verdict::dead || r.verdict == Verdict::moved ||
             r.verdict == Verdict::doubtful) {
             QString line = verdictWord(r.verdict) + u'\t';
             if (!row.shortcut.isEmpty())
-                line += row.shortcut + u'\t';
+                line += FileSystem::shownPath(row.shortcut) + u'\t';
             line += row.address;
             if (r.verdict == Verdict::moved)
                 line += QStringLiteral(" -> ") + r.finalAddress;
@@ -328,22 +328,23 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
                 CheckedShortcuts::moveInto(source, row.shortcut, deadFolder);
             if (moved.ok) {
                 printLine(stderr, QCoreApplication::translate("CommandLine", "moved: %1 -> %2")
-                                      .arg(row.shortcut, moved.path));
+                                      .arg(FileSystem::shownPath(row.shortcut),
+                                           FileSystem::shownPath(moved.path)));
             } else {
                 changeFailed = true;
                 failed(0, QCoreApplication::translate("CommandLine", "cannot move %1: %2")
-                              .arg(row.shortcut, moved.error));
+                              .arg(FileSystem::shownPath(row.shortcut), moved.error));
             }
         } else if (it->verdict == Verdict::moved && parser.isSet(o.updateMoved)) {
             const IoResult written =
                 CheckedShortcuts::rewriteAddress(source + u'/' + row.shortcut, it->finalAddress);
             if (written.ok) {
                 printLine(stderr, QCoreApplication::translate("CommandLine", "updated: %1 -> %2")
-                                      .arg(row.shortcut, it->finalAddress));
+                                      .arg(FileSystem::shownPath(row.shortcut), it->finalAddress));
             } else {
                 changeFailed = true;
                 failed(0, QCoreApplication::translate("CommandLine", "cannot update %1: %2")
-                              .arg(row.shortcut, written.error));
+                              .arg(FileSystem::shownPath(row.shortcut), written.error));
             }
         }
     }

@@ -65,8 +65,12 @@ bool SectionWriter::FileExt(const AddressReader &reader)
             break;
         if (!m_shortcuts.isTicked(i))
             continue;
-        const QString address =
-            reader(FileSystem::childPath(m_folderView.Path(), m_shortcuts.fileName(i)));
+        const QString path = FileSystem::childPath(m_folderView.Path(), m_shortcuts.fileName(i));
+        AddressRead read = reader(path);
+        // Its link is written as ever, without an address; the command says why at its end.
+        if (!read.ok())
+            m_unread.push_back({ReadFailure::Kind::Shortcut, path, read.error});
+        const QString address = std::move(read.address);
         m_shortcuts.shorten(i);
         const QString title = m_shortcuts.name(i);
         if (!m_yielder.yield())

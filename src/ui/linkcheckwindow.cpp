@@ -21,7 +21,7 @@ constexpr Verdict kVerdicts[] = {Verdict::ok, Verdict::moved, Verdict::dead, Ver
 // The shortcut's name as the list shows it: the file name without its ending.
 QString shownName(const QString &relative)
 {
-    QString name = relative.section(u'/', -1);
+    QString name = FileSystem::shownName(relative.section(u'/', -1));
     if (name.endsWith(u".url"_s, Qt::CaseInsensitive) && name.size() > 4)
         name.chop(4);
     return name;
@@ -30,7 +30,7 @@ QString shownName(const QString &relative)
 QString folderOf(const QString &relative)
 {
     const qsizetype slash = relative.lastIndexOf(u'/');
-    return slash < 0 ? QString() : relative.left(slash);
+    return slash < 0 ? QString() : FileSystem::shownPath(relative.left(slash));
 }
 
 // "301 → 200" where redirects were followed, else the one status.
@@ -192,7 +192,8 @@ void LinkCheckWindow::addMoveDead()
             const CheckedShortcuts::MoveResult result =
                 CheckedShortcuts::moveInto(check.root(), row.relative, m_chosen);
             if (!result.ok) {
-                failures.append(u"%1 (%2)"_s.arg(row.relative, result.error));
+                failures.append(
+                    u"%1 (%2)"_s.arg(FileSystem::shownPath(row.relative), result.error));
                 continue;
             }
             // A shortcut moved out of the checked folder is named by its whole path from now
@@ -239,7 +240,8 @@ void LinkCheckWindow::addUpdateMoved()
             const IoResult written =
                 CheckedShortcuts::rewriteAddress(path, row.result.finalAddress);
             if (!written.ok) {
-                failures.append(u"%1 (%2)"_s.arg(row.relative, written.error));
+                failures.append(
+                    u"%1 (%2)"_s.arg(FileSystem::shownPath(row.relative), written.error));
                 continue;
             }
             // The shortcut now opens where the moves ended, which answered.
@@ -277,7 +279,7 @@ void LinkCheckWindow::addSaveCsv()
         QString text = u"\uFEFF"_s + LinkReport::header();
         for (int i : rows) {
             const LinkCheckCommand::Row &row = m_services.check.rows()[size_t(i)];
-            text += LinkReport::row(row.relative, row.result);
+            text += LinkReport::row(FileSystem::shownPath(row.relative), row.result);
         }
         const IoResult written = FileSystem::writeFileAtomically(m_chosen, text.toUtf8());
         if (!written.ok)

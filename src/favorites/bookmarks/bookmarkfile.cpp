@@ -664,6 +664,19 @@ IoResult BookmarkFile::exportFolder(const QString &folder, const QString &file)
     return FileSystem::writeFileAtomically(file, exportBytes(folder));
 }
 
+namespace {
+
+// A file's date, by its bytes (Qt cannot open a name that is not UTF-8).
+std::optional<qint64> modifiedSeconds(const QString &path)
+{
+    const std::optional<FileSystem::FileStamp> stamp = FileSystem::stamp(path);
+    if (!stamp || !stamp->exists)
+        return std::nullopt;
+    return stamp->modifiedNs / 1'000'000'000;
+}
+
+} // namespace
+
 QByteArray BookmarkFile::exportBytes(const QString &folder)
 {
     // The scan lists every folder below, in the folder view's order, each before the
@@ -680,10 +693,8 @@ QByteArray BookmarkFile::exportBytes(const QString &folder)
             const QString address = ShortcutReader::readAddress(file);
             if (address.isEmpty())
                 continue; // nothing a browser could open
-            const QDateTime modified = QFileInfo(file).lastModified();
-            appendLink(out, level, QStringView(name).chopped(4), address,
-                       modified.isValid() ? std::optional<qint64>(modified.toSecsSinceEpoch())
-                                          : std::nullopt);
+            appendLink(out, level, QStringView(FileSystem::shownName(name)).chopped(4), address,
+                       modifiedSeconds(file));
         }
     };
     for (int i = 0; i <= last; ++i) {
@@ -692,11 +703,7 @@ QByteArray BookmarkFile::exportBytes(const QString &folder)
         while (open >= depth && open > 0)
             appendFolderEnd(out, open--);
         if (i > 0) {
-            const QDateTime modified = QFileInfo(path).lastModified();
-            appendFolderStart(out, depth, FolderContents::GetDirTitle(path),
-                              modified.isValid()
-                                  ? std::optional<qint64>(modified.toSecsSinceEpoch())
-                                  : std::nullopt);
+            appendFolderStart(out, depth, FolderContents::GetDirTitle(path), modifiedSeconds(path));
             open = depth;
         }
         addShortcuts(path, scan.shortcutsOf(i), depth + 1);
