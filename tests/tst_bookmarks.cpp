@@ -108,6 +108,9 @@ private slots:
 
     void safeNames_data();
     void safeNames();
+    void uniqueNames_data();
+    void uniqueNames();
+    void manyEqualTitles();
     void shortcutsReadBack_data();
     void shortcutsReadBack();
     void writesTree();
@@ -132,8 +135,8 @@ void TestBookmarks::readsEachSource_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
 
-    // Firefox's own roots, named as from its database; its query left out, the blanks inside
-    // a title kept.
+    // Firefox's own roots, named as from its database; its query left out, its separator and
+    // the blanks inside a title kept.
     QTest::newRow("bookmark file as Firefox writes it")
         << u"bytes"_s << firefoxBookmarkFile()
         << L({"ブックマークメニュー/",
@@ -141,7 +144,7 @@ void TestBookmarks::readsEachSource_data()
               "ブックマークメニュー | second  of   two = https://b.example/ @1700000300",
               "ブックマークメニュー | 空/ @1700000600", "ブックマークツールバー/ @1700000000",
               "ブックマークツールバー | ニュース & 天気 = https://example.com/?a=1&b=2 @1700000100",
-              "ブックマークツールバー | a/b/ @1700000000",
+              "ブックマークツールバー | ----", "ブックマークツールバー | a/b/ @1700000000",
               "ブックマークツールバー | a/b | 日本語のページ = "
               "https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9 @1700000200",
               "他のブックマーク/ @1700000000",
@@ -279,7 +282,7 @@ void TestBookmarks::readsEachSource_data()
               "ブックマークメニュー | second  of   two = https://b.example/ @1700000300",
               "ブックマークメニュー | 空/ @1700000600", "ブックマークツールバー/ @1700000000",
               "ブックマークツールバー | ニュース & 天気 = https://example.com/?a=1&b=2 @1700000100",
-              "ブックマークツールバー | a/b/ @1700000000",
+              "ブックマークツールバー | ----", "ブックマークツールバー | a/b/ @1700000000",
               "ブックマークツールバー | a/b | 日本語のページ = "
               "https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9 @1700000200",
               "他のブックマーク/ @1700000000",
@@ -884,6 +887,69 @@ void TestBookmarks::shortcutsReadBack()
         QVERIFY(plain.contains('?'));
 }
 
+void TestBookmarks::uniqueNames_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("the lower-case name first")
+        << L({"same", "Same", "SAME"}) << L({"same.url", "Same (2).url", "SAME (3).url"});
+    QTest::newRow("the upper-case name first")
+        << L({"Same", "same"}) << L({"Same.url", "same (2).url"});
+    QTest::newRow("a title that looks numbered, first")
+        << L({"a (2)", "a", "a"}) << L({"a (2).url", "a.url", "a (3).url"});
+    QTest::newRow("a title that looks numbered, between")
+        << L({"a", "a", "A (3)", "a"}) << L({"a.url", "a (2).url", "A (3).url", "a (4).url"});
+    QTest::newRow("each title counts on its own")
+        << L({"a", "b", "a", "b", "a"})
+        << L({"a.url", "b.url", "a (2).url", "b (2).url", "a (3).url"});
+    // 255 bytes with ".url": the number takes the place of the title's last character.
+    QTest::newRow("a long title keeps its number within the limit")
+        << QStringList{QString(83, u'あ'), QString(83, u'あ')}
+        << QStringList{QString(83, u'あ') + u".url"_s, QString(82, u'あ') + u" (2).url"_s};
+}
+
+void TestBookmarks::uniqueNames()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, expected);
+    FavoritesWriter::UsedNames used;
+    QStringList names;
+    for (const QString &title : titles)
+        names.append(FavoritesWriter::uniqueName(FavoritesWriter::safeName(title, {}, u".url"),
+                                                 u".url", used));
+    QCOMPARE(names, expected);
+    // The same through a set of names, as a move into a folder asks.
+    QSet<QString> set;
+    names.clear();
+    for (const QString &title : titles)
+        names.append(FavoritesWriter::uniqueName(FavoritesWriter::safeName(title, {}, u".url"),
+                                                 u".url", set));
+    QCOMPARE(names, expected);
+}
+
+void TestBookmarks::manyEqualTitles()
+{
+    // Each name once looked for from " (2)" made 16,000 equal titles take 84 s; the bound
+    // only catches that.
+    constexpr int kCount = 16000;
+    BookmarkTree tree;
+    const int folder = tree.addFolder(BookmarkTree::kRoot, u"f"_s);
+    for (int i = 0; i < kCount; ++i)
+        tree.addBookmark(folder, u"same"_s, u"https://a.example/%1"_s.arg(i));
+    TreeBuilder dir;
+    const QString target = dir.path(u"Favorites"_s);
+    QElapsedTimer clock;
+    clock.start();
+    const IoResult written = FavoritesWriter::write(tree, target);
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(QDir(target + u"/f"_s).count(), uint(kCount + 2)); // with "." and ".."
+    QCOMPARE(ShortcutReader::readAddress(target + u"/f/same.url"_s), u"https://a.example/0"_s);
+    QCOMPARE(ShortcutReader::readAddress(target + u"/f/same (2).url"_s), u"https://a.example/1"_s);
+    QCOMPARE(ShortcutReader::readAddress(target + u"/f/same (16000).url"_s),
+             u"https://a.example/15999"_s);
+}
+
 void TestBookmarks::writesTree()
 {
     TreeBuilder dir;
@@ -898,10 +964,20 @@ void TestBookmarks::writesTree()
     QVERIFY2(written.ok, qPrintable(written.error));
     QCOMPARE(calls, read.tree.size() - 1);
     QCOMPARE(listTree(target),
-             (L({"その他のブックマーク/", "その他のブックマーク/a／b.url",
-                 "その他のブックマーク/empty.example.url", "その他のブックマーク/．hidden.url",
-                 "ブックマーク バー/", "ブックマーク バー/Same.url",
+             (L({".orvanta.ini", "その他のブックマーク/", "その他のブックマーク/.orvanta.ini",
+                 "その他のブックマーク/a／b.url", "その他のブックマーク/empty.example.url",
+                 "その他のブックマーク/．hidden.url", "ブックマーク バー/",
+                 "ブックマーク バー/.orvanta.ini", "ブックマーク バー/Same.url",
                  "ブックマーク バー/same (2).url"})));
+    // What the names cannot hold: the order, the folders' dates, the titles whole.
+    QCOMPARE(readAll(target + u"/.orvanta.ini"_s),
+             "[Folder]\r\n[Order]\r\nEntry=ブックマーク バー\r\nEntry=その他のブックマーク\r\n"_ba);
+    QCOMPARE(readAll(target + u"/ブックマーク バー/.orvanta.ini"_s),
+             "[Folder]\r\nAdded=1700000000\r\nModified=1700000001\r\n[Order]\r\n"
+             "Entry=Same.url\r\nEntry=same (2).url\r\n"_ba);
+    QCOMPARE(readAll(target + u"/その他のブックマーク/.orvanta.ini"_s),
+             "[Folder]\r\n[Order]\r\nEntry=a／b.url\r\nEntry=．hidden.url\r\n"
+             "Entry=empty.example.url\r\n"_ba);
     // Nothing else is left beside it.
     QCOMPARE(listTree(dir.root()).filter(QRegularExpression(QStringLiteral("^[^/]+/?$"))),
              L({"Favorites/"}));
@@ -910,17 +986,22 @@ void TestBookmarks::writesTree()
         const char *file;
         const char *address;
         qint64 added;
-    } expected[] = {
-        {"ブックマーク バー/Same.url", "https://a.example/", 1700000100},
-        {"ブックマーク バー/same (2).url", "https://b.example/", 1700000101},
-        {"その他のブックマーク/a／b.url", "https://c.example/x", 1700000300},
-        {"その他のブックマーク/．hidden.url", "https://d.example/", 1700000400},
-        {"その他のブックマーク/empty.example.url", "https://empty.example/path", 1700000500}};
+        const char *facts;
+    } expected[] = {{"ブックマーク バー/Same.url", "https://a.example/", 1700000100, ""},
+                    {"ブックマーク バー/same (2).url", "https://b.example/", 1700000101,
+                     "[Orvanta]\r\nTitle=same\r\n"},
+                    {"その他のブックマーク/a／b.url", "https://c.example/x", 1700000300,
+                     "[Orvanta]\r\nTitle=a/b\r\n"},
+                    {"その他のブックマーク/．hidden.url", "https://d.example/", 1700000400,
+                     "[Orvanta]\r\nTitle=.hidden\r\n"},
+                    {"その他のブックマーク/empty.example.url", "https://empty.example/path",
+                     1700000500, "[Orvanta]\r\nTitle=\r\n"}};
     for (const auto &e : expected) {
         const QString file = target + u'/' + QString::fromUtf8(e.file);
         QCOMPARE(ShortcutReader::readAddress(file), QString::fromUtf8(e.address));
         QCOMPARE(QFileInfo(file).lastModified().toSecsSinceEpoch(), e.added);
-        QCOMPARE(readAll(file), QByteArray("[InternetShortcut]\r\nURL=") + e.address + "\r\n");
+        QCOMPARE(readAll(file),
+                 QByteArray("[InternetShortcut]\r\nURL=") + e.address + "\r\n" + e.facts);
     }
     // The folder view and listing show every shortcut (none is hidden by a leading dot).
     QCOMPARE(FolderContents::shortcutFiles(target + u"/その他のブックマーク"_s).size(), 3);
@@ -958,7 +1039,7 @@ void TestBookmarks::writeRefusesFolderInUse()
         read.tree, target, [&](int done, int) { return setup != u"stop" || done < 2; });
     QCOMPARE(written.ok, ok);
     if (ok) {
-        QCOMPARE(listTree(target).size(), 10);
+        QCOMPARE(listTree(target).size(), 16); // 10 folders and shortcuts, 6 folders' facts
     } else {
         QVERIFY(!written.error.isEmpty());
         QCOMPARE(listTree(dir.root()), before);
@@ -1050,7 +1131,13 @@ void TestBookmarks::exportImportsBack()
     expected.replaceInStrings(u"\"引用\""_s, u"＂引用＂"_s)
         .replaceInStrings(u"<札>"_s, u"＜札＞"_s);
     expected.sort();
-    QCOMPARE(listTree(back), expected);
+    // Beside them, what the import keeps of each folder.
+    QStringList written = listTree(back);
+    QCOMPARE(written.filter(u".orvanta.ini"_s),
+             (L({".orvanta.ini", "B folder/.orvanta.ini", "B folder/Deeper/.orvanta.ini",
+                 "a folder/.orvanta.ini", "empty/.orvanta.ini"})));
+    written.removeIf([](const QString &f) { return f.endsWith(u".orvanta.ini"); });
+    QCOMPARE(written, expected);
     for (const QString &original : listTree(dir.path(QStringLiteral("Fav")))) {
         if (!original.endsWith(u".url"))
             continue;
@@ -1082,8 +1169,9 @@ void TestBookmarks::exportMarksRoots_data()
     QTest::newRow("Chromium's other bookmarks")
         << u"その他のブックマーク"_s
         << u"<DT><H3 UNFILED_BOOKMARKS_FOLDER=\"true\">その他のブックマーク</H3>"_s;
-    QTest::newRow("the menu has no mark")
-        << u"ブックマークメニュー"_s << u"<DT><H3>ブックマークメニュー</H3>"_s;
+    // So Firefox puts its contents back in its menu, not in a folder inside it.
+    QTest::newRow("the menu is the file's top level, headed with its name")
+        << u"ブックマークメニュー"_s << u"<H1>ブックマークメニュー</H1>"_s;
     QTest::newRow("an English name is a plain folder")
         << u"Bookmarks Toolbar"_s << u"<DT><H3>Bookmarks Toolbar</H3>"_s;
     QTest::newRow("below the top, a plain folder")
@@ -1100,9 +1188,10 @@ void TestBookmarks::exportMarksRoots()
     const QString leaf = folder.section(u'/', -1);
     QString heading;
     for (const QString &l : QString::fromUtf8(bytes).split(u'\n'))
-        if (l.endsWith(u'>' + leaf + u"</H3>"_s))
+        if (l.endsWith(u'>' + leaf + u"</H3>"_s) || l.endsWith(u'>' + leaf + u"</H1>"_s))
             heading = l.trimmed().remove(QRegularExpression(u" ADD_DATE=\"\\d+\""_s));
     QCOMPARE(heading, line);
+    QCOMPARE(bytes.count("<H1>"), 1);
     // Read back, the folder keeps its name and place.
     const QStringList lines = flatten(BookmarkFile::read(bytes).tree);
     QCOMPARE(lines.value(lines.size() - 1).remove(QRegularExpression(u" @\\d+$"_s)),

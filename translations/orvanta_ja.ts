@@ -167,6 +167,122 @@
         <source>No such file: %1</source>
         <translation>ファイルがありません: %1</translation>
     </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>Made %1.</source>
+        <translation>%1を作りました。</translation>
+    </message>
+    <message>
+        <source>Nothing was left out.</source>
+        <translation>除いたものはありません。</translation>
+    </message>
+    <message>
+        <source>Left out: %1.</source>
+        <translation>除いたもの: %1。</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>No icons could be read: %1.</source>
+        <translation>アイコンは読めませんでした: %1。</translation>
+    </message>
+    <message>
+        <source>Wrote %1.</source>
+        <translation>%1を書き出しました。</translation>
+    </message>
+    <message>
+        <source>Cannot read the icons: %1</source>
+        <translation>アイコンを読めません: %1</translation>
+    </message>
+    <message>
+        <source>the browser</source>
+        <translation>ブラウザー</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1%2</translation>
+    </message>
+    <message>
+        <source>%1 bookmark</source>
+        <translation>ブックマーク %1 件</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks</source>
+        <translation>ブックマーク %1 件</translation>
+    </message>
+    <message>
+        <source>%1 folder</source>
+        <translation>フォルダー %1 個</translation>
+    </message>
+    <message>
+        <source>%1 folders</source>
+        <translation>フォルダー %1 個</translation>
+    </message>
+    <message>
+        <source>%1 separator</source>
+        <translation>区切り線 %1 本</translation>
+    </message>
+    <message>
+        <source>%1 separators</source>
+        <translation>区切り線 %1 本</translation>
+    </message>
+    <message>
+        <source>%1 icon</source>
+        <translation>アイコン %1 個</translation>
+    </message>
+    <message>
+        <source>%1 icons</source>
+        <translation>アイコン %1 個</translation>
+    </message>
+    <message>
+        <source>%1 place: query</source>
+        <translation>place: クエリ %1 件</translation>
+    </message>
+    <message>
+        <source>%1 place: queries</source>
+        <translation>place: クエリ %1 件</translation>
+    </message>
+    <message>
+        <source>%1 tag of no bookmark read</source>
+        <translation>読んだどのブックマークにも付いていないタグ %1 個</translation>
+    </message>
+    <message>
+        <source>%1 tags of no bookmark read</source>
+        <translation>読んだどのブックマークにも付いていないタグ %1 個</translation>
+    </message>
+    <message>
+        <source>%1 shortcut without an address</source>
+        <translation>アドレスのないショートカット %1 件</translation>
+    </message>
+    <message>
+        <source>%1 shortcuts without an address</source>
+        <translation>アドレスのないショートカット %1 件</translation>
+    </message>
+    <message>
+        <source>%1 bookmark without an address</source>
+        <translation>アドレスのないブックマーク %1 件</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks without an address</source>
+        <translation>アドレスのないブックマーク %1 件</translation>
+    </message>
+    <message>
+        <source>%1 icon neither PNG nor ICO</source>
+        <translation>PNG でも ICO でもないアイコン %1 個</translation>
+    </message>
+    <message>
+        <source>%1 icons neither PNG nor ICO</source>
+        <translation>PNG でも ICO でもないアイコン %1 個</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -185,10 +301,6 @@
     <message>
         <source>List the bookmark sources of this user&apos;s browsers as BROWSER&lt;TAB&gt;PROFILE&lt;TAB&gt;PATH.</source>
         <translation>このユーザーのブラウザーのブックマークの置き場所を BROWSER&lt;TAB&gt;PROFILE&lt;TAB&gt;PATH の形で一覧にします。</translation>
-    </message>
-    <message>
-        <source>Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites tree; needs --to. The browser&apos;s order is lost: listings are sorted by name.</source>
-        <translation>SOURCE (ブックマークのファイル、Bookmarks ファイル、places.sqlite、または --list-bookmarks の BROWSER[:PROFILE]) のブックマークを、お気に入りのフォルダーとして書き出します。--to が必要です。ブラウザーでの並び順は残りません。一覧は名前の順です。</translation>
     </message>
     <message>
         <source>The folder --import makes (it must not exist, or be empty).</source>
@@ -518,6 +630,42 @@
         <source>cannot read the shortcut %1: %2</source>
         <translation>ショートカット %1 を読めません: %2</translation>
     </message>
+    <message>
+        <source>the link check&apos;s results cannot be read, so no shortcut is left out: %1</source>
+        <translation>リンク切れ調べの結果を読めないため、どのショートカットも除きません: %1</translation>
+    </message>
+    <message>
+        <source>; the proxy %1 refused or did not answer</source>
+        <translation>。プロキシー %1 が接続を断ったか、応答しませんでした</translation>
+    </message>
+    <message>
+        <source>another check is running</source>
+        <translation>別のリンク切れ調べが動いています</translation>
+    </message>
+    <message>
+        <source>the network itself seems to fail: %1 hosts could not be reached and none answered; nothing was called dead and nothing was moved</source>
+        <translation>ネットワークそのものがつながらないようです: %1 か所のホストに届かず、応答したホストはありません。リンク切れとは判定せず、何も移していません</translation>
+    </message>
+    <message>
+        <source>Also ask each http address on https; where that answers, the verdict is upgradable.</source>
+        <translation>http のアドレスを https でも問い合わせ、応答すれば判定を upgradable（https化できる）にします。</translation>
+    </message>
+    <message>
+        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped, %8 upgradable (%9 s)</source>
+        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7、https化できる %8（%9 秒）</translation>
+    </message>
+    <message>
+        <source>Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites tree; needs --to. What names cannot hold (the order, separators, titles, dates, tags, icons) is kept beside them.</source>
+        <translation>SOURCE (ブックマークのファイル、Bookmarks ファイル、places.sqlite、または --list-bookmarks の BROWSER[:PROFILE]) のブックマークを、お気に入りのフォルダーとして書き出します。--to が必要です。名前に収まらないもの (並び順、区切り線、タイトル、日付、タグ、アイコン) はその横に残します。</translation>
+    </message>
+    <message>
+        <source>--undo-fix takes no other option: %1</source>
+        <translation>--undo-fix はほかのオプションと一緒には使えません: %1</translation>
+    </message>
+    <message>
+        <source>Take the last fix run back whole (moves, rewrites and removals to the trash), unless a file changed since.</source>
+        <translation>最後の修正 (移動、書き換え、ごみ箱への移動) を丸ごと元に戻します。その後に変わったファイルがあるときは戻しません。</translation>
+    </message>
 </context>
 <context>
     <name>Files</name>
@@ -548,6 +696,113 @@
     <message>
         <source>No name is left for a temporary folder in %1</source>
         <translation>一時フォルダーの名前が尽きました: %1</translation>
+    </message>
+    <message>
+        <source>%1 is not a list of link check results</source>
+        <translation>%1 はリンク切れ調べの結果のファイルではありません</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another check</source>
+        <translation>%1 は別のリンク切れ調べが使っています</translation>
+    </message>
+</context>
+<context>
+    <name>Fixes</name>
+    <message>
+        <source>it is not there any more</source>
+        <translation>もうありません</translation>
+    </message>
+    <message>
+        <source>it is not a shortcut file of a form that can be changed</source>
+        <translation>変更できる形式のショートカット ファイルではありません</translation>
+    </message>
+    <message>
+        <source>it has changed since</source>
+        <translation>その後に変更されています</translation>
+    </message>
+    <message>
+        <source>its folder may not be changed</source>
+        <translation>フォルダーに書き込めません</translation>
+    </message>
+    <message>
+        <source>its old place is taken by another file</source>
+        <translation>元の場所に別のファイルがあります</translation>
+    </message>
+    <message>
+        <source>no free name is left for it</source>
+        <translation>空いている名前がありません</translation>
+    </message>
+    <message>
+        <source>a folder cannot be moved to another file system</source>
+        <translation>フォルダーは別のファイル システムへ移せません</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>ディスクがいっぱいです</translation>
+    </message>
+    <message>
+        <source>the trash does not take it</source>
+        <translation>ごみ箱へ移せません</translation>
+    </message>
+    <message>
+        <source>the fix journal cannot be written</source>
+        <translation>修正の記録を書き込めません</translation>
+    </message>
+    <message>
+        <source>another fix or undo is running</source>
+        <translation>ほかの修正か元に戻す処理が実行中です</translation>
+    </message>
+    <message>
+        <source>the system refused it</source>
+        <translation>システムが拒否しました</translation>
+    </message>
+    <message>
+        <source>%1 of %2 changes were made; the rest is as it was.</source>
+        <translation>%2件のうち%1件を変更しました。残りは元のままです。</translation>
+    </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>中止しました。</translation>
+    </message>
+    <message>
+        <source>Stopped: %1.</source>
+        <translation>中止しました: %1。</translation>
+    </message>
+    <message>
+        <source>Nothing was changed: %1.</source>
+        <translation>何も変更していません: %1。</translation>
+    </message>
+    <message>
+        <source>The last fix run is taken back: %1 changes.</source>
+        <translation>最後の修正を元に戻しました: %1件。</translation>
+    </message>
+    <message>
+        <source>There is no fix run to take back.</source>
+        <translation>元に戻す修正はありません。</translation>
+    </message>
+    <message>
+        <source>Nothing was taken back: %1.</source>
+        <translation>何も元に戻していません: %1。</translation>
+    </message>
+    <message>
+        <source>Stopped: %1 of %2 changes are taken back; undo again to take back the rest.</source>
+        <translation>中止しました: %2件のうち%1件を元に戻しました。もう一度元に戻すと残りも戻ります。</translation>
+    </message>
+    <message>
+        <source>The last fix run is not taken back: files changed since the fix.</source>
+        <translation>最後の修正は元に戻しません: 修正の後に変わったファイルがあります。</translation>
+    </message>
+    <message>
+        <source>Stopped: %1 of %2 changes are taken back.</source>
+        <translation>中止しました: %2件のうち%1件を元に戻しました。</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Take the last fix run back?</source>
+        <translation>最後の修正を元に戻しますか？</translation>
     </message>
 </context>
 <context>
@@ -627,6 +882,22 @@
     <message>
         <source>not checked (%1)</source>
         <translation>対象外 (%1)</translation>
+    </message>
+    <message>
+        <source>cannot reach the proxy</source>
+        <translation>プロキシーに接続できない</translation>
+    </message>
+    <message>
+        <source>unreadable answer</source>
+        <translation>応答が読めない</translation>
+    </message>
+    <message>
+        <source>given its new address</source>
+        <translation>移転先に書き換え済み</translation>
+    </message>
+    <message>
+        <source>answers on https</source>
+        <translation>httpsで応答する</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "bookmarkcommandline.h"
 #include "consoleservices.h"
+#include "fixcommandline.h"
 #include "linkcheckcommandline.h"
 
 #include "commands/addallbatch.h"
@@ -15,6 +16,7 @@
 #include "page/depthtext.h"
 #include "page/pagefile.h"
 #include "page/pagetext.h"
+#include "page/sectionwriter.h"
 #include "platform/buildinfo.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
@@ -262,6 +264,25 @@ struct BatchOptions
     bool leaveOutDead = false;
 };
 
+// The shortcuts the kept link checks found dead are left out of the page; kept results that
+// cannot be read are said once, and nothing is left out.
+void leaveOutDead(SectionWriter &writer)
+{
+    const CheckCache::Loaded kept = CheckCache::read();
+    if (!kept.ok)
+        reportFailure(0, QCoreApplication::translate(
+                             "CommandLine",
+                             "the link check's results cannot be read, so no shortcut is "
+                             "left out: %1")
+                             .arg(kept.error));
+    QSet<QString> dead;
+    for (const LinkResult &r : kept.results)
+        if (r.verdict == Verdict::dead)
+            dead.insert(r.address);
+    writer.setLeaveOut(
+        [dead](const QString &address) { return dead.contains(withoutPassword(address)); });
+}
+
 int runBatch(const BatchOptions &options)
 {
     Workspace workspace;
@@ -299,14 +320,8 @@ int runBatch(const BatchOptions &options)
     s.UseRule = options.rule;
     if (options.tickAll)
         workspace.shortcuts.flipAllTicks();
-    if (options.leaveOutDead) {
-        QSet<QString> dead;
-        for (const LinkResult &r : CheckCache::load())
-            if (r.verdict == Verdict::dead)
-                dead.insert(r.address);
-        commands.writer().setLeaveOut(
-            [dead](const QString &address) { return dead.contains(address); });
-    }
+    if (options.leaveOutDead)
+        leaveOutDead(commands.writer());
 
     batch.Command1_Click();
 
@@ -442,6 +457,7 @@ struct ProgramOptions
         QCoreApplication::translate("CommandLine", "The folder to open in the window.");
     const BookmarkCommandLine::Options bookmarks = addOptions();
     const LinkCheckCommandLine::Options checks = LinkCheckCommandLine::addOptions(parser);
+    const FixCommandLine::Options fixes = FixCommandLine::addOptions(parser);
 
     BookmarkCommandLine::Options addOptions()
     {
@@ -489,7 +505,8 @@ struct ProgramOptions
                                             &checks.perHost,
                                             &checks.timeout,
                                             &checks.moveDeadTo,
-                                            &checks.updateMoved}) {
+                                            &checks.updateMoved,
+                                            &fixes.undo}) {
             QStringList names;
             for (const QString &n : o->names())
                 names.append((n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n);
@@ -522,8 +539,8 @@ struct ProgramOptions
     {
         if (!parser.parse(own) || parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) ||
             parser.isSet(version) || BookmarkCommandLine::isSet(parser, bookmarks) ||
-            LinkCheckCommandLine::isSet(parser, checks) || parser.isSet(batch) ||
-            parser.isSet(output) || parser.positionalArguments().size() > 1)
+            LinkCheckCommandLine::isSet(parser, checks) || FixCommandLine::isSet(parser, fixes) ||
+            parser.isSet(batch) || parser.isSet(output) || parser.positionalArguments().size() > 1)
             return false;
         for (const QCommandLineOption *o : batchOnly())
             if (parser.isSet(*o))
@@ -575,6 +592,25 @@ int runBatchOptions(ProgramOptions &o)
     return runBatch(options);
 }
 
+// --undo-fix stands alone.
+int runUndo(ProgramOptions &o, const CommandLine::SplitArguments &split)
+{
+    const QCommandLineParser &parser = o.parser;
+    for (const QString &name : parser.optionNames())
+        if (name != o.fixes.undo.names().constFirst())
+            return failWith(
+                QCoreApplication::translate("CommandLine", "--undo-fix takes no other option: %1")
+                    .arg(name));
+    if (!parser.positionalArguments().isEmpty())
+        return failWith(QCoreApplication::translate("CommandLine", "unexpected argument: %1")
+                            .arg(parser.positionalArguments().constFirst()));
+    if (!split.toolkit.isEmpty())
+        return failWith(
+            QCoreApplication::translate("CommandLine", "%1 is an option of the window only")
+                .arg(split.toolkit.constFirst()));
+    return FixCommandLine::undo();
+}
+
 int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
 {
     QCommandLineParser &parser = o.parser;
@@ -598,6 +634,8 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
         QCoreApplication::translate("CommandLine", "%1 is an option of the window only");
     const QString goesWithBatch =
         QCoreApplication::translate("CommandLine", "--%1 goes with --batch");
+    if (FixCommandLine::isSet(parser, o.fixes))
+        return runUndo(o, split);
     if (LinkCheckCommandLine::isSet(parser, o.checks)) {
         if (parser.isSet(o.batch) || BookmarkCommandLine::isSet(parser, o.bookmarks))
             return fail(QCoreApplication::translate(

@@ -419,52 +419,66 @@ int FileSystem::folderError(const QString &path)
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
+ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes,
+                                       const StopCheck &stopped)
 {
     ReadResult result;
-    const auto failed = [&result](int code) {
-        result.errorCode = code;
-        result.error = readErrorText(code);
+    const IoResult read = readRegularFileInto(path, result.data, maxBytes, stopped);
+    result.ok = read.ok;
+    result.error = read.error;
+    result.errorCode = read.errorCode;
+    if (!read.ok)
         result.data.clear();
-        return result;
-    };
+    return result;
+}
+
+IoResult FileSystem::readRegularFileInto(const QString &path, QByteArray &data, qint64 maxBytes,
+                                         const StopCheck &stopped)
+{
+    constexpr qint64 kPiece = qint64(8) << 20;
+    data.resize(0); // keeps what it holds for reuse
     const int fd = ::open(FileSystem::encodeName(path).constData(),
                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return failed(errno);
-    struct stat st;
-    const bool looked = ::fstat(fd, &st) == 0;
-    if (!looked || !S_ISREG(st.st_mode)) {
-        const int code = looked ? kNotRegularFile : errno;
+        return {false, errnoText(errno), errno};
+    const auto failed = [&](QString why, int code) {
         ::close(fd);
-        return failed(code);
-    }
+        data.resize(0);
+        return IoResult{false, std::move(why), code};
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return failed(errnoText(errno), errno);
+    if (!S_ISREG(st.st_mode))
+        return failed(readErrorText(kNotRegularFile), kNotRegularFile);
     // A file read to the size it had when opened is done: no extra read to find its end.
     const qint64 expected = std::min<qint64>(maxBytes, st.st_size);
-    result.data.resize(expected > 0 ? expected : std::min<qint64>(maxBytes, 4096));
+    data.resize(expected > 0 ? expected : std::min<qint64>(maxBytes, 4096));
     qint64 got = 0;
     for (;;) {
-        if (got == result.data.size()) {
+        if (got == data.size()) {
             if (got >= maxBytes || got == expected)
                 break;
-            result.data.resize(std::min<qint64>(maxBytes, std::max<qint64>(got * 2, 4096)));
+            data.resize(std::min<qint64>(maxBytes, std::max<qint64>(got * 2, 4096)));
         }
-        const ssize_t n = ::read(fd, result.data.data() + got, size_t(result.data.size() - got));
+        if (stopped) {
+            if (std::optional<QString> why = stopped())
+                return failed(std::move(*why), ECANCELED);
+        }
+        const qint64 room = data.size() - got;
+        const ssize_t n =
+            ::read(fd, data.data() + got, size_t(stopped ? std::min(room, kPiece) : room));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            return failed(code);
-        }
+        if (n < 0)
+            return failed(errnoText(errno), errno);
         if (n == 0)
             break;
         got += n;
     }
     ::close(fd);
-    result.data.truncate(got);
-    result.ok = true;
-    return result;
+    data.resize(got);
+    return {true, {}};
 }
 
 ReadResult FileSystem::readListedFile(const QString &path, qint64 maxBytes)

@@ -44,13 +44,14 @@ Form1::Form1(Services services, QWidget *parent)
       m_commands(m_workspace,
                  {*this, *this, m_services.dialogs, m_services.shell, m_services.previewFile}),
       m_batch(m_workspace, m_commands),
-      m_bookmarks(m_workspace, {*this, *this, m_services.dialogs, QString()})
+      m_bookmarks(m_workspace, {*this, *this, m_services.dialogs, QString()}),
+      m_fixes({m_workspace.busy, *this, m_services.fixJournals})
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption());
-    m_linkTool = std::make_unique<LinkCheckTool>(LinkCheckTool::Services{
-        *this, m_workspace, *this, *this, m_services.dialogs, m_commands.writer(),
-        m_services.linkTransport, m_services.linkCacheFile});
+    m_linkTool = std::make_unique<LinkCheckTool>(
+        LinkCheckTool::Services{*this, m_workspace, *this, m_services.dialogs, m_commands.writer(),
+                                m_services.linkTransport, m_services.linkCacheFile, m_fixes});
     buildWidgets();
     buildMenus();
     resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
@@ -263,6 +264,7 @@ void Form1::keepOptions()
     // design's own keep their defaults. One line for each.
     m_keptOptions.keep(m_fitWindow, u"fitWindow"_s);
     m_keptOptions.keep(m_linkTool->leaveOutDeadItem(), u"leaveOutDead"_s);
+    m_keptOptions.keep(m_linkTool->tryHttpsItem(), u"tryHttps"_s);
     // The window as large as it was left, within the screen.
     if (const std::optional<QSize> kept = m_keptOptions.windowSize()) {
         QSize size = *kept;
@@ -598,6 +600,7 @@ void Form1::closeEvent(QCloseEvent *event)
     }
     m_closed = true;
     m_keptOptions.setWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
+    m_fixes.cancel();
     m_linkTool->closing();
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_form2, m_frmKaisou, m_form3, m_frmAbout, m_help})

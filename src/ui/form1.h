@@ -4,6 +4,7 @@
 #include "commands/bookmarkcommands.h"
 #include "commands/commandrunner.h"
 #include "commands/commandview.h"
+#include "commands/fixcommand.h"
 #include "commands/pagecommands.h"
 #include "commands/workspace.h"
 #include "desktop/browserview.h"
@@ -56,6 +57,7 @@ public:
         Transport &linkTransport; // the link check's way to the network
         QString linkCacheFile;    // where the last link check's results are kept
         QString settingsFile;     // where the program's own options are kept; empty: nowhere
+        QString fixJournals;      // where the fixes are journalled; empty: the per-user folder
     };
 
     explicit Form1(Services services, QWidget *parent = nullptr);
@@ -66,6 +68,7 @@ public:
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
     LinkCheckTool &linkCheckTool() { return *m_linkTool; }
+    FixCommand &fixes() { return m_fixes; }
     KeptOptions &keptOptions() { return m_keptOptions; }
     static QString caption();
 
@@ -135,6 +138,7 @@ private:
     PageCommands m_commands;
     AddAllBatch m_batch;
     BookmarkCommands m_bookmarks;
+    FixCommand m_fixes; // every results window's fixes and their undo
     std::unique_ptr<LinkCheckTool> m_linkTool;
     bool m_closed = false;
     bool m_waitingAside = false;
