@@ -666,6 +666,14 @@
         <source>Take the last fix run back whole (moves, rewrites and removals to the trash), unless a file changed since.</source>
         <translation>最後の修正 (移動、書き換え、ごみ箱への移動) を丸ごと元に戻します。その後に変わったファイルがあるときは戻しません。</translation>
     </message>
+    <message>
+        <source>Folders and shortcuts in the browser&apos;s order that the import kept (those it does not name after them), as the window&apos;s option does.</source>
+        <translation>取り込みが残したブラウザーの順にフォルダーとショートカットを並べます (順の分からないものはその後)。ウィンドウの「ブラウザーの順に並べる」と同じです。</translation>
+    </message>
+    <message>
+        <source>Put each link&apos;s kept icon before it, as the window&apos;s option does.</source>
+        <translation>各リンクの前に、残してあるそのアイコンを付けます。ウィンドウの「アイコンを付ける」と同じです。</translation>
+    </message>
 </context>
 <context>
     <name>Files</name>
