@@ -2,11 +2,14 @@
 // bookmark read has an address, which a shortcut written for it gives back whole; every
 // name made for an item is one that Linux and Windows both keep, made again the same from
 // itself; and a bookmark file written of the titles or of the names gives each back so that
-// it makes the same name (export, then import, gives the same names).
+// it makes the same name (export, then import, gives the same names). The bytes as a file's
+// name (one that need not be UTF-8): it opens again by them, and is shown and imported
+// cleanly.
 #include "favorites/bookmarks/bookmarkfile.h"
 #include "favorites/bookmarks/chromiumbookmarks.h"
 #include "favorites/bookmarks/favoriteswriter.h"
 #include "favorites/shortcutreader.h"
+#include "platform/filesystem.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -111,8 +114,19 @@ void check(const orvanta::BookmarkReadResult &read)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    using namespace orvanta;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    check(orvanta::BookmarkFile::read(bytes));
-    check(orvanta::ChromiumBookmarks::read(bytes));
+    check(BookmarkFile::read(bytes));
+    check(ChromiumBookmarks::read(bytes));
+    // The bytes as a name in a tree copied from elsewhere: it opens again by its bytes, it is
+    // shown with no odd byte left, and an import of what is shown (an export's title) makes
+    // a name both systems keep.
+    const QString name = FileSystem::decodeName(bytes);
+    if (FileSystem::encodeName(name) != bytes)
+        std::abort();
+    const QString shown = FileSystem::shownName(name);
+    if (FileSystem::hasOddBytes(shown) || (!FileSystem::hasOddBytes(name) && shown != name))
+        std::abort();
+    checkName(FavoritesWriter::safeName(shown, QStringLiteral("http://x.example/"), u".url"));
     return 0;
 }

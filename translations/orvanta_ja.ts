@@ -607,6 +607,10 @@
         <translation>レポートを書けません: %1</translation>
     </message>
     <message>
+        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped (%8 s)</source>
+        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7（%8 秒）</translation>
+    </message>
+    <message>
         <source>; stopped after %1 of %2 addresses</source>
         <translation>。アドレス %2 件のうち %1 件で中止しました</translation>
     </message>
@@ -635,6 +639,14 @@
         <translation>この形式のショートカットは書き換えません: %1</translation>
     </message>
     <message>
+        <source>cannot enter the folder %1: %2</source>
+        <translation>フォルダー %1 に入れません: %2</translation>
+    </message>
+    <message>
+        <source>cannot read the shortcut %1: %2</source>
+        <translation>ショートカット %1 を読めません: %2</translation>
+    </message>
+    <message>
         <source>the link check&apos;s results cannot be read, so no shortcut is left out: %1</source>
         <translation>リンク切れ調べの結果を読めないため、どのショートカットも除きません: %1</translation>
     </message>
@@ -657,10 +669,6 @@
     <message>
         <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped, %8 upgradable (%9 s)</source>
         <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7、https化できる %8（%9 秒）</translation>
-    </message>
-    <message>
-        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped (%8 s)</source>
-        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7（%8 秒）</translation>
     </message>
     <message>
         <source>Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites tree; needs --to. What names cannot hold (the order, separators, titles, dates, tags, icons) is kept beside them.</source>
@@ -720,6 +728,10 @@
     <message>
         <source>%1 is in use by another check</source>
         <translation>%1 は別のリンク切れ調べが使っています</translation>
+    </message>
+    <message>
+        <source>its address runs on past the 1 MiB that is read</source>
+        <translation>アドレスが読み取る 1 MiB を超えて続いています</translation>
     </message>
 </context>
 <context>

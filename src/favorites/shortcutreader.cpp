@@ -5,6 +5,8 @@
 #include "platform/cp932codec.h"
 #include "platform/filesystem.h"
 
+#include <QCoreApplication>
+
 #include <optional>
 
 namespace orvanta {
@@ -233,18 +235,46 @@ QString ShortcutReader::ReadProfileString(const QString &section, const QString 
     return valueWithin(read.data, true, section, key, defaultValue, nullptr);
 }
 
+namespace {
+
+AddressRead addressIn(const ReadResult &read)
+{
+    if (!read.ok)
+        return AddressRead::failed(read.errorCode);
+    bool pastLimit = false;
+    AddressRead address = ShortcutReader::addressWithin(read.data, &pastLimit);
+    if (pastLimit)
+        address.error = ShortcutReader::kPastReadLimit;
+    return address;
+}
+
+} // namespace
+
 QString ShortcutReader::readAddress(const QString &file)
 {
-    return ReadProfileString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), QString(),
-                             file);
+    return addressOf(file).address;
 }
 
 QString ShortcutReader::readListedAddress(const QString &file)
 {
-    const ReadResult read = FileSystem::readListedFile(file, kReadLimit + 1);
-    if (!read.ok)
-        return QString();
-    return addressWithin(read.data);
+    return listedAddressOf(file).address;
+}
+
+AddressRead ShortcutReader::addressOf(const QString &file)
+{
+    return addressIn(FileSystem::readRegularFile(file, kReadLimit + 1));
+}
+
+AddressRead ShortcutReader::listedAddressOf(const QString &file)
+{
+    return addressIn(FileSystem::readListedFile(file, kReadLimit + 1));
+}
+
+QString ShortcutReader::readErrorText(int error)
+{
+    return error == kPastReadLimit ? QCoreApplication::translate(
+                                         "Files", "its address runs on past the 1 MiB that is read")
+                                   : FileSystem::readErrorText(error);
 }
 
 } // namespace orvanta
