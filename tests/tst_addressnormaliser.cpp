@@ -85,6 +85,8 @@ void AddressNormaliserTest::probableForm_data()
     QTest::newRow("www. left out") << u"http://www.a.jp/x"_s << u"http://a.jp/x"_s;
     QTest::newRow("WWW. left out") << u"http://WWW.A.jp/x"_s << u"http://a.jp/x"_s;
     QTest::newRow("www alone stays") << u"http://www./"_s << u"http://www./"_s;
+    QTest::newRow("www. before a bracket stays")
+        << u"http://WWW.[x]:y/"_s << u"http://www.[x]:y/"_s;
     QTest::newRow("www2. stays") << u"http://www2.a.jp/"_s << u"http://www2.a.jp/"_s;
     QTest::newRow("trailing slash of a longer path")
         << u"http://a.jp/dir/"_s << u"http://a.jp/dir"_s;

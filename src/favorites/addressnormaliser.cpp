@@ -236,6 +236,9 @@ bool isTracking(QStringView parameter)
 
 QString withoutWww(QString host)
 {
+    // Only a name: what is left of "www.[" or of a host with a ":" would be read otherwise.
+    if (host.contains(u':') || host.contains(u'['))
+        return host;
     // Leaving out a label may make a host that the IDNA form takes; round until nothing
     // changes, so that the result is its own key.
     for (int round = 0; round < 8; ++round) {
