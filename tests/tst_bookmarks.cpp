@@ -103,6 +103,8 @@ private slots:
     void placesCopiedWhole_data();
     void placesCopiedWhole();
     void placesCopiedUnderWriter();
+    void placesCopyOfOneGeneration_data();
+    void placesCopyOfOneGeneration();
 
     void safeNames_data();
     void safeNames();
@@ -580,13 +582,14 @@ public:
     static constexpr int kFolders = 4;
     static constexpr int kPerFolder = 50;
 
-    explicit BusyPlaces(const QString &path, bool create) : m_name(QUuid::createUuid().toString())
+    explicit BusyPlaces(const QString &path, bool create, const QString &journal = u"WAL"_s)
+        : m_name(QUuid::createUuid().toString())
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
         db.setDatabaseName(path);
         if (!db.open())
             qFatal("cannot open places.sqlite");
-        run(u"PRAGMA journal_mode=WAL"_s);
+        run(u"PRAGMA journal_mode="_s + journal);
         run(u"PRAGMA wal_autocheckpoint=0"_s);
         if (!create)
             return;
@@ -636,6 +639,9 @@ public:
             qFatal("cannot commit");
     }
     void checkpoint() { run(u"PRAGMA wal_checkpoint(TRUNCATE)"_s); }
+    // As Firefox's automatic checkpoints: the log's pages go into the database, and the log
+    // starts over only at the next commit.
+    void passiveCheckpoint() { run(u"PRAGMA wal_checkpoint(PASSIVE)"_s); }
 
 private:
     void run(const QString &statement)
@@ -756,6 +762,47 @@ void TestBookmarks::placesCopiedUnderWriter()
     delete writer;
     QVERIFY(changes > 40);
     QVERIFY2(good > 0, qPrintable(failures.join(u'\n')));
+}
+
+void TestBookmarks::placesCopyOfOneGeneration_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<int>("copies");
+    // Within one generation of the log, what a checkpoint writes into the database is in the
+    // log too: the first copy is good, though both files changed meanwhile.
+    QTest::newRow("a commit") << u"WAL"_s << u"commit"_s << 1;
+    QTest::newRow("a commit and a checkpoint") << u"WAL"_s << u"checkpoint"_s << 1;
+    QTest::newRow("the log starts over") << u"WAL"_s << u"restart"_s << 2;
+    // Without a log, any change to the database makes the copy count for nothing.
+    QTest::newRow("rollback journal, a commit") << u"DELETE"_s << u"commit"_s << 2;
+}
+
+void TestBookmarks::placesCopyOfOneGeneration()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, between);
+    QFETCH(int, copies);
+    TreeBuilder dir;
+    const QString path = dir.path(u"places.sqlite"_s);
+    BusyPlaces writer(path, true, journal);
+    writer.change(0);
+    int calls = 0;
+    const BookmarkReadResult read = FirefoxPlaces::read(path, {}, [&](int attempt) {
+        ++calls;
+        if (attempt > 0)
+            return;
+        writer.change(1);
+        if (between == u"checkpoint") {
+            writer.passiveCheckpoint();
+        } else if (between == u"restart") {
+            writer.passiveCheckpoint();
+            writer.change(2); // the first commit after a whole checkpoint starts the log over
+        }
+    });
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(tornIn(read.tree), QString());
+    QCOMPARE(calls, copies);
 }
 
 void TestBookmarks::safeNames_data()

@@ -1,6 +1,7 @@
 #include "favorites/foldercontents.h"
 #include "favorites/folderscan.h"
 #include "favorites/folderview.h"
+#include "favorites/keptfacts.h"
 #include "favorites/shortcutlist.h"
 #include "support/treebuilder.h"
 #include "support/withoutpowers.h"
@@ -450,6 +451,51 @@ private slots:
         QVERIFY(g_logged.at(1).startsWith(u"orvanta.favorites|") &&
                 g_logged.at(1).contains(gone + u"/x"_s));
         QVERIFY(g_logged.at(2).startsWith(u"orvanta.favorites|") && g_logged.at(2).contains(gone));
+    }
+
+    void ownHiddenNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("folder facts") << u".orvanta.ini"_s << true;
+        QTest::newRow("icons") << u".orvanta-icons"_s << true;
+        QTest::newRow("letter case, as Windows keeps it") << u".Orvanta.INI"_s << true;
+        QTest::newRow("another hidden file") << u".hidden"_s << false;
+        QTest::newRow("without the dot") << u"orvanta.ini"_s << false;
+        QTest::newRow("longer") << u".orvanta.ini.bak"_s << false;
+        QTest::newRow("a shortcut") << u"a.url"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void ownHiddenNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, own);
+        QCOMPARE(KeptFacts::isOwnHiddenName(name), own);
+    }
+
+    // The program's own hidden folder is never a folder of the user's: neither the folder
+    // view nor the scan shows it; other hidden folders they still show.
+    void listingsPassOverTheProgramsOwnFiles()
+    {
+        test::TreeBuilder tree;
+        tree.folder(u"Fav/.orvanta-icons"_s);
+        tree.file(u"Fav/.orvanta-icons/0123.png"_s, "\x89PNG");
+        tree.file(u"Fav/.orvanta.ini"_s, "[Orvanta]\r\n");
+        tree.folder(u"Fav/.hidden"_s);
+        tree.folder(u"Fav/a"_s);
+        tree.shortcut(u"Fav/x.url"_s, "http://x/");
+        const QString fav = tree.path(u"Fav"_s);
+        FolderViewModel view;
+        QVERIFY(view.setPath(fav));
+        QCOMPARE(view.ListCount(), 2);
+        QCOMPARE(relative({view.List(0), view.List(1)}, fav),
+                 (QStringList{u"/.hidden"_s, u"/a"_s}));
+        FolderScan scan;
+        QCOMPARE(scan.ScanFolderTree(fav), 2);
+        QCOMPARE(relative(scan.FolderList(), fav),
+                 (QStringList{QString(), u"/.hidden"_s, u"/a"_s}));
+        QCOMPARE(FolderContents::shortcutFiles(fav), QStringList{u"x.url"_s});
     }
 
     void trimAtNul()

@@ -5,8 +5,11 @@
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
 #include "platform/language.h"
+#include "ui/keptoptions.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -125,6 +128,107 @@ private slots:
         if (fit)
             f.action("mnuFitWindow")->trigger();
         QCOMPARE(geometries(), own);
+    }
+
+    // The options this program added, and the window's size, come back after a restart,
+    // written where they are kept; the design's own settings start from their defaults.
+    void ownOptionsAreKeptAcrossRestarts()
+    {
+        test::FavoritesWindow f;
+        QVERIFY(!QFile::exists(f.settingsFile)); // nothing is written before a change
+        f.action("mnuFitWindow")->trigger();
+        f.action("mnuLeaveOutDead")->trigger();
+        f.action("tableuse")->trigger();
+        f.action("HRline")->trigger();
+        f.ws().settings.Depth = 3;
+        f.ws().settings.LinkTarget = u"_blank"_s;
+        f.ws().settings.TitleMark = u"●"_s;
+        const int menu = f.window->height() - f.window->centralWidget()->height();
+        f.window->resize(700, 500 + menu);
+        QTRY_COMPARE(f.window->centralWidget()->size(), QSize(700, 500));
+        QVERIFY(f.window->close());
+        QCOMPARE(
+            QString::fromUtf8(test::readAll(f.settingsFile)),
+            u"[options]\nfitWindow=true\nleaveOutDead=true\n\n[window]\nsize=@Size(700 %1)\n"_s.arg(
+                500 + menu));
+
+        f.window.reset();
+        f.makeWindow();
+        f.start(f.fav);
+        QVERIFY(f.action("mnuFitWindow")->isChecked());
+        QVERIFY(f.action("mnuLeaveOutDead")->isChecked());
+        QTRY_COMPARE(f.window->centralWidget()->size(), QSize(700, 500));
+        // Kept, and in effect: the preview has grown with the window ...
+        QCOMPARE(f.window->findChild<QWidget *>(u"WebBrowser1"_s)->geometry(),
+                 QRect(8, 0, 682, 239));
+        // ... and the design's settings are their defaults.
+        QVERIFY(!f.action("tableuse")->isChecked());
+        QVERIFY(!f.action("HRline")->isChecked());
+        QCOMPARE(f.ws().settings.Depth, 0);
+        QCOMPARE(f.ws().settings.LinkTarget, QString());
+        QCOMPARE(f.ws().settings.TitleMark, u"■"_s);
+
+        // Turned off, an option stays off.
+        f.action("mnuFitWindow")->trigger();
+        f.window.reset();
+        f.makeWindow();
+        f.start(f.fav);
+        QVERIFY(!f.action("mnuFitWindow")->isChecked());
+        QVERIFY(f.action("mnuLeaveOutDead")->isChecked());
+    }
+
+    // A tick in a dialog is kept as an OPTION item is: its handler runs when the kept value
+    // comes back, as after a click.
+    void aKeptTickComesBackThroughItsHandler()
+    {
+        test::TreeBuilder tree;
+        const QString file = tree.path(u"config/orvanta/orvanta.conf"_s);
+        int clicks = 0;
+        {
+            KeptOptions options(file);
+            QCheckBox tick;
+            QObject::connect(&tick, &QCheckBox::clicked, &tick, [&clicks] { ++clicks; });
+            options.keep(&tick, u"tryHttps"_s);
+            QVERIFY(!tick.isChecked());
+            QCOMPARE(clicks, 0);
+            tick.click();
+        }
+        QCOMPARE(test::readAll(file), QByteArray("[options]\ntryHttps=true\n"));
+        KeptOptions options(file);
+        QCheckBox tick;
+        QObject::connect(&tick, &QCheckBox::clicked, &tick, [&clicks] { ++clicks; });
+        options.keep(&tick, u"tryHttps"_s);
+        QVERIFY(tick.isChecked());
+        QCOMPARE(clicks, 2);
+        tick.setChecked(false);
+        QCOMPARE(test::readAll(file), QByteArray("[options]\ntryHttps=false\n"));
+    }
+
+    // A settings file edited by hand: what is not a kept value leaves the default.
+    void unreadableSettingsKeepTheDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("not true or false") << QByteArray("[options]\nfitWindow=1\n"
+                                                         "leaveOutDead=yes\n[window]\n"
+                                                         "size=@Size(-5 0)\n");
+        QTest::newRow("not a settings file") << QByteArray("\xff\xfe\x00garbage\n\n[[[");
+        QTest::newRow("a folder in its place") << QByteArray();
+    }
+    void unreadableSettingsKeepTheDefaults()
+    {
+        QFETCH(QByteArray, file);
+        test::FavoritesWindow f(test::FavoritesWindow::NotStarted);
+        f.window.reset();
+        if (file.isEmpty())
+            QVERIFY(QDir().mkpath(f.settingsFile));
+        else
+            f.tree.file(u"config/orvanta/orvanta.conf"_s, file);
+        f.makeWindow();
+        f.start(f.fav);
+        QVERIFY(!f.action("mnuFitWindow")->isChecked());
+        QVERIFY(!f.action("mnuLeaveOutDead")->isChecked());
+        QCOMPARE(f.window->centralWidget()->size(), QSize(459, 376));
+        QVERIFY(f.dialogs.messages.isEmpty());
     }
 
     void startUpFallbackAsksUntilAFolderIsGiven()

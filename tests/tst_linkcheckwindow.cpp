@@ -9,9 +9,12 @@
 #include "ui/linkchecktool.h"
 #include "ui/linkcheckwindow.h"
 
+#include <algorithm>
+
 #include <QBrush>
 #include <QComboBox>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -55,6 +58,18 @@ struct CheckedWindow : WindowFixture
 
     LinkCheckTool &tool() { return window->linkCheckTool(); }
     LinkCheckWindow *results() { return window->findChild<LinkCheckWindow *>(); }
+    QTableView *resultsTable() { return results()->findChild<QTableView *>(u"results"_s); }
+    // Selects the results rows of these shortcut names, as a click and Ctrl+clicks do.
+    void select(const QStringList &names)
+    {
+        QTableView *view = resultsTable();
+        view->clearSelection();
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (names.contains(view->model()->index(r, 0).data().toString()))
+                view->selectionModel()->select(view->model()->index(r, 0),
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
+    }
     QListView *list() { return window->findChild<QListView *>(u"List1"_s); }
     // The list row of a shortcut, by its file name.
     QModelIndex listRow(const QString &name)
@@ -69,7 +84,7 @@ struct CheckedWindow : WindowFixture
     QStringList table()
     {
         QStringList rows;
-        QAbstractItemModel *model = results()->findChild<QTableView *>(u"linkResults"_s)->model();
+        QAbstractItemModel *model = results()->findChild<QTableView *>(u"results"_s)->model();
         for (int r = 0; r < model->rowCount(); ++r) {
             QStringList cells;
             for (int c : {0, 1, 3, 4, 5})
@@ -126,9 +141,20 @@ private slots:
                            u"Gone too|Sub|リンク切れ|410|"_s,
                            u"Locked|Sub|要確認|403|"_s,
                            u"Mail||対象外||"_s,
-                           u"Shifted||移転|200|"_s + moved,
+                           u"Shifted||移転|301 → 200|"_s + moved,
                        }));
-        QCOMPARE(f.results()->findChild<QLabel *>(u"verdictCounts"_s)->text(),
+        // Why, in the window's words, in a column of its own.
+        QStringList reasons;
+        QAbstractItemModel *model = f.resultsTable()->model();
+        QCOMPARE(model->headerData(6, Qt::Horizontal).toString(), u"理由"_s);
+        for (int r = 0; r < model->rowCount(); ++r)
+            reasons.append(model->index(r, 0).data().toString() + u'|' +
+                           model->index(r, 6).data().toString());
+        reasons.sort();
+        QCOMPARE(reasons, (QStringList{u"Alive|HTTP 200"_s, u"Broken|HTTP 404"_s,
+                                       u"Gone too|HTTP 410"_s, u"Locked|HTTP 403"_s,
+                                       u"Mail|対象外 (mailto:)"_s, u"Shifted|HTTP 301"_s}));
+        QCOMPARE(f.results()->findChild<QLabel *>(u"counts"_s)->text(),
                  u"正常 1　移転 1　リンク切れ 2　要確認 1　対象外 1"_s);
         // The commands are back once the check has ended.
         QVERIFY(f.commandsEnabled());
@@ -139,7 +165,7 @@ private slots:
     {
         CheckedWindow f;
         f.action("mnuLinkCheck")->trigger();
-        auto *filter = f.results()->findChild<QComboBox *>(u"verdictFilter"_s);
+        auto *filter = f.results()->findChild<QComboBox *>(u"filter"_s);
         QStringList choices;
         for (int i = 0; i < filter->count(); ++i)
             choices.append(filter->itemText(i));
@@ -153,12 +179,18 @@ private slots:
         filter->setCurrentIndex(0);
         QCOMPARE(f.table().size(), 6);
 
-        auto *table = f.results()->findChild<QTableView *>(u"linkResults"_s);
+        auto *table = f.results()->findChild<QTableView *>(u"results"_s);
         table->sortByColumn(4, Qt::DescendingOrder); // the status, as a number
         QStringList statuses;
         for (const QString &row : f.table())
             statuses.append(row.section(u'|', 3, 3));
-        QCOMPARE(statuses, (QStringList{u"410"_s, u"404"_s, u"403"_s, u"200"_s, u"200"_s, u""_s}));
+        QStringList top = statuses.mid(0, 3);
+        QCOMPARE(top, (QStringList{u"410"_s, u"404"_s, u"403"_s}));
+        // The two that ended in 200, one of them through a redirect, then the one without.
+        QStringList twoHundred = statuses.mid(3, 2);
+        twoHundred.sort();
+        QCOMPARE(twoHundred, (QStringList{u"200"_s, u"301 → 200"_s}));
+        QCOMPARE(statuses.last(), u""_s);
     }
 
     void theListMarksDeadAndDoubtfulShortcuts()
@@ -296,7 +328,7 @@ private slots:
         QCOMPARE(rows.size(), 6);
         QVERIFY(rows.contains(u"Broken||リンク切れ|404|"_s));
         QVERIFY(!rows.join(u'\n').contains(u"Stalled"_s));
-        QCOMPARE(f.results()->findChild<QLabel *>(u"verdictCounts"_s)->text(),
+        QCOMPARE(f.results()->findChild<QLabel *>(u"counts"_s)->text(),
                  u"正常 1　移転 1　リンク切れ 2　要確認 1　対象外 1　（途中で中止しました）"_s);
         QVERIFY(f.window->findChild<QProgressDialog *>(u"linkCheckProgress"_s) == nullptr);
     }
@@ -376,7 +408,7 @@ private slots:
         QVERIFY(f.table().contains(u"Shifted||正常|200|"_s));
     }
 
-    void saveCsvWritesTheReport()
+    void saveCsvWritesTheRowsShown()
     {
         CheckedWindow f;
         f.action("mnuLinkCheck")->trigger();
@@ -384,9 +416,11 @@ private slots:
         f.dialogs.fileNames.enqueue(csv);
         f.results()->saveCsv_Click();
         QCOMPARE(f.dialogs.messages.last(), u"6件の結果を「%1」に保存しました。"_s.arg(csv));
-        const QList<QByteArray> lines = readAll(csv).split('\n');
-        QCOMPARE(lines.first(),
-                 QByteArray("shortcut,address,verdict,status,final_address,reason\r"));
+        const QByteArray bytes = readAll(csv);
+        // A byte-order mark first, so that spreadsheet programs read the Japanese right.
+        QVERIFY(bytes.startsWith(
+            "\xEF\xBB\xBFshortcut,address,verdict,status,final_address,reason\r\n"));
+        const QList<QByteArray> lines = bytes.split('\n');
         const QByteArray ok = f.server.url(u"127.0.0.1"_s, u"/ok"_s).toLatin1();
         QVERIFY(lines.contains("Shifted.url," +
                                f.server.url(u"127.0.0.1"_s, u"/moved"_s).toLatin1() +
@@ -395,6 +429,83 @@ private slots:
                                f.server.url(u"127.0.0.1"_s, u"/gone"_s).toLatin1() +
                                ",dead,410,,HTTP 410\r"));
         QCOMPARE(lines.size(), 8); // the header, six rows, and what follows the last line end
+
+        // With a filter, the rows it shows.
+        f.results()->findChild<QComboBox *>(u"filter"_s)->setCurrentIndex(3); // リンク切れ
+        f.dialogs.fileNames.enqueue(csv);
+        f.results()->saveCsv_Click();
+        QCOMPARE(f.dialogs.messages.last(), u"2件の結果を「%1」に保存しました。"_s.arg(csv));
+        QList<QByteArray> dead = readAll(csv).split('\n');
+        QCOMPARE(dead.size(), 4);
+        QCOMPARE(dead[0],
+                 QByteArray("\xEF\xBB\xBFshortcut,address,verdict,status,final_address,reason\r"));
+        dead = dead.mid(1, 2);
+        std::sort(dead.begin(), dead.end());
+        QCOMPARE(dead,
+                 (QList<QByteArray>{
+                     "Broken.url," + f.server.url(u"127.0.0.1"_s, u"/missing"_s).toLatin1() +
+                         ",dead,404,,HTTP 404\r",
+                     "Sub/Gone too.url," + f.server.url(u"127.0.0.1"_s, u"/gone"_s).toLatin1() +
+                         ",dead,410,,HTTP 410\r"}));
+    }
+
+    // Each button acts on the rows selected, or on every row shown when none is.
+    void buttonsActOnTheSelectedRows()
+    {
+        CheckedWindow f({{u"Also moved.url"_s, u"/moved"_s}});
+        f.action("mnuLinkCheck")->trigger();
+        const QString aside = f.tree.path(u"Aside"_s);
+        f.select({u"Broken"_s, u"Alive"_s}); // one dead row among those selected
+        f.dialogs.folders.enqueue(aside);
+        f.dialogs.yesNo.enqueue(true);
+        f.results()->moveDead_Click();
+        QCOMPARE(f.dialogs.questions.last(),
+                 u"1件のリンク切れを「%1」へ移します。よろしいですか？"_s.arg(aside));
+        QVERIFY(QFile::exists(f.tree.path(u"Aside/Broken.url"_s)));
+        QVERIFY(QFile::exists(f.tree.path(u"Fav/Sub/Gone too.url"_s)));
+
+        // Selected rows that it does not apply to: it says so and changes nothing.
+        f.select({u"Alive"_s, u"Mail"_s});
+        f.results()->updateMoved_Click();
+        QCOMPARE(f.dialogs.messages.last(), u"書き換える移転はありません。"_s);
+
+        f.select({u"Also moved"_s});
+        f.dialogs.yesNo.enqueue(true);
+        f.results()->updateMoved_Click();
+        QCOMPARE(f.dialogs.questions.last(),
+                 u"1件のショートカットを移転先のアドレスに書き換えます。よろしいですか？"_s);
+        const QByteArray movedShortcut =
+            "[InternetShortcut]\r\nURL=" + f.server.url(u"127.0.0.1"_s, u"/moved"_s).toLatin1() +
+            "\r\n";
+        QCOMPARE(readAll(f.tree.path(u"Fav/Shifted.url"_s)), movedShortcut);
+        QVERIFY(readAll(f.tree.path(u"Fav/Also moved.url"_s)) != movedShortcut);
+
+        // None selected: every row shown.
+        f.resultsTable()->clearSelection();
+        f.dialogs.folders.enqueue(aside);
+        f.dialogs.yesNo.enqueue(true);
+        f.results()->moveDead_Click();
+        QCOMPARE(f.dialogs.questions.last(),
+                 u"1件のリンク切れを「%1」へ移します。よろしいですか？"_s.arg(aside));
+        QVERIFY(QFile::exists(f.tree.path(u"Aside/Sub/Gone too.url"_s)));
+    }
+
+    // The results window's questions and messages are its own: they come over it, not over
+    // the main window.
+    void dialogsBelongToTheResultsWindow()
+    {
+        CheckedWindow f;
+        f.action("mnuLinkCheck")->trigger();
+        f.dialogs.owners.clear();
+        f.dialogs.folders.enqueue(f.tree.path(u"Aside"_s));
+        f.dialogs.yesNo.enqueue(true);
+        f.results()->moveDead_Click();
+        f.results()->updateMoved_Click(); // asked, and declined
+        f.dialogs.fileNames.enqueue(f.tree.path(u"r.csv"_s));
+        f.results()->saveCsv_Click();
+        QCOMPARE(f.dialogs.owners.size(), 6); // folder, question, message; question; file, message
+        for (QObject *owner : std::as_const(f.dialogs.owners))
+            QCOMPARE(owner, static_cast<QObject *>(f.results()));
     }
 };
 

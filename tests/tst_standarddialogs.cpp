@@ -216,6 +216,36 @@ private slots:
         QCOMPARE(parent, &asking);
     }
 
+    // Dialogs owned by a window come over that window, whichever window is active: a results
+    // window's box stays in front of it, not of the main window.
+    void ownedDialogsBelongToTheirOwner()
+    {
+        QWidget main;
+        main.show();
+        QWidget results(&main, Qt::Window);
+        results.show();
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QTRY_COMPARE(QApplication::activeWindow(), &other);
+        QtDialogs dialogs(&main);
+        const std::unique_ptr<Dialogs> owned = dialogs.ownedBy(&results);
+        QWidget *boxParent = nullptr;
+        whenShown<QMessageBox>([&](QMessageBox *box) {
+            boxParent = box->parentWidget();
+            box->accept();
+        });
+        owned->message(QStringLiteral("本文"));
+        QCOMPARE(boxParent, &results);
+        QWidget *fileParent = nullptr;
+        whenShown<QFileDialog>([&](QFileDialog *dialog) {
+            fileParent = dialog->parentWidget();
+            dialog->reject();
+        });
+        owned->saveFileName(QStringLiteral("CSV文書|*.csv"), QString());
+        QCOMPARE(fileParent, &results);
+    }
+
     // The box that asks for the Favorites folder shows its whole caption and room for a path.
     void inputBoxFitsItsCaption()
     {

@@ -160,8 +160,12 @@
         <translation>写しが壊れています (quick_check)</translation>
     </message>
     <message>
-        <source>No consistent copy of the database could be made (%1 tries, %2; close Firefox and try again): %3</source>
-        <translation>データベースの一貫した写しが取れません (%1 回試しました、%2。Firefox を閉じてからもう一度): %3</translation>
+        <source>No consistent copy of the database could be made (%1 tries, %2; close %3 and try again): %4</source>
+        <translation>データベースの一貫した写しが取れません (%1 回試しました、%2。%3 を閉じてからもう一度): %4</translation>
+    </message>
+    <message>
+        <source>No such file: %1</source>
+        <translation>ファイルがありません: %1</translation>
     </message>
 </context>
 <context>

@@ -103,11 +103,23 @@ QString QtDialogs::saveFileNameAs(const QString &title, const QString &filter,
     return fileName(QFileDialog::AcceptSave, filter, currentName, title);
 }
 
+std::unique_ptr<Dialogs> QtDialogs::ownedBy(QObject *owner)
+{
+    auto owned = std::make_unique<QtDialogs>(qobject_cast<QWidget *>(owner));
+    owned->m_owned = true;
+    return owned;
+}
+
+QWidget *QtDialogs::asking() const
+{
+    return m_owned ? m_parent.data() : askingWindow(m_parent);
+}
+
 QString QtDialogs::chooseFolder(const QString &title, const QString &start)
 {
     // Our own dialog, as for files; it has the button that makes a new folder in place.
     NamesOnlyIconProvider icons;
-    QFileDialog dialog(askingWindow(m_parent), title, startingPath(start + u'/'));
+    QFileDialog dialog(asking(), title, startingPath(start + u'/'));
     dialog.setOptions(kFileDialogOptions | QFileDialog::DontUseCustomDirectoryIcons |
                       QFileDialog::ShowDirsOnly);
     dialog.setIconProvider(&icons);
@@ -123,8 +135,7 @@ QString QtDialogs::fileName(int mode, const QString &filter, const QString &curr
     // The dialog of our own, never the platform's: that one may look into files to choose
     // their icons, and a file of a pseudo file system can block its reader for good.
     NamesOnlyIconProvider icons;
-    QFileDialog dialog(askingWindow(m_parent), QString(), startingPath(currentName),
-                       qtFilter(filter));
+    QFileDialog dialog(asking(), QString(), startingPath(currentName), qtFilter(filter));
     dialog.setOptions(kFileDialogOptions | QFileDialog::DontUseCustomDirectoryIcons);
     dialog.setIconProvider(&icons);
     if (!title.isEmpty())

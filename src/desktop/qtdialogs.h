@@ -34,6 +34,8 @@ public:
                            const QString &currentName) override;
     QString chooseFolder(const QString &title, const QString &start) override;
     std::optional<int> chooseItem(const QString &prompt, const QStringList &items) override;
+    // Dialogs whose every box and file dialog has owner as its parent.
+    std::unique_ptr<Dialogs> ownedBy(QObject *owner) override;
 
     // "desc|*.a;*.b|desc2|*.c" -> "desc (*.a *.b);;desc2 (*.c)"
     static QString qtFilter(const QString &filter);
@@ -50,7 +52,10 @@ private:
     QString fileName(int mode, const QString &filter, const QString &currentName,
                      const QString &title = {});
 
+    QWidget *asking() const;
+
     QPointer<QWidget> m_parent;
+    bool m_owned = false; // the parent is the owner of every dialog, whatever window is active
 };
 
 } // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include "favoriteslog.h"
 #include "foldercontents.h"
+#include "keptfacts.h"
 
 #include "platform/sharedwork.h"
 #include <algorithm>
@@ -68,7 +69,7 @@ std::vector<FolderScan::Child> FolderScan::children(const std::vector<DirEntry> 
 {
     std::vector<Child> out;
     for (const DirEntry &e : entries) {
-        if (e.kind != EntryKind::Folder)
+        if (e.kind != EntryKind::Folder || KeptFacts::isOwnHiddenName(e.name))
             continue;
         Child child{FileSystem::childPath(folder, FolderContents::TrimAtNul(e.name)),
                     e.isLink ? e.target.inode : e.inode, std::nullopt};

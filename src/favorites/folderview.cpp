@@ -1,6 +1,7 @@
 #include "folderview.h"
 
 #include "favoriteslog.h"
+#include "keptfacts.h"
 
 #include "platform/filesystem.h"
 
@@ -70,7 +71,7 @@ const QStringList &FolderViewModel::subfolders() const
         if (!m_path.isEmpty()) {
             if (const auto entries = FileSystem::listDirectory(m_path, true)) {
                 for (const DirEntry &e : *entries)
-                    if (e.kind == EntryKind::Folder)
+                    if (e.kind == EntryKind::Folder && !KeptFacts::isOwnHiddenName(e.name))
                         names.append(FileSystem::childPath(m_path, e.name));
             } else {
                 qCInfo(lcFavorites) << "folder view: cannot list folder" << m_path;

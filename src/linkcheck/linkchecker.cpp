@@ -402,6 +402,8 @@ void LinkChecker::followRedirect(Job *job, int status, const QByteArray &locatio
         return;
     }
     target = target.adjusted(QUrl::RemoveFragment);
+    if (job->redirects == 0)
+        job->result.firstStatus = status;
     const QString key = wireKey(target);
     if ((status == 301 || status == 308) && !job->permanentStatus)
         job->permanentStatus = status;

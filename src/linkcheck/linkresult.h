@@ -26,6 +26,7 @@ struct LinkResult
     QString address; // as it was handed in
     Verdict verdict = Verdict::skipped;
     int status = 0;       // the last HTTP status; 0 where there was none
+    int firstStatus = 0;  // where redirects were followed, the first address's; else 0
     QString finalAddress; // where a moved chain ends; empty otherwise
     QString reason;       // the status code, or what failed
     QStringList hops;     // each address asked, with its answer, in order

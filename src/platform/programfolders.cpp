@@ -42,6 +42,12 @@ QString ProgramFolders::previewFile()
     return FileSystem::childPath(QDir::toNativeSeparators(data), name);
 }
 
+QString ProgramFolders::settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/orvanta/orvanta.conf");
+}
+
 QString ProgramFolders::dataFile(const QString &name)
 {
     QString beside = QCoreApplication::applicationDirPath() + u'/' + name;

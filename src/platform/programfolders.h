@@ -11,6 +11,9 @@ namespace ProgramFolders {
 // program), in the per-user data folder instead.
 QString previewFile();
 
+// The program's settings file, $XDG_CONFIG_HOME/orvanta/orvanta.conf (~/.config/… by default).
+QString settingsFile();
+
 // A shipped data file of the program (the help page): beside the program when it runs
 // from its build, else in its installed data folder.
 QString dataFile(const QString &name);

@@ -40,7 +40,7 @@ using namespace Qt::StringLiterals;
 
 namespace orvanta {
 Form1::Form1(Services services, QWidget *parent)
-    : QMainWindow(parent), m_services(std::move(services)),
+    : QMainWindow(parent), m_services(std::move(services)), m_keptOptions(m_services.settingsFile),
       m_commands(m_workspace,
                  {*this, *this, m_services.dialogs, m_services.shell, m_services.previewFile}),
       m_batch(m_workspace, m_commands),
@@ -60,6 +60,7 @@ Form1::Form1(Services services, QWidget *parent)
                        static_cast<QWidget *>(m_pbar), static_cast<QWidget *>(m_waitLab)})
         m_baseGeometry.insert(w, w->geometry());
     centralWidget()->installEventFilter(this);
+    keepOptions();
     connect(&m_workspace.FolderView, &FolderViewModel::pathChanged, this,
             [this] { Dir1_Change(); });
     m_services.shell.onLaterFailure([this](const QString &target) {
@@ -254,6 +255,21 @@ void Form1::buildMenus()
     m_listMenu->setObjectName(QStringLiteral("FILEMENU2"));
     item(m_listMenu, QStringLiteral("ALLSELECT"), QStringLiteral("全て選択⇔解除"), {},
          handler(&Form1::ALLSELECT_Click));
+}
+
+void Form1::keepOptions()
+{
+    // The options this program added, as the last run left them (see KeptOptions); the
+    // design's own keep their defaults. One line for each.
+    m_keptOptions.keep(m_fitWindow, u"fitWindow"_s);
+    m_keptOptions.keep(m_linkTool->leaveOutDeadItem(), u"leaveOutDead"_s);
+    // The window as large as it was left, within the screen.
+    if (const std::optional<QSize> kept = m_keptOptions.windowSize()) {
+        QSize size = *kept;
+        if (const QScreen *screen = this->screen())
+            size = size.boundedTo(screen->availableSize());
+        resize(size.expandedTo(minimumSizeHint()));
+    }
 }
 
 void Form1::Form_Load(const QString &favoritesFolder)
@@ -566,6 +582,7 @@ void Form1::closeEvent(QCloseEvent *event)
         return;
     }
     m_closed = true;
+    m_keptOptions.setWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
     m_linkTool->closing();
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_form2, m_frmKaisou, m_form3, m_frmAbout, m_help})

@@ -7,6 +7,7 @@
 #include "commands/pagecommands.h"
 #include "commands/workspace.h"
 #include "desktop/browserview.h"
+#include "keptoptions.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -53,6 +54,7 @@ public:
         QString helpFile;
         Transport &linkTransport; // the link check's way to the network
         QString linkCacheFile;    // where the last link check's results are kept
+        QString settingsFile;     // where the program's own options are kept; empty: nowhere
     };
 
     explicit Form1(Services services, QWidget *parent = nullptr);
@@ -63,6 +65,7 @@ public:
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
     LinkCheckTool &linkCheckTool() { return *m_linkTool; }
+    KeptOptions &keptOptions() { return m_keptOptions; }
     static QString caption();
 
     // Handlers, named after their controls.
@@ -116,10 +119,12 @@ private:
     void openFolder(const QString &target);
     void selectCurrentFolderRow();
     void layOutControls();
+    void keepOptions();
     template <typename Dialog, typename... Args>
     void showSingle(QPointer<Dialog> &dialog, Args &...args);
 
     Services m_services;
+    KeptOptions m_keptOptions;
     // Work done aside and the scan's helpers; it ends, waiting for them, after the commands.
     QThreadPool m_pool;
     Workspace m_workspace;

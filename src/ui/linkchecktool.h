@@ -51,6 +51,9 @@ public:
     // The TOOL menu, added to the window's menu bar where it stands now, and the OPTION item.
     void addMenus(QMenu *option);
 
+    // The OPTION item, checkable, once addMenus() has made it.
+    QAction *leaveOutDeadItem() const { return m_leaveOutDead; }
+
     void mnuLinkCheck_Click();
     void mnuLeaveOutDead_Click();
     // The main window goes: a running check stops, the results window closes.

@@ -7,14 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
 
-#include <QComboBox>
 #include <QDir>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QPushButton>
-#include <QTableView>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +31,15 @@ QString folderOf(const QString &relative)
 {
     const qsizetype slash = relative.lastIndexOf(u'/');
     return slash < 0 ? QString() : relative.left(slash);
+}
+
+// "301 → 200" where redirects were followed, else the one status.
+QString statusText(const LinkResult &r)
+{
+    const QString last = r.status > 0 ? QString::number(r.status) : QString();
+    if (r.firstStatus <= 0)
+        return last;
+    return u"%1 → %2"_s.arg(r.firstStatus).arg(last.isEmpty() ? u"-"_s : last);
 }
 
 } // namespace
@@ -89,9 +91,11 @@ QVariant LinkResultsModel::data(const QModelIndex &index, int role) const
     case Status:
         if (role == SortRole)
             return r.status;
-        return r.status > 0 ? QVariant(r.status) : QVariant(QString());
+        return statusText(r);
     case NewAddress:
         return r.finalAddress;
+    case Reason:
+        return r.reason;
     default:
         return {};
     }
@@ -101,239 +105,186 @@ QVariant LinkResultsModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char16_t *const names[] = {u"名前", u"フォルダー", u"アドレス",
-                                            u"判定", u"状態",       u"移転先"};
+    static const char16_t *const names[] = {u"名前", u"フォルダー", u"アドレス", u"判定",
+                                            u"状態", u"移転先",     u"理由"};
     if (section < 0 || section >= ColumnCount)
         return {};
     return QString::fromUtf16(names[section]);
 }
 
-void VerdictFilter::setVerdict(std::optional<Verdict> verdict)
-{
-    m_verdict = verdict;
-    invalidateFilter();
-}
-
-bool VerdictFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
-{
-    if (!m_verdict)
-        return true;
-    const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
-    return index.data(LinkResultsModel::VerdictRole).toInt() == int(*m_verdict);
-}
-
 LinkCheckWindow::LinkCheckWindow(Services services, QWidget *owner)
-    : QWidget(owner, Qt::Window), m_services(std::move(services)), m_model(m_services.check)
+    : ResultsWindow(services.dialogs, owner, u"LinkCheckWindow"_s, u"リンク切れを調べた結果"_s),
+      m_services(std::move(services)), m_model(m_services.check)
 {
-    setObjectName(u"LinkCheckWindow"_s);
-    setWindowTitle(u"リンク切れを調べた結果"_s);
-    resize(900, 520);
-
-    m_counts = new QLabel(this);
-    m_counts->setObjectName(u"verdictCounts"_s);
-    m_filter = new QComboBox(this);
-    m_filter->setObjectName(u"verdictFilter"_s);
-    m_filter->addItem(u"全て"_s);
+    setModel(&m_model, LinkResultsModel::VerdictRole, LinkResultsModel::SortRole);
+    std::vector<std::pair<QString, QVariant>> choices;
     for (Verdict v : kVerdicts)
-        m_filter->addItem(verdictCaption(v), int(v));
-    connect(m_filter, &QComboBox::currentIndexChanged, this, [this](int i) {
-        m_filtered.setVerdict(
-            i <= 0 ? std::nullopt : std::optional<Verdict>(Verdict(m_filter->itemData(i).toInt())));
-    });
-
-    m_filtered.setSourceModel(&m_model);
-    m_filtered.setSortRole(LinkResultsModel::SortRole);
-    m_filtered.setSortLocaleAware(true);
-    m_table = new QTableView(this);
-    m_table->setObjectName(u"linkResults"_s);
-    m_table->setModel(&m_filtered);
-    m_table->setSortingEnabled(true);
-    m_table->sortByColumn(-1, Qt::AscendingOrder);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setWordWrap(false);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
-
-    const auto button = [this](const QString &name, const QString &text,
-                               void (LinkCheckWindow::*handler)()) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
-        return b;
-    };
-    m_moveDead =
-        button(u"moveDead"_s, u"リンク切れをフォルダへ移す..."_s, &LinkCheckWindow::moveDead_Click);
-    m_updateMoved =
-        button(u"updateMoved"_s, u"移転先に書き換える"_s, &LinkCheckWindow::updateMoved_Click);
-    m_saveCsv = button(u"saveCsv"_s, u"CSVで保存..."_s, &LinkCheckWindow::saveCsv_Click);
-
-    auto *top = new QHBoxLayout;
-    top->addWidget(m_counts, 1);
-    top->addWidget(new QLabel(u"表示:"_s, this));
-    top->addWidget(m_filter);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_moveDead);
-    buttons->addWidget(m_updateMoved);
-    buttons->addStretch(1);
-    buttons->addWidget(m_saveCsv);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_table, 1);
-    layout->addLayout(buttons);
+        choices.emplace_back(verdictCaption(v), int(v));
+    setFilterChoices(choices);
+    addMoveDead();
+    addUpdateMoved();
+    addSaveCsv();
     reload();
 }
 
 void LinkCheckWindow::reload()
 {
     m_model.reload();
-    m_table->resizeColumnsToContents();
-    for (int c = 0; c < LinkResultsModel::ColumnCount; ++c)
-        m_table->setColumnWidth(c, std::min(m_table->columnWidth(c), 320));
-    showCounts();
 }
 
-void LinkCheckWindow::showCounts()
+QString LinkCheckWindow::countsText() const
 {
-    int counts[std::size(kVerdicts)] = {};
-    for (const LinkCheckCommand::Row &row : m_services.check.rows())
-        ++counts[int(row.result.verdict)];
-    QStringList parts;
-    for (Verdict v : kVerdicts)
-        parts.append(u"%1 %2"_s.arg(verdictCaption(v)).arg(counts[int(v)]));
-    QString text = parts.join(u"\u3000"_s);
+    QString text = ResultsWindow::countsText();
     if (m_services.check.lastCancelled())
         text += u"\u3000（途中で中止しました）"_s;
-    m_counts->setText(text);
+    return text;
 }
 
-bool LinkCheckWindow::mayChange()
+QString LinkCheckWindow::refusal() const
 {
-    if (m_services.check.mayChangeShortcuts())
+    return m_services.check.mayChangeShortcuts()
+               ? QString()
+               : u"処理中のため、ショートカットは変更できません。"_s;
+}
+
+void LinkCheckWindow::changed()
+{
+    reload();
+    if (m_services.shortcutsChanged)
+        m_services.shortcutsChanged();
+}
+
+void LinkCheckWindow::addMoveDead()
+{
+    Action a;
+    a.name = u"moveDead"_s;
+    a.text = u"リンク切れをフォルダへ移す..."_s;
+    a.applies = [this](int row) {
+        const LinkCheckCommand::Row &r = m_services.check.rows()[size_t(row)];
+        return r.result.verdict == Verdict::dead && !QDir::isAbsolutePath(r.relative);
+    };
+    a.nothingToDo = u"移すリンク切れはありません。"_s;
+    a.refusal = [this] { return refusal(); };
+    a.prepare = [this](const std::vector<int> &, Dialogs &dialogs) {
+        const QString folder = dialogs.chooseFolder(u"リンク切れを移すフォルダーを選んで下さい。"_s,
+                                                    m_services.check.root());
+        if (folder.isEmpty())
+            return false;
+        m_chosen = FileSystem::absoluteNormalised(folder);
+        if (m_chosen == FileSystem::absoluteNormalised(m_services.check.root())) {
+            // Each shortcut would land where it is.
+            dialogs.message(u"調べたフォルダーそのものへは移せません。"_s);
+            return false;
+        }
         return true;
-    m_services.dialogs.message(u"処理中のため、ショートカットは変更できません。"_s);
-    return false;
-}
-
-void LinkCheckWindow::moveDead_Click()
-{
-    LinkCheckCommand &check = m_services.check;
-    std::vector<size_t> dead;
-    for (size_t i = 0; i < check.rows().size(); ++i)
-        if (check.rows()[i].result.verdict == Verdict::dead &&
-            !QDir::isAbsolutePath(check.rows()[i].relative))
-            dead.push_back(i);
-    if (dead.empty()) {
-        m_services.dialogs.message(u"移すリンク切れはありません。"_s);
-        return;
-    }
-    if (!mayChange())
-        return;
-    const QString folder = m_services.dialogs.chooseFolder(
-        u"リンク切れを移すフォルダーを選んで下さい。"_s, check.root());
-    if (folder.isEmpty())
-        return;
-    const QString target = FileSystem::absoluteNormalised(folder);
-    if (target == FileSystem::absoluteNormalised(check.root())) {
-        // Each shortcut would land where it is.
-        m_services.dialogs.message(u"調べたフォルダーそのものへは移せません。"_s);
-        return;
-    }
-    if (!m_services.dialogs.askYesNo(
-            u"%1件のリンク切れを「%2」へ移します。よろしいですか？"_s.arg(dead.size()).arg(target)))
-        return;
-    const QString root = check.root();
-    const QString rootPrefix = FileSystem::absoluteNormalised(root) + u'/';
-    std::vector<LinkCheckCommand::RowChange> changes;
-    QStringList failures;
-    for (size_t i : dead) {
-        const LinkCheckCommand::Row row = check.rows()[i];
-        const CheckedShortcuts::MoveResult result =
-            CheckedShortcuts::moveInto(root, row.relative, target);
-        if (!result.ok) {
-            failures.append(u"%1 (%2)"_s.arg(row.relative, result.error));
-            continue;
+    };
+    a.question = [this](const std::vector<int> &rows) {
+        return u"%1件のリンク切れを「%2」へ移します。よろしいですか？"_s.arg(rows.size())
+            .arg(m_chosen);
+    };
+    a.act = [this](const std::vector<int> &rows) {
+        LinkCheckCommand &check = m_services.check;
+        const QString rootPrefix = FileSystem::absoluteNormalised(check.root()) + u'/';
+        std::vector<LinkCheckCommand::RowChange> changes;
+        QStringList failures;
+        for (int i : rows) {
+            const LinkCheckCommand::Row row = check.rows()[size_t(i)];
+            const CheckedShortcuts::MoveResult result =
+                CheckedShortcuts::moveInto(check.root(), row.relative, m_chosen);
+            if (!result.ok) {
+                failures.append(u"%1 (%2)"_s.arg(row.relative, result.error));
+                continue;
+            }
+            // A shortcut moved out of the checked folder is named by its whole path from now
+            // on.
+            const QString now = result.path.startsWith(rootPrefix)
+                                    ? result.path.mid(rootPrefix.size())
+                                    : result.path;
+            changes.push_back({size_t(i), now, row.result});
         }
-        // A shortcut moved out of the checked folder is named by its whole path from now on.
-        const QString now =
-            result.path.startsWith(rootPrefix) ? result.path.mid(rootPrefix.size()) : result.path;
-        changes.push_back({i, now, row.result});
-    }
-    check.updateRows(changes);
-    reload();
-    if (m_services.shortcutsChanged)
-        m_services.shortcutsChanged();
-    QString report = u"%1件を「%2」へ移しました。"_s.arg(changes.size()).arg(target);
-    if (!failures.isEmpty())
-        report += u"\n%1件は移せませんでした:\n"_s.arg(failures.size()) + failures.join(u'\n');
-    m_services.dialogs.message(report);
+        check.updateRows(changes);
+        changed();
+        QString report = u"%1件を「%2」へ移しました。"_s.arg(changes.size()).arg(m_chosen);
+        if (!failures.isEmpty())
+            report += u"\n%1件は移せませんでした:\n"_s.arg(failures.size()) + failures.join(u'\n');
+        return report;
+    };
+    addAction(std::move(a));
 }
 
-void LinkCheckWindow::updateMoved_Click()
+void LinkCheckWindow::addUpdateMoved()
 {
-    LinkCheckCommand &check = m_services.check;
-    std::vector<size_t> moved;
-    for (size_t i = 0; i < check.rows().size(); ++i)
-        if (check.rows()[i].result.verdict == Verdict::moved &&
-            !check.rows()[i].result.finalAddress.isEmpty())
-            moved.push_back(i);
-    if (moved.empty()) {
-        m_services.dialogs.message(u"書き換える移転はありません。"_s);
-        return;
-    }
-    if (!mayChange())
-        return;
-    if (!m_services.dialogs.askYesNo(
-            u"%1件のショートカットを移転先のアドレスに書き換えます。よろしいですか？"_s.arg(
-                moved.size())))
-        return;
-    std::vector<LinkCheckCommand::RowChange> changes;
-    QStringList failures;
-    for (size_t i : moved) {
-        const LinkCheckCommand::Row row = check.rows()[i];
-        const QString path =
-            QDir::isAbsolutePath(row.relative) ? row.relative : check.root() + u'/' + row.relative;
-        const IoResult written = CheckedShortcuts::rewriteAddress(path, row.result.finalAddress);
-        if (!written.ok) {
-            failures.append(u"%1 (%2)"_s.arg(row.relative, written.error));
-            continue;
+    Action a;
+    a.name = u"updateMoved"_s;
+    a.text = u"移転先に書き換える"_s;
+    a.applies = [this](int row) {
+        const LinkResult &r = m_services.check.rows()[size_t(row)].result;
+        return r.verdict == Verdict::moved && !r.finalAddress.isEmpty();
+    };
+    a.nothingToDo = u"書き換える移転はありません。"_s;
+    a.refusal = [this] { return refusal(); };
+    a.question = [](const std::vector<int> &rows) {
+        return u"%1件のショートカットを移転先のアドレスに書き換えます。よろしいですか？"_s.arg(
+            rows.size());
+    };
+    a.act = [this](const std::vector<int> &rows) {
+        LinkCheckCommand &check = m_services.check;
+        std::vector<LinkCheckCommand::RowChange> changes;
+        QStringList failures;
+        for (int i : rows) {
+            const LinkCheckCommand::Row row = check.rows()[size_t(i)];
+            const QString path = QDir::isAbsolutePath(row.relative)
+                                     ? row.relative
+                                     : check.root() + u'/' + row.relative;
+            const IoResult written =
+                CheckedShortcuts::rewriteAddress(path, row.result.finalAddress);
+            if (!written.ok) {
+                failures.append(u"%1 (%2)"_s.arg(row.relative, written.error));
+                continue;
+            }
+            // The shortcut now opens where the moves ended, which answered.
+            LinkResult now = row.result;
+            now.address = row.result.finalAddress;
+            now.finalAddress.clear();
+            now.firstStatus = 0;
+            now.verdict = Verdict::ok;
+            now.reason = u"移転先に書き換え済み"_s;
+            changes.push_back({size_t(i), row.relative, now});
         }
-        // The shortcut now opens where the moves ended, which answered.
-        LinkResult now = row.result;
-        now.address = row.result.finalAddress;
-        now.finalAddress.clear();
-        now.verdict = Verdict::ok;
-        now.reason = u"移転先に書き換え済み"_s;
-        changes.push_back({i, row.relative, now});
-    }
-    check.updateRows(changes);
-    reload();
-    if (m_services.shortcutsChanged)
-        m_services.shortcutsChanged();
-    QString report = u"%1件を移転先のアドレスに書き換えました。"_s.arg(changes.size());
-    if (!failures.isEmpty())
-        report +=
-            u"\n%1件は書き換えられませんでした:\n"_s.arg(failures.size()) + failures.join(u'\n');
-    m_services.dialogs.message(report);
+        check.updateRows(changes);
+        changed();
+        QString report = u"%1件を移転先のアドレスに書き換えました。"_s.arg(changes.size());
+        if (!failures.isEmpty())
+            report += u"\n%1件は書き換えられませんでした:\n"_s.arg(failures.size()) +
+                      failures.join(u'\n');
+        return report;
+    };
+    addAction(std::move(a));
 }
 
-void LinkCheckWindow::saveCsv_Click()
+void LinkCheckWindow::addSaveCsv()
 {
-    const QString name = m_services.dialogs.saveFileName(
-        u"CSV文書|*.csv"_s, QDir(m_services.check.root()).dirName() + u".csv"_s);
-    if (name.isEmpty())
-        return;
-    QString text = LinkReport::header();
-    for (const LinkCheckCommand::Row &row : m_services.check.rows())
-        text += LinkReport::row(row.relative, row.result);
-    const IoResult written = FileSystem::writeFileAtomically(name, text.toUtf8());
-    if (!written.ok) {
-        m_services.dialogs.message(
-            u"「%1」に保存できませんでした。\n%2"_s.arg(name, written.error));
-        return;
-    }
-    m_services.dialogs.message(
-        u"%1件の結果を「%2」に保存しました。"_s.arg(m_services.check.rows().size()).arg(name));
+    Action a;
+    a.name = u"saveCsv"_s;
+    a.text = u"CSVで保存..."_s;
+    a.prepare = [this](const std::vector<int> &, Dialogs &dialogs) {
+        m_chosen = dialogs.saveFileName(u"CSV文書|*.csv"_s,
+                                        QDir(m_services.check.root()).dirName() + u".csv"_s);
+        return !m_chosen.isEmpty();
+    };
+    a.act = [this](const std::vector<int> &rows) {
+        // The byte-order mark tells spreadsheet programs that the text is UTF-8.
+        QString text = u"\uFEFF"_s + LinkReport::header();
+        for (int i : rows) {
+            const LinkCheckCommand::Row &row = m_services.check.rows()[size_t(i)];
+            text += LinkReport::row(row.relative, row.result);
+        }
+        const IoResult written = FileSystem::writeFileAtomically(m_chosen, text.toUtf8());
+        if (!written.ok)
+            return u"「%1」に保存できませんでした。\n%2"_s.arg(m_chosen, written.error);
+        return u"%1件の結果を「%2」に保存しました。"_s.arg(rows.size()).arg(m_chosen);
+    };
+    addAction(std::move(a));
 }
 
 } // namespace orvanta

@@ -1,22 +1,16 @@
 #pragma once
 
+#include "resultswindow.h"
+
 #include <QAbstractTableModel>
-#include <QSortFilterProxyModel>
-#include <QWidget>
+#include <QString>
 
 #include <functional>
-#include <optional>
-
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QTableView;
 
 namespace orvanta {
 
 class Dialogs;
 class LinkCheckCommand;
-enum class Verdict;
 
 // The rows of the last link check, one per shortcut.
 class LinkResultsModel : public QAbstractTableModel
@@ -32,6 +26,7 @@ public:
         VerdictColumn,
         Status,
         NewAddress,
+        Reason,
         ColumnCount
     };
     // The role the sort and the verdict filter read: numbers sort as numbers.
@@ -50,26 +45,9 @@ private:
     LinkCheckCommand &m_check;
 };
 
-// Keeps the rows of one verdict, or all of them.
-class VerdictFilter : public QSortFilterProxyModel
-{
-    Q_OBJECT
-
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-    void setVerdict(std::optional<Verdict> verdict);
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-
-private:
-    std::optional<Verdict> m_verdict;
-};
-
-// The results of the last link check: a table that sorts and filters by verdict, the count
-// of each verdict, and what can be done about them. Every change to the shortcuts is asked
-// for first and reported after.
-class LinkCheckWindow : public QWidget
+// The results of the last link check, on the shared results window: the verdict filter and
+// counts, and what can be done about dead and moved shortcuts, and the CSV.
+class LinkCheckWindow : public ResultsWindow
 {
     Q_OBJECT
 
@@ -87,23 +65,23 @@ public:
     // Shows the check's rows afresh.
     void reload();
 
-    void moveDead_Click();
-    void updateMoved_Click();
-    void saveCsv_Click();
+    void moveDead_Click() { runAction(QStringLiteral("moveDead")); }
+    void updateMoved_Click() { runAction(QStringLiteral("updateMoved")); }
+    void saveCsv_Click() { runAction(QStringLiteral("saveCsv")); }
+
+protected:
+    QString countsText() const override;
 
 private:
-    void showCounts();
-    bool mayChange();
+    void addMoveDead();
+    void addUpdateMoved();
+    void addSaveCsv();
+    QString refusal() const;
+    void changed();
 
     Services m_services;
     LinkResultsModel m_model;
-    VerdictFilter m_filtered;
-    QTableView *m_table = nullptr;
-    QComboBox *m_filter = nullptr;
-    QLabel *m_counts = nullptr;
-    QPushButton *m_moveDead = nullptr;
-    QPushButton *m_updateMoved = nullptr;
-    QPushButton *m_saveCsv = nullptr;
+    QString m_chosen; // what the running action's prepare chose: a folder, a file
 };
 
 } // namespace orvanta

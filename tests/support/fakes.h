@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace orvanta::test {
 
@@ -26,20 +27,25 @@ public:
     QQueue<int> choices;            // empty: cancelled
     QList<QStringList> choiceLists; // the items each choice offered
     std::function<void()> onMessage;
+    // The window each dialog was raised for, in order: nullptr for one of the main window's.
+    QList<QObject *> owners;
 
     void message(const QString &text) override
     {
+        owners.append(m_owner);
         messages.append(text);
         if (onMessage)
             onMessage();
     }
     bool askYesNo(const QString &text) override
     {
+        owners.append(m_owner);
         questions.append(text);
         return !yesNo.isEmpty() && yesNo.dequeue();
     }
     Answer askYesNoCancel(const QString &text) override
     {
+        owners.append(m_owner);
         questions.append(text);
         return yesNoCancel.isEmpty() ? Answer::Cancel : yesNoCancel.dequeue();
     }
@@ -56,6 +62,7 @@ public:
     }
     QString saveFileName(const QString &filter, const QString &) override
     {
+        owners.append(m_owner);
         filters.append(filter);
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
@@ -64,6 +71,7 @@ public:
     QStringList saveTitles;
     QString chooseFolder(const QString &title, const QString &start) override
     {
+        owners.append(m_owner);
         folderTitles.append(title + u'|' + start);
         return folders.isEmpty() ? QString() : folders.dequeue();
     }
@@ -81,6 +89,61 @@ public:
             return std::nullopt;
         return choices.dequeue();
     }
+    std::unique_ptr<Dialogs> ownedBy(QObject *owner) override
+    {
+        return std::make_unique<Owned>(*this, owner);
+    }
+
+private:
+    // The same answers, each dialog noted as raised for owner.
+    class Owned final : public ForwardingDialogs
+    {
+    public:
+        Owned(FakeDialogs &fake, QObject *owner)
+            : ForwardingDialogs(fake), m_fake(fake), m_owner(owner)
+        {
+        }
+        void message(const QString &text) override
+        {
+            const Scope scope(*this);
+            ForwardingDialogs::message(text);
+        }
+        bool askYesNo(const QString &text) override
+        {
+            const Scope scope(*this);
+            return ForwardingDialogs::askYesNo(text);
+        }
+        Answer askYesNoCancel(const QString &text) override
+        {
+            const Scope scope(*this);
+            return ForwardingDialogs::askYesNoCancel(text);
+        }
+        QString saveFileName(const QString &filter, const QString &currentName) override
+        {
+            const Scope scope(*this);
+            return ForwardingDialogs::saveFileName(filter, currentName);
+        }
+        QString chooseFolder(const QString &title, const QString &start) override
+        {
+            const Scope scope(*this);
+            return ForwardingDialogs::chooseFolder(title, start);
+        }
+
+    private:
+        struct Scope
+        {
+            explicit Scope(Owned &o) : fake(o.m_fake), before(o.m_fake.m_owner)
+            {
+                fake.m_owner = o.m_owner;
+            }
+            ~Scope() { fake.m_owner = before; }
+            FakeDialogs &fake;
+            QObject *before;
+        };
+        FakeDialogs &m_fake;
+        QObject *m_owner;
+    };
+    QObject *m_owner = nullptr;
 };
 
 class FakeShell : public Shell

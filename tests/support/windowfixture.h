@@ -24,6 +24,8 @@ struct WindowFixture
     QStringList navigations;
     QList<int> scrolls; // for each navigation: -1 the top, else the newest section's links
     QString preview = tree.path(QStringLiteral("program/temp.html"));
+    // The program's own options, kept from one makeWindow() to the next.
+    QString settingsFile = tree.path(QStringLiteral("config/orvanta/orvanta.conf"));
     QList<std::function<void(const QUrl &)>> linkHandlers; // of each browser made, in order
     std::unique_ptr<Form1> window;
     Shell &shellInUse;
@@ -46,7 +48,7 @@ struct WindowFixture
                 return std::make_unique<FakeBrowser>(parent, &navigations, &scrolls);
             },
             preview, tree.path(QStringLiteral("program/help/index.html")), linkTransport,
-            tree.path(QStringLiteral("program/linkcheck.tsv"))});
+            tree.path(QStringLiteral("program/linkcheck.tsv")), settingsFile});
     }
 
     Workspace &ws() { return window->workspace(); }
