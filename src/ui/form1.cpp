@@ -7,6 +7,7 @@
 #include "frmabout.h"
 #include "frmkaisou.h"
 #include "helpwindow.h"
+#include "cleanuptool.h"
 #include "linkchecktool.h"
 #include "twips.h"
 #include "waitlabel.h"
@@ -51,6 +52,11 @@ Form1::Form1(Services services, QWidget *parent)
     m_linkTool = std::make_unique<LinkCheckTool>(LinkCheckTool::Services{
         *this, m_workspace, *this, *this, m_services.dialogs, m_commands.writer(),
         m_services.linkTransport, m_services.linkCacheFile});
+    m_cleanupTool = std::make_unique<CleanupTool>(CleanupTool::Services{
+        *this, m_workspace, *this, m_services.dialogs, m_services.linkCacheFile, [this] {
+            FolderViewModel &view = m_workspace.FolderView;
+            view.setPath(view.Path());
+        }});
     buildWidgets();
     buildMenus();
     resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
@@ -240,6 +246,8 @@ void Form1::buildMenus()
     m_fitWindow->setCheckable(true);
 
     m_linkTool->addMenus(option);
+    if (auto *tool = menuBar()->findChild<QMenu *>(QStringLiteral("TOOLMENU")))
+        m_cleanupTool->addMenuItems(tool);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&HELP"));
     help->setObjectName(QStringLiteral("HELPMENU"));
@@ -584,6 +592,7 @@ void Form1::closeEvent(QCloseEvent *event)
     m_closed = true;
     m_keptOptions.setWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
     m_linkTool->closing();
+    m_cleanupTool->closing();
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_form2, m_frmKaisou, m_form3, m_frmAbout, m_help})
         if (w)

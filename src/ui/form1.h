@@ -34,6 +34,7 @@ class Form2;
 class Form3;
 class Shell;
 class HelpWindow;
+class CleanupTool;
 class LinkCheckTool;
 class Transport;
 class frmAbout;
@@ -65,6 +66,7 @@ public:
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
     LinkCheckTool &linkCheckTool() { return *m_linkTool; }
+    CleanupTool &cleanupTool() { return *m_cleanupTool; }
     KeptOptions &keptOptions() { return m_keptOptions; }
     static QString caption();
 
@@ -132,6 +134,7 @@ private:
     AddAllBatch m_batch;
     BookmarkCommands m_bookmarks;
     std::unique_ptr<LinkCheckTool> m_linkTool;
+    std::unique_ptr<CleanupTool> m_cleanupTool;
     bool m_closed = false;
     bool m_waitingAside = false;
     QElapsedTimer m_lastTurn;

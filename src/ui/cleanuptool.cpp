@@ -1,0 +1,214 @@
+#include "cleanuptool.h"
+
+#include "duplicatewindow.h"
+#include "emptyfolderwindow.h"
+
+#include "commands/commandview.h"
+#include "commands/workspace.h"
+#include "linkcheck/checkcache.h"
+#include "platform/dialogs.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+
+using namespace Qt::StringLiterals;
+
+namespace orvanta {
+
+CleanupTool::CleanupTool(Services services) : m_services(std::move(services))
+{
+    for (TreeFinder *finder : std::initializer_list<TreeFinder *>{&m_duplicates, &m_merges})
+        connect(finder, &TreeFinder::finished, this, [this](FindOutcome outcome) {
+            if (outcome != FindOutcome::Done)
+                m_outcome = outcome;
+            if (--m_running == 0)
+                duplicatesFound();
+        });
+    connect(&m_empty, &TreeFinder::finished, this, &CleanupTool::emptyFound);
+    connect(&m_duplicates, &TreeFinder::progress, this, [this](int done, int total) {
+        m_services.view.setProgressMaximum(total);
+        m_services.view.setProgressValue(done);
+    });
+}
+
+CleanupTool::~CleanupTool()
+{
+    delete m_duplicateWindow.data();
+    delete m_emptyWindow.data();
+}
+
+DuplicateWindow *CleanupTool::duplicateWindow() const
+{
+    return m_duplicateWindow;
+}
+
+EmptyFolderWindow *CleanupTool::emptyFolderWindow() const
+{
+    return m_emptyWindow;
+}
+
+void CleanupTool::addMenuItems(QMenu *tool)
+{
+    m_findDuplicates = tool->addAction(u"重複を探す..."_s);
+    m_findDuplicates->setObjectName(u"mnuFindDuplicates"_s);
+    connect(m_findDuplicates, &QAction::triggered, this, [this] { mnuFindDuplicates_Click(); });
+    m_findEmpty = tool->addAction(u"空のフォルダーを探す..."_s);
+    m_findEmpty->setObjectName(u"mnuFindEmpty"_s);
+    connect(m_findEmpty, &QAction::triggered, this, [this] { mnuFindEmpty_Click(); });
+}
+
+bool CleanupTool::begin()
+{
+    if (m_guard || m_closing || m_services.workspace.busy.running() ||
+        m_services.workspace.FolderView.Path().isEmpty())
+        return false;
+    m_guard = std::make_unique<CommandGuard>(m_services.workspace.busy, m_services.view);
+    m_services.view.setProgressMaximum(0);
+    m_services.view.setProgressValue(0);
+    m_services.view.setProgressVisible(true);
+    m_findDuplicates->setEnabled(false);
+    m_findEmpty->setEnabled(false);
+    m_outcome = FindOutcome::Done;
+    return true;
+}
+
+void CleanupTool::end()
+{
+    m_services.view.setProgressVisible(false);
+    m_guard.reset();
+    m_findDuplicates->setEnabled(true);
+    m_findEmpty->setEnabled(true);
+}
+
+void CleanupTool::mnuFindDuplicates_Click()
+{
+    if (begin())
+        lookForDuplicates(m_services.workspace.FolderView.Path());
+}
+
+void CleanupTool::mnuFindEmpty_Click()
+{
+    if (begin())
+        lookForEmpty(m_services.workspace.FolderView.Path());
+}
+
+void CleanupTool::lookForDuplicates(const QString &root)
+{
+    // What the last link check found moved counts: the cache the check keeps.
+    QHash<QString, QString> moved;
+    if (!m_services.cacheFile.isEmpty())
+        moved = Duplicates::movedAddresses(CheckCache::load(m_services.cacheFile));
+    m_duplicates.setMovedAddresses(std::move(moved));
+    m_running = 2;
+    m_duplicates.start(root);
+    m_merges.start(root);
+}
+
+void CleanupTool::lookForEmpty(const QString &root)
+{
+    m_empty.start(root);
+}
+
+bool CleanupTool::told(FindOutcome outcome, const QString &root)
+{
+    if (outcome == FindOutcome::NoFolder && !m_closing)
+        m_services.dialogs.message(u"フォルダー「%1」を読めません。"_s.arg(root));
+    return outcome == FindOutcome::Done && !m_closing;
+}
+
+void CleanupTool::duplicatesFound()
+{
+    end();
+    if (!told(m_outcome, m_duplicates.root()))
+        return;
+    if (!m_duplicateWindow) {
+        const CarryOut carry = [this](FixPlan plan, std::function<void(QString)> done) {
+            carryOut(std::move(plan), std::move(done), true);
+        };
+        m_duplicateWindow = new DuplicateWindow(
+            {m_services.dialogs, [this] { return refusal(); }, carry}, &m_services.window);
+    }
+    m_duplicateWindow->setFindings(std::move(m_duplicates.findings()), m_merges.groups());
+    showWindow(m_duplicateWindow);
+}
+
+void CleanupTool::emptyFound(FindOutcome outcome)
+{
+    end();
+    if (!told(outcome, m_empty.root()))
+        return;
+    if (!m_emptyWindow) {
+        const CarryOut carry = [this](FixPlan plan, std::function<void(QString)> done) {
+            carryOut(std::move(plan), std::move(done), false);
+        };
+        m_emptyWindow = new EmptyFolderWindow({m_services.dialogs, [this] { return refusal(); },
+                                               carry},
+                                              &m_services.window);
+    }
+    m_emptyWindow->setFolders(m_empty.root(), m_empty.folders());
+    showWindow(m_emptyWindow);
+}
+
+void CleanupTool::showWindow(QWidget *window)
+{
+    if (!window->isVisible()) {
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        // Over the main window, as the other windows of the program come.
+        const QRect owner = m_services.window.frameGeometry();
+        window->move(owner.center() - window->rect().center());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    emit shown();
+}
+
+QString CleanupTool::refusal() const
+{
+    return m_services.workspace.busy.running() || m_guard
+               ? u"処理中のため、ファイルは変更できません。"_s
+               : QString();
+}
+
+void CleanupTool::carryOut(FixPlan plan, std::function<void(QString)> done, bool duplicates)
+{
+    if (!begin())
+        return;
+    const QString root = plan.root;
+    runFix(std::move(plan), [this, done, duplicates, root](const QString &said) {
+        end();
+        if (m_services.filesChanged)
+            m_services.filesChanged();
+        // What the window shows is looked at again: the fix changed the tree.
+        if (!m_closing && begin()) {
+            if (duplicates)
+                lookForDuplicates(root);
+            else
+                lookForEmpty(root);
+        }
+        done(said);
+    });
+}
+
+void CleanupTool::runFix(FixPlan plan, std::function<void(QString)> done)
+{
+    // TEMPORARY: the one fix runner is not there yet.
+    Q_UNUSED(plan);
+    QMetaObject::invokeMethod(
+        this, [done] { done(u"まだ変更できません。"_s); }, Qt::QueuedConnection);
+}
+
+void CleanupTool::closing()
+{
+    m_closing = true;
+    m_duplicates.cancel();
+    m_merges.cancel();
+    m_empty.cancel();
+    for (QWidget *w : {static_cast<QWidget *>(m_duplicateWindow.data()),
+                       static_cast<QWidget *>(m_emptyWindow.data())})
+        if (w)
+            w->close();
+}
+
+} // namespace orvanta
