@@ -225,6 +225,7 @@ private slots:
         tick.start(1);
         std::atomic<bool> closeTried{false};
         bool closedWhileWorking = false;
+        bool stopAsked = false;
         f.window->runAside([&] {
             working = true;
             QMetaObject::invokeMethod(
@@ -239,9 +240,11 @@ private slots:
             // meanwhile and taken the close (the bound only keeps a broken loop from hanging).
             for (int i = 0; i < 20000 && !(closeTried && turnsWhileWorking >= 3); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stopAsked = f.window->asideStop()->load();
             working = false;
         });
         QVERIFY(closeTried);
+        QVERIFY(stopAsked); // long work aside may end early
         QVERIFY(turnsWhileWorking > 0);
         QVERIFY(!closedWhileWorking);
         QVERIFY(f.window->isVisible());
@@ -313,6 +316,46 @@ private slots:
         QVERIFY(f.window->cursor().shape() != Qt::WaitCursor);
     }
 
+    // A close that comes while an entry is scanned aside stops the scan, and is taken at the
+    // next yield, before any of the entry is written; called off, the entry is scanned again
+    // and the batch goes on to its end.
+    void aCloseDuringTheScanStopsIt_data()
+    {
+        QTest::addColumn<bool>("calledOff");
+        QTest::newRow("taken") << false;
+        QTest::newRow("called off") << true;
+    }
+    void aCloseDuringTheScanStopsIt()
+    {
+        QFETCH(bool, calledOff);
+        test::WindowFixture f;
+        f.tree.shortcut(u"R/r.url"_s, "http://r/");
+        // One folder with many below it: the scan's helpers do not share it out.
+        for (int i = 0; i < 6000; ++i)
+            f.tree.folder(u"R/A/x/f%1"_s.arg(i));
+        f.tree.shortcut(u"R/A/x/f5999/last.url"_s, "http://last/");
+        f.start(f.tree.path(u"R"_s));
+        f.ws().settings.Depth = -2;
+        f.ws().shortcuts.setTicked(0, true);
+        f.dialogs.yesNoCancel.enqueue(calledOff ? Dialogs::Answer::Cancel : Dialogs::Answer::No);
+        bool asked = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, &probe, [&] {
+            if (!asked && f.ws().page.text().contains(u"http://r/")) {
+                asked = true;
+                f.window->close();
+            }
+        });
+        probe.start(0);
+        f.window->Command1_Click();
+        probe.stop();
+        QVERIFY(asked);
+        QCOMPARE(f.window->isVisible(), calledOff);
+        QCOMPARE(f.ws().page.text().contains(u"■A<BR><BR>"), calledOff);
+        QCOMPARE(f.ws().page.text().contains(u"http://last/"), calledOff);
+        QVERIFY(!f.ws().busy.BatchMode());
+    }
+
     void commandLineMatchesTheWindowByteForByte()
     {
         test::WindowFixture f;
@@ -379,10 +422,30 @@ private slots:
             }
             f.tree.folder(QStringLiteral("R/e%1").arg(e));
         }
+        // Links out of the tree that fan out and meet across entries (the command line scans
+        // the entries side by side, the window one after another), and one into the tree.
+        for (const char *folder : {"O/p/q", "O/p", "O"})
+            f.tree.shortcut(QStringLiteral("%1/o.url").arg(QLatin1StringView(folder)),
+                            "http://o/" + QByteArray(folder));
+        for (const auto &[link, target] : {std::pair{"R/e0/x", "O/p"},
+                                           {"R/e0/y", "O/p"},
+                                           {"R/e1/out", "O/p/q"},
+                                           {"R/e3/out", "O"},
+                                           {"R/e4/deep/er/out", "O/p"},
+                                           {"R/e2/in", "R/e1"}})
+            f.tree.link(QLatin1StringView(link), f.tree.path(QLatin1StringView(target)));
         const QString r = f.tree.path(QStringLiteral("R"));
         f.start(r);
         f.ws().settings.Depth = qint16(depth);
         f.window->Command1_Click();
+        if (depth == -2) {
+            const QString page = f.ws().page.text();
+            for (const char *address : {"http://o/O'", "http://o/O/p'", "http://o/O/p/q'"})
+                QCOMPARE(page.count(QLatin1StringView(address)), 1);
+            // e0 took O/p and its q on its first link, e3 took O.
+            QVERIFY(page.contains(u"x<BR><BR>\r\n\r\n<a href='http://o/O/p'"_s));
+            QVERIFY(page.contains(u"out<BR><BR>\r\n\r\n<a href='http://o/O'"_s));
+        }
         const qsizetype links = f.ws().page.text().count(u"<a href=");
         if (depth == -1)
             QCOMPARE(links, 0);
@@ -524,9 +587,10 @@ private slots:
         {
             QString locale;
             QString message;
-        } runs[] = {{u"C.UTF-8"_s, u"the folder has no subfolders to add"_s},
-                    {u"ja_JP.UTF-8"_s,
-                     u"追加するサブフォルダーがありません。ディレクトリを確認してください。"_s}};
+        } runs[] = {
+            {u"C.UTF-8"_s, u"orvanta: the folder has no subfolders to add"_s},
+            {u"ja_JP.UTF-8"_s,
+             u"orvanta: 追加するサブフォルダーがありません。ディレクトリを確認してください。"_s}};
         for (const auto &r : runs) {
             QFile::remove(out);
             const test::ProgramRun run =
@@ -535,6 +599,37 @@ private slots:
             QCOMPARE(QString::fromUtf8(run.err).trimmed(), r.message);
             QVERIFY(test::readAll(out).endsWith("<BR><BR><body></html>\r\n"));
         }
+    }
+
+    // A page that cannot be saved is said on one line, after the program's name as every
+    // failure of the command line.
+    void commandLineSaveFailureLine_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a folder's path")
+            << u"old.html"_s << u"C.UTF-8"_s
+            << u"orvanta: Could not save to \"@/old.html\": Is a folder"_s;
+        QTest::newRow("a missing folder")
+            << u"none/p.html"_s << u"C.UTF-8"_s
+            << u"orvanta: Could not save to \"@/none/p.html\": No such file or folder"_s;
+        QTest::newRow("in Japanese")
+            << u"none/p.html"_s << u"ja_JP.UTF-8"_s
+            << u"orvanta: 「@/none/p.html」に保存できませんでした: ファイルまたはフォルダーがありません"_s;
+    }
+    void commandLineSaveFailureLine()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, locale);
+        QFETCH(QString, line);
+        test::TreeBuilder tree;
+        makeTree(tree);
+        tree.folder(u"old.html"_s);
+        const test::ProgramRun run =
+            runCli({u"--batch"_s, tree.path(u"R"_s), u"--output"_s, tree.path(output)}, locale);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(QString::fromUtf8(run.err), line.replace(u'@', tree.root()) + u'\n');
     }
 
     void commandLineFullDiskKeepsTheEarlierFile()

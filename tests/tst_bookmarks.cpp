@@ -118,6 +118,7 @@ private slots:
     void exportImportsBack();
     void exportMarksRoots_data();
     void exportMarksRoots();
+    void exportWalksEachFolderOnce();
 
     void findsProfiles();
     void browsersAsTheyNameThemselves_data();
@@ -1105,6 +1106,30 @@ void TestBookmarks::exportMarksRoots()
     const QStringList lines = flatten(BookmarkFile::read(bytes).tree);
     QCOMPARE(lines.value(lines.size() - 1).remove(QRegularExpression(u" @\\d+$"_s)),
              QString(folder).replace(u'/', u" | "_s) + u" | a = https://a.example/"_s);
+}
+
+// The export walks as the page does: links into the tree and a second path to a folder give
+// nothing, a link out of it is followed once.
+void TestBookmarks::exportWalksEachFolderOnce()
+{
+    TreeBuilder dir;
+    for (const char *file : {"Fav/s", "Fav/A/a", "Fav/B/b", "Out/o", "Out/in/i"})
+        dir.shortcut(QLatin1StringView(file) + u".url"_s,
+                     "http://" + QByteArray(file).split('/').last() + ".example/");
+    for (const auto &[link, target] : {std::pair{"Fav/A/toB", "Fav/B"},
+                                       {"Fav/B/up", "Fav"},
+                                       {"Fav/out1", "Out"},
+                                       {"Fav/out2", "Out"},
+                                       {"Fav/A/in", "Out/in"}})
+        dir.link(QLatin1StringView(link), dir.path(QLatin1StringView(target)));
+    QStringList lines =
+        flatten(BookmarkFile::read(BookmarkFile::exportBytes(dir.path(u"Fav"_s))).tree);
+    lines.replaceInStrings(QRegularExpression(u" @\\d+$"_s), QString());
+    QCOMPARE(lines,
+             (QStringList{u"s = http://s.example/"_s, u"A/"_s, u"A | a = http://a.example/"_s,
+                          u"A | in/"_s, u"A | in | i = http://i.example/"_s, u"B/"_s,
+                          u"B | b = http://b.example/"_s, u"out1/"_s,
+                          u"out1 | o = http://o.example/"_s}));
 }
 
 void TestBookmarks::findsProfiles()

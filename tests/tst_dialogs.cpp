@@ -120,6 +120,44 @@ private slots:
         QTRY_VERIFY(openDialogs<frmKaisou>().isEmpty());
     }
 
+    // Typed, then Enter: the dialog takes the text as its OK does, and closes.
+    void enterInTheFieldIsOk_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // the depth, or the target
+        QTest::newRow("depth") << QStringLiteral("kaisoushitei") << QStringLiteral("2")
+                               << QStringLiteral("2");
+        QTest::newRow("depth, a fraction")
+            << QStringLiteral("kaisoushitei") << QStringLiteral("2.5") << QStringLiteral("2");
+        QTest::newRow("target") << QStringLiteral("mnuTarget") << QStringLiteral("frame1")
+                                << QStringLiteral("frame1");
+        QTest::newRow("target, a list entry's start")
+            << QStringLiteral("mnuTarget") << QStringLiteral("_pa") << QStringLiteral("_parent");
+    }
+    void enterInTheFieldIsOk()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        const bool depth = item == QStringLiteral("kaisoushitei");
+        QWidget *dialog = depth ? static_cast<QWidget *>(open<frmKaisou>(f, "kaisoushitei"))
+                                : static_cast<QWidget *>(open<Form3>(f, "mnuTarget"));
+        QLineEdit *field = depth ? child<QLineEdit>(dialog, "Text1")
+                                 : child<QComboBox>(dialog, "Combo1")->lineEdit();
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(depth ? QString::number(f.ws().settings.Depth) : f.ws().settings.LinkTarget,
+                 stored);
+        QTRY_VERIFY(openDialogs<frmKaisou>().isEmpty() && openDialogs<Form3>().isEmpty());
+    }
+
     void depthDialogClosedByItsFrameChangesNothing()
     {
         test::WindowFixture f;
@@ -373,7 +411,7 @@ private slots:
     }
 
     // Enter presses the focused button as Space does, in the main window and every dialog;
-    // in a text field Enter stays the field's own and presses nothing.
+    // in a dialog's one-line field it presses the dialog's OK.
     void enterPressesTheFocusedButton_data()
     {
         QTest::addColumn<QString>("item"); // the menu item that opens the window; empty: main
@@ -390,15 +428,19 @@ private slots:
         QTest::newRow("title decoration: ..")
             << QStringLiteral("titleimage") << QStringLiteral("Command1") << ret << true;
         QTest::newRow("title decoration: the mark field")
-            << QStringLiteral("titleimage") << QStringLiteral("txtImage") << ret << false;
+            << QStringLiteral("titleimage") << QStringLiteral("txtImage") << ret << true;
         QTest::newRow("depth: OK")
             << QStringLiteral("kaisoushitei") << QStringLiteral("Command1") << ret << true;
         QTest::newRow("depth: the depth field")
-            << QStringLiteral("kaisoushitei") << QStringLiteral("Text1") << ret << false;
+            << QStringLiteral("kaisoushitei") << QStringLiteral("Text1") << ret << true;
         QTest::newRow("target: OK")
             << QStringLiteral("mnuTarget") << QStringLiteral("Command1") << ret << true;
         QTest::newRow("target: the target field")
-            << QStringLiteral("mnuTarget") << QStringLiteral("Combo1") << ret << false;
+            << QStringLiteral("mnuTarget") << QStringLiteral("Combo1") << ret << true;
+        QTest::newRow("target: the target field, keypad Enter")
+            << QStringLiteral("mnuTarget") << QStringLiteral("Combo1") << int(Qt::Key_Enter)
+            << true;
+        QTest::newRow("main: the folder view") << main << QStringLiteral("Dir1") << ret << false;
         QTest::newRow("about: OK")
             << QStringLiteral("versioncheck") << QStringLiteral("cmdOK") << ret << true;
     }

@@ -38,8 +38,8 @@ QStringList strings(std::initializer_list<const char *> texts)
     return out;
 }
 
-// A tree described line by line, "path listed-inode device:inode": the inode its parent's
-// listing gives, and the folder's own identity. Counts how often an identity is asked for.
+// A tree described line by line, "path device:inode": each folder's own identity. Counts how
+// often each folder is listed.
 class FakeFolders : public FolderSource
 {
 public:
@@ -47,37 +47,43 @@ public:
     {
         for (const QString &line : lines) {
             const QStringList f = line.split(u' ');
-            const QStringList id = f.at(2).split(u':');
-            m_folders.append(Folder{f.at(0), f.at(1).toULongLong(),
-                                    FileId{id.at(0).toULongLong(), id.at(1).toULongLong()}});
+            const QStringList id = f.at(1).split(u':');
+            m_folders.append(
+                Folder{f.at(0), FileId{id.at(0).toULongLong(), id.at(1).toULongLong()}});
         }
     }
-    std::optional<std::vector<DirEntry>> list(const QString &folder) const override
+    FolderListing list(const QString &folder) const override
     {
-        std::vector<DirEntry> entries;
+        ++lists;
+        FolderListing listing;
+        const std::optional<FileId> own = find(folder);
+        if (!own)
+            return listing;
+        listing.ok = true;
+        listing.id = *own;
         for (const Folder &f : m_folders)
             if (f.path.startsWith(folder + u'/') && !f.path.mid(folder.size() + 1).contains(u'/'))
-                entries.push_back(DirEntry{f.path.mid(folder.size() + 1), EntryKind::Folder, false,
-                                           f.listedInode, FileId{}});
-        return entries;
+                listing.entries.push_back(DirEntry{f.path.mid(folder.size() + 1), EntryKind::Folder,
+                                                   false, f.id.inode, FileId{}});
+        return listing;
     }
-    std::optional<FileId> id(const QString &path) const override
-    {
-        ++looks;
-        for (const Folder &f : m_folders)
-            if (f.path == path)
-                return f.id;
-        return std::nullopt;
-    }
-    mutable int looks = 0;
+    std::optional<FileId> id(const QString &path) const override { return find(path); }
+    QString canonicalPath(const QString &path) const override { return path; }
+    mutable int lists = 0;
 
 private:
     struct Folder
     {
         QString path;
-        quint64 listedInode;
         FileId id;
     };
+    std::optional<FileId> find(const QString &path) const
+    {
+        for (const Folder &f : m_folders)
+            if (f.path == path)
+                return f.id;
+        return std::nullopt;
+    }
     QList<Folder> m_folders;
 };
 
@@ -257,22 +263,27 @@ private slots:
         tree.link(QStringLiteral("Fav/ニュース/国内/up"),
                   fav + QStringLiteral("/ニュース")); // an ancestor
         tree.link(QStringLiteral("Fav/Zeta/toEmpty"),
-                  fav + QStringLiteral("/empty")); // elsewhere: kept
+                  fav + QStringLiteral("/empty")); // into the tree: has its own place
         tree.link(QStringLiteral("Fav/Zeta/dangling"), fav + QStringLiteral("/gone"));
+        const QString outside = tree.folder(QStringLiteral("Outside/in"));
+        tree.link(QStringLiteral("Fav/alpha/out2"), outside); // elsewhere: followed
+        tree.link(QStringLiteral("Fav/Zeta/out"),
+                  tree.path(QStringLiteral("Outside"))); // its "in" was entered already
 
         FolderScan scan;
-        QCOMPARE(scan.ScanFolderTree(fav), 8);
+        QCOMPARE(scan.ScanFolderTree(fav), 9);
         QCOMPARE(relative(scan.FolderList(), fav),
                  (QStringList{QString(), QStringLiteral("/.hidden"), QStringLiteral("/alpha"),
-                              QStringLiteral("/empty"), QStringLiteral("/Zeta"),
-                              QStringLiteral("/Zeta/toEmpty"), QStringLiteral("/ニュース"),
-                              QStringLiteral("/ニュース/国内"), QStringLiteral("/ニュース/海外")}));
-        QCOMPARE(scan.FolderCount(), 9);
+                              QStringLiteral("/alpha/out2"), QStringLiteral("/empty"),
+                              QStringLiteral("/Zeta"), QStringLiteral("/Zeta/out"),
+                              QStringLiteral("/ニュース"), QStringLiteral("/ニュース/国内"),
+                              QStringLiteral("/ニュース/海外")}));
+        QCOMPARE(scan.FolderCount(), 10);
 
-        // Scanned from below, the link up is followed, but not back down into the start.
-        QCOMPARE(scan.ScanFolderTree(fav + QStringLiteral("/alpha")), 8);
-        QVERIFY(!scan.FolderList().contains(fav + QStringLiteral("/alpha/loop/alpha")));
-        QVERIFY(scan.FolderList().contains(fav + QStringLiteral("/alpha/loop/Zeta/toEmpty")));
+        // Scanned from below, the link up is not followed: it leads above the scanned folder.
+        QCOMPARE(scan.ScanFolderTree(fav + QStringLiteral("/alpha")), 1);
+        QCOMPARE(relative(scan.FolderList(), fav),
+                 (QStringList{QStringLiteral("/alpha"), QStringLiteral("/alpha/out2")}));
     }
 
     // Subtrees listed on several threads join into what one thread lists. Helpers the pool
@@ -299,6 +310,12 @@ private slots:
         tree.link(QStringLiteral("Fav/a3/b1/up"), fav);
         tree.link(QStringLiteral("Fav/a4/toA2"), fav + QStringLiteral("/a2"));
         tree.link(QStringLiteral("Fav/a5/b0/c1/loop"), fav + QStringLiteral("/a5"));
+        // Links out of the tree that meet in parts scanned side by side: the later parts
+        // are scanned again, after the earlier ones.
+        tree.folder(QStringLiteral("Out/x/y"));
+        tree.link(QStringLiteral("Fav/a1/o"), tree.path(QStringLiteral("Out/x")));
+        tree.link(QStringLiteral("Fav/a4/o"), tree.path(QStringLiteral("Out")));
+        tree.link(QStringLiteral("Fav/a5/o"), tree.path(QStringLiteral("Out/x/y")));
         FolderScan one;
         FolderScan many;
         QThreadPool pool;
@@ -315,8 +332,13 @@ private slots:
         QCOMPARE(many.FolderCount(), one.FolderCount());
         for (int i = 0; i < one.FolderCount(); ++i)
             QCOMPARE(many.shortcutsOf(i), one.shortcutsOf(i));
-        QVERIFY(one.FolderList().contains(fav + QStringLiteral("/a4/toA2/b1/c2")));
+        QVERIFY(one.FolderList().contains(fav + QStringLiteral("/a2/b1/c2")));
+        QVERIFY(!one.FolderList().contains(fav + QStringLiteral("/a4/toA2")));
         QVERIFY(!one.FolderList().contains(fav + QStringLiteral("/a5/b0/c1/loop")));
+        for (const char *path : {"/a1/o", "/a1/o/y", "/a4/o"})
+            QVERIFY2(one.FolderList().contains(fav + QLatin1StringView(path)), path);
+        for (const char *path : {"/a4/o/x", "/a5/o"})
+            QVERIFY2(!one.FolderList().contains(fav + QLatin1StringView(path)), path);
     }
 
     void scanRefusesFoldersGivenAsAbove()
@@ -326,49 +348,61 @@ private slots:
         tree.folder(QStringLiteral("T/A/B"));
         tree.link(QStringLiteral("T/A/B/up"), top);
         tree.link(QStringLiteral("T/back"), top);
-        const std::vector<FileId> above{*FileSystem::fileId(top)};
+        tree.folder(QStringLiteral("U/V"));
+        tree.link(QStringLiteral("T/A/B/other"), tree.path(QStringLiteral("U")));
+        const FolderIds above{*FileSystem::fileId(tree.path(QStringLiteral("U")))};
         FolderScan scan;
         QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("T/A")), above), 1);
         QCOMPARE(scan.FolderList().last(), tree.path(QStringLiteral("T/A/B")));
-        QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("T/back")), above), -1);
+        QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("T/A/B/other")), above), -1);
         QCOMPARE(scan.FolderCount(), 0);
-        // Without it the link up is an ordinary folder outside the scan.
-        QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("T/A"))), 2);
-        QCOMPARE(scan.FolderList().last(), tree.path(QStringLiteral("T/A/B/up")));
+        // The folders above the scanned one count as given, by their paths.
+        QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("T/back"))), -1);
+        QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("T/A"))), 3);
+        QCOMPARE(relative(scan.FolderList(), tree.path(QStringLiteral("T/A"))),
+                 (QStringList{QString(), QStringLiteral("/B"), QStringLiteral("/B/other"),
+                              QStringLiteral("/B/other/V")}));
     }
 
-    // Folders are told apart by their own device and inode, whatever their listing says.
+    // Folders are told apart by their own device and inode, whatever their path; each is
+    // entered once, and each path listed once.
     void scanIdentities_data()
     {
         QTest::addColumn<QStringList>("tree");
         QTest::addColumn<QString>("above"); // device:inode
         QTest::addColumn<QStringList>("expected");
-        QTest::addColumn<int>("looks");
+        QTest::addColumn<int>("lists");
         QTest::newRow("below a mount point, the inode of a folder above on another device")
-            << strings({"/R 10 1:10", "/R/A 11 1:11", "/R/A/M 12 2:1", "/R/A/M/X 2 2:2",
-                        "/R/A/M/Y 3 2:3", "/R/A/M/Z 4 2:4"})
+            << strings({"/R 1:10", "/R/A 1:11", "/R/A/M 2:1", "/R/A/M/X 2:2", "/R/A/M/Y 2:3",
+                        "/R/A/M/Z 2:4"})
             << QStringLiteral("1:2")
-            << strings({"/R", "/R/A", "/R/A/M", "/R/A/M/X", "/R/A/M/Y", "/R/A/M/Z"}) << 2;
+            << strings({"/R", "/R/A", "/R/A/M", "/R/A/M/X", "/R/A/M/Y", "/R/A/M/Z"}) << 6;
         QTest::newRow("below a mount point, the inode of the scanned folder")
-            << strings({"/R 10 1:10", "/R/M 12 2:1", "/R/M/X 10 2:10", "/R/M/X/Y 11 2:11"})
-            << QStringLiteral("1:2") << strings({"/R", "/R/M", "/R/M/X", "/R/M/X/Y"}) << 2;
-        QTest::newRow("the scanned folder mounted inside itself ends one level down")
-            << strings({"/R 10 1:10", "/R/M 20 1:10", "/R/M/M 20 1:10"}) << QStringLiteral("1:2")
-            << strings({"/R", "/R/M"}) << 3;
-        QTest::newRow("a mount of a folder above inside a mount ends one level down")
-            << strings({"/R 10 1:10", "/R/M 12 2:1", "/R/M/N 5 2:5", "/R/M/N/U 30 1:10",
-                        "/R/M/N/U/M 12 2:1"})
-            << QStringLiteral("1:2") << strings({"/R", "/R/M", "/R/M/N", "/R/M/N/U"}) << 3;
-        QTest::newRow("a plain tree looks at the scanned folder only")
-            << strings({"/R 10 1:10", "/R/A 11 1:11", "/R/A/B 12 1:12", "/R/C 13 1:13"})
-            << QStringLiteral("1:2") << strings({"/R", "/R/A", "/R/A/B", "/R/C"}) << 1;
+            << strings({"/R 1:10", "/R/M 2:1", "/R/M/X 2:10", "/R/M/X/Y 2:11"})
+            << QStringLiteral("1:2") << strings({"/R", "/R/M", "/R/M/X", "/R/M/X/Y"}) << 4;
+        QTest::newRow("the scanned folder mounted inside itself is not entered again")
+            << strings({"/R 1:10", "/R/M 1:10", "/R/M/M 1:10"}) << QStringLiteral("1:2")
+            << strings({"/R"}) << 2;
+        QTest::newRow("a mount of a folder above inside a mount is not entered")
+            << strings({"/R 1:10", "/R/M 2:1", "/R/M/N 2:5", "/R/M/N/U 1:10", "/R/M/N/U/M 2:1"})
+            << QStringLiteral("1:2") << strings({"/R", "/R/M", "/R/M/N"}) << 4;
+        QTest::newRow("a folder given as above is not entered below")
+            << strings({"/R 1:10", "/R/A 1:11", "/R/A/B 1:2", "/R/A/B/C 1:12"})
+            << QStringLiteral("1:2") << strings({"/R", "/R/A"}) << 3;
+        QTest::newRow("one folder on two paths: the first is kept")
+            << strings({"/R 1:10", "/R/A 1:11", "/R/A/X 1:20", "/R/A/X/K 1:21", "/R/B 1:12",
+                        "/R/B/Y 1:20", "/R/B/Y/K 1:21"})
+            << QStringLiteral("1:2") << strings({"/R", "/R/A", "/R/A/X", "/R/A/X/K", "/R/B"}) << 6;
+        QTest::newRow("a plain tree")
+            << strings({"/R 1:10", "/R/A 1:11", "/R/A/B 1:12", "/R/C 1:13"})
+            << QStringLiteral("1:2") << strings({"/R", "/R/A", "/R/A/B", "/R/C"}) << 4;
     }
     void scanIdentities()
     {
         QFETCH(QStringList, tree);
         QFETCH(QString, above);
         QFETCH(QStringList, expected);
-        QFETCH(int, looks);
+        QFETCH(int, lists);
         const FakeFolders folders(tree);
         FolderScan scan(&folders);
         const QStringList a = above.split(u':');
@@ -376,7 +410,47 @@ private slots:
                                      {FileId{a.at(0).toULongLong(), a.at(1).toULongLong()}}),
                  expected.size() - 1);
         QCOMPARE(scan.FolderList(), expected);
-        QCOMPARE(folders.looks, looks);
+        QCOMPARE(folders.lists, lists);
+    }
+
+    // The depth limit leaves deeper folders unentered, so another path may still take them;
+    // a stop ends the scan with what it has.
+    void scanDepthLimitAndStop()
+    {
+        // D is C again, on a shorter path.
+        const FakeFolders folders(
+            strings({"/R 1:10", "/R/A 1:11", "/R/A/B 1:12", "/R/A/B/C 1:13", "/R/D 1:13"}));
+        FolderScan scan(&folders);
+        scan.setDepthLimit(1);
+        QCOMPARE(scan.ScanFolderTree(QStringLiteral("/R")), 2);
+        QCOMPARE(scan.FolderList(), strings({"/R", "/R/A", "/R/D"}));
+        scan.setDepthLimit(2);
+        QCOMPARE(scan.ScanFolderTree(QStringLiteral("/R")), 3);
+        QCOMPARE(scan.FolderList(), strings({"/R", "/R/A", "/R/A/B", "/R/D"}));
+        scan.setDepthLimit(-1);
+        QCOMPARE(scan.ScanFolderTree(QStringLiteral("/R")), 3);
+        QCOMPARE(scan.FolderList(), strings({"/R", "/R/A", "/R/A/B", "/R/A/B/C"}));
+        QVERIFY(!scan.stopped());
+
+        struct StopAfter : FakeFolders
+        {
+            using FakeFolders::FakeFolders;
+            FolderListing list(const QString &folder) const override
+            {
+                if (lists == 2)
+                    stop = true;
+                return FakeFolders::list(folder);
+            }
+            mutable std::atomic<bool> stop{false};
+        };
+        const StopAfter stopping(strings({"/R 1:10", "/R/A 1:11", "/R/A/B 1:12", "/R/C 1:13"}));
+        FolderScan stopped(&stopping);
+        stopped.setStop(&stopping.stop);
+        // Set while B is listed: B is kept, nothing after it is listed.
+        QCOMPARE(stopped.ScanFolderTree(QStringLiteral("/R")), 2);
+        QCOMPARE(stopped.FolderList(), strings({"/R", "/R/A", "/R/A/B"}));
+        QCOMPARE(stopping.lists, 3);
+        QVERIFY(stopped.stopped());
     }
 
     // The same with a real mount, where the tests may mount.
@@ -393,10 +467,10 @@ private slots:
         for (const char *name : {"X", "Y", "Z"})
             tree.shortcut(QStringLiteral("R/A/M/%1/s.url").arg(QLatin1String(name)), "http://s/");
         // As the batch does: every folder above the scanned one counts as above.
-        std::vector<FileId> above;
+        FolderIds above;
         for (QString up = FolderViewModel::parentOf(tree.path(QStringLiteral("R"))); !up.isEmpty();
              up = FolderViewModel::parentOf(up))
-            above.push_back(*FileSystem::fileId(up));
+            above.insert(*FileSystem::fileId(up));
         FolderScan scan;
         QCOMPARE(scan.ScanFolderTree(tree.path(QStringLiteral("R")), above), 5);
         QCOMPARE(relative(scan.FolderList(), tree.path(QStringLiteral("R"))),

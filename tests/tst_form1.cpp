@@ -62,11 +62,43 @@ private slots:
         QCOMPARE(f.ws().shortcuts.count(), 2);
         QCOMPARE(f.ws().shortcuts.name(0), u"Search.url"_s);
         QVERIFY(!f.ws().shortcuts.isTicked(0) && !f.ws().shortcuts.isTicked(1));
-        QCOMPARE(f.navigations, QStringList{f.preview}); // the last run's preview
+        QCOMPARE(f.navigations, QStringList{f.preview});
+        QCOMPARE(test::readAll(f.preview), pageBytes(test::pageHeader()));
         QVERIFY(f.dialogs.messages.isEmpty());
         QVERIFY(f.commandsEnabled());
         QCOMPARE(f.window->centralWidget()->size(), QSize(459, 376));
         QCOMPARE(f.window->findChild<QWidget *>(u"List1"_s)->geometry(), QRect(136, 184, 193, 158));
+    }
+
+    // An earlier run's preview is not shown as if it were the page: the start writes the
+    // page the program holds, the header, whether or not the folder is found.
+    void theStartShowsTheHeaderPage_data()
+    {
+        QTest::addColumn<bool>("found");
+        QTest::newRow("the folder found") << true;
+        QTest::newRow("the folder asked for") << false;
+    }
+    void theStartShowsTheHeaderPage()
+    {
+        QFETCH(bool, found);
+        test::FavoritesWindow f(test::FavoritesWindow::NotStarted);
+        f.tree.file(u"program/temp.html"_s,
+                    "<html><body><a href='http://old.example/'>an earlier run</a>"
+                    "</body></html>\r\n");
+        if (!found)
+            f.dialogs.inputs.enqueue(f.fav);
+        f.start(found ? f.fav : f.tree.path(u"missing"_s));
+        QCOMPARE(test::readAll(f.preview),
+                 QByteArray("<html><head><META HTTP-EQUIV='Content-type' CONTENT='text/html; "
+                            "charset=Shift_JIS'><head><body><div contentEditable='TRUE'>"
+                            "\r\n\r\n\r\n"));
+        QCOMPARE(f.navigations, QStringList{f.preview});
+        QCOMPARE(f.ws().FolderView.Path(), f.fav);
+        // The first add goes on from there: the page is the header and its section.
+        f.ws().shortcuts.setTicked(1, true);
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        QVERIFY(!test::readAll(f.preview).contains("old.example"));
+        QVERIFY(test::readAll(f.preview).contains("http://news.example/"));
     }
 
     void theWindowCanGrow_data()
@@ -246,7 +278,7 @@ private slots:
         QCOMPARE(f.ws().FolderView.Path(), f.fav);
         QCOMPARE(f.ws().startFolder, f.fav);
         QCOMPARE(f.ws().shortcuts.count(), 2);
-        QVERIFY(f.navigations.isEmpty());
+        QCOMPARE(f.navigations, QStringList{f.preview}); // the header page, shown before asking
     }
 
     void startUpFallbackCancelledOpensHome()
@@ -933,7 +965,8 @@ private slots:
         f.window->Cmd_Click(PageCommands::AddTicked);
         QVERIFY(!f.window->isVisible());
         QVERIFY(f.ws().page.text().count(u"<a href=") < 50);
-        QVERIFY(!QFileInfo::exists(f.preview)); // nothing written after the close
+        // Nothing written after the close: the preview is the page the start wrote.
+        QCOMPARE(test::readAll(f.preview), pageBytes(test::pageHeader()));
     }
 
     // A close stops the add at its next yield; the window it leaves is idle again: buttons

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 using namespace orvanta;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -62,6 +63,25 @@ void rawFile(const QByteArray &path, const QByteArray &bytes)
         qFatal("cannot write %s", path.constData());
     ::close(fd);
 }
+
+// One section of the page, as the batch writes it with the default settings: the title with
+// its mark, then each shortcut's link.
+QString section(const QString &title, const QStringList &links = {}, const QString &mark = {})
+{
+    QString s = mark + title + QStringLiteral("<BR><BR>\r\n\r\n");
+    for (const QString &link : links)
+        s += QStringLiteral("<a href='http://%1.example/'\u3000target=''>\r\n%1\r\n</a>\r\n"
+                            "<BR><BR>\r\n")
+                 .arg(link);
+    return s;
+}
+
+const QString kPageHead =
+    QStringLiteral("<html><head><META HTTP-EQUIV='Content-type' CONTENT='text/html; "
+                   "charset=Shift_JIS'><head><body><div contentEditable='TRUE'>\r\n\r\n");
+const QString kPageFoot =
+    QStringLiteral("</div><BR><HR><BR><a href='https://orvanta.example/'>Orvanta 4.0.0</a> "
+                   "で作成しました<BR><BR><body></html>\r\n");
 
 } // namespace
 
@@ -162,6 +182,54 @@ private slots:
         QCOMPARE(html.count(u"d<BR><BR>"), 200);
         QVERIFY(!html.contains(u"<script"));
         QVERIFY(!html.contains(u"\r\nloop<BR><BR>") && !html.contains(u"self<BR><BR>"));
+    }
+
+    // A ladder: the levels L00 to L19 side by side, each with one shortcut and two links, a
+    // and b, to the next level. Walked once per path, it doubles at every level; walked once
+    // per folder it is 20 folders. The bounds only catch the blow-up (each level doubles the
+    // time and the memory); the real figures are a few milliseconds and megabytes.
+    void fanOutLinksAreWalkedOncePerFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("expected");
+        QString outside =
+            section(u"L00"_s, {u"l00"_s}, u"■"_s) + section(u"a"_s, {u"l01"_s}, u"■"_s);
+        for (int i = 2; i < 20; ++i)
+            outside += section(u"a"_s, {u"l%1"_s.arg(i, 2, 10, QChar(u'0'))});
+        QTest::newRow("the links lead out of the walked folder: each next level once, by a")
+            << u"L00"_s << outside;
+        QString inside = section(u"ladder"_s, {}, u"■"_s);
+        for (int i = 0; i < 20; ++i)
+            inside += section(u"L%1"_s.arg(i, 2, 10, QChar(u'0')),
+                              {u"l%1"_s.arg(i, 2, 10, QChar(u'0'))}, u"■"_s);
+        QTest::newRow("the links lead into the walked tree: each level in its own place")
+            << QString() << inside;
+    }
+    void fanOutLinksAreWalkedOncePerFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        test::TreeBuilder tree;
+        for (int i = 0; i < 20; ++i) {
+            const QString level = u"ladder/L%1"_s.arg(i, 2, 10, QChar(u'0'));
+            tree.shortcut(level + u"/l%1.url"_s.arg(i, 2, 10, QChar(u'0')),
+                          u"http://l%1.example/"_s.arg(i, 2, 10, QChar(u'0')).toLatin1());
+            if (i < 19)
+                for (const QString &name : {u"a"_s, u"b"_s})
+                    tree.link(level + u'/' + name,
+                              tree.path(u"ladder/L%1"_s.arg(i + 1, 2, 10, QChar(u'0'))));
+        }
+        const QString out = tree.path(u"page.html"_s);
+        const test::MeasuredRun run = test::runMeasured(
+            QStringLiteral(ORVANTA_BINARY),
+            {u"--batch"_s, tree.path(u"ladder"_s + (folder.isEmpty() ? QString() : u'/' + folder)),
+             u"--output"_s, out, u"--depth"_s, u"-2"_s, u"--tick-all"_s},
+            60000);
+        QVERIFY2(run.status == 0, run.err.constData());
+        qInfo("ladder of 20: %.3f s, %lld KiB", run.seconds, run.peakKiB);
+        QCOMPARE(Cp932Codec::decode(test::readAll(out)), kPageHead + expected + kPageFoot);
+        QVERIFY2(run.seconds < 2, QByteArray::number(run.seconds).constData());
+        QVERIFY2(run.peakKiB < 200 * 1024, QByteArray::number(run.peakKiB).constData());
     }
 };
 

@@ -78,6 +78,7 @@ private slots:
     void pageLinks();
     void withAddress_data();
     void withAddress();
+    void collectWalksEachFolderOnce();
     void reportField_data();
     void reportField();
     void cacheRoundTrip();
@@ -237,6 +238,31 @@ void TestLinkCheckCli::withAddress()
     QFETCH(QString, address);
     QFETCH(QByteArray, after);
     QCOMPARE(CheckedShortcuts::withAddress(before, address), after);
+}
+
+// The shortcuts checked are the page's: links into the tree and a second path to a folder give
+// none, a link out of it is followed once, hidden files are left out.
+void TestLinkCheckCli::collectWalksEachFolderOnce()
+{
+    TreeBuilder dir;
+    for (const char *file : {"Fav/s", "Fav/.hidden", "Fav/A/a", "Fav/B/b", "Out/o", "Out/in/i"})
+        dir.shortcut(QLatin1StringView(file) + QStringLiteral(".url"),
+                     "http://" + QByteArray(file).split('/').last() + ".example/");
+    for (const auto &[link, target] : {std::pair{"Fav/A/toB", "Fav/B"},
+                                       {"Fav/B/up", "Fav"},
+                                       {"Fav/out1", "Out"},
+                                       {"Fav/out2", "Out"},
+                                       {"Fav/A/in", "Out/in"}})
+        dir.link(QLatin1StringView(link), dir.path(QLatin1StringView(target)));
+    QStringList found;
+    for (const CheckedShortcuts::Shortcut &s :
+         CheckedShortcuts::collect(dir.path(QStringLiteral("Fav"))))
+        found.append(s.relative + u' ' + s.address);
+    QCOMPARE(found, (QStringList{QStringLiteral("s.url http://s.example/"),
+                                 QStringLiteral("A/a.url http://a.example/"),
+                                 QStringLiteral("A/in/i.url http://i.example/"),
+                                 QStringLiteral("B/b.url http://b.example/"),
+                                 QStringLiteral("out1/o.url http://o.example/")}));
 }
 
 void TestLinkCheckCli::reportField_data()

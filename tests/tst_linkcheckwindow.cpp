@@ -300,6 +300,59 @@ private slots:
         QVERIFY(all.contains(off.server.url(u"127.0.0.1"_s, u"/missing"_s)));
     }
 
+    // The option tells how many ticked shortcuts it left out, once the add or the whole
+    // batch is done; nothing when none was.
+    void leaveOutDeadSaysHowManyItLeftOut_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<bool>("leaveOut");
+        QTest::addColumn<QString>("ticked"); // empty: every shortcut
+        QTest::addColumn<QStringList>("messages");
+        const QString one =
+            u"チェックしたショートカットのうち、リンク切れの 1 件は追加しませんでした"
+            u"（リンク切れを除いて追加する）。"_s;
+        const QString two =
+            u"チェックしたショートカットのうち、リンク切れの 2 件は追加しませんでした"
+            u"（リンク切れを除いて追加する）。"_s;
+        QTest::newRow("add") << false << true << QString() << QStringList{one};
+        QTest::newRow("batch: once, for every folder")
+            << true << true << QString() << QStringList{two};
+        QTest::newRow("add, no dead one ticked") << false << true << u"Alive"_s << QStringList();
+        QTest::newRow("add, the option off") << false << false << QString() << QStringList();
+        QTest::newRow("batch, the option off") << true << false << QString() << QStringList();
+    }
+    void leaveOutDeadSaysHowManyItLeftOut()
+    {
+        QFETCH(bool, batch);
+        QFETCH(bool, leaveOut);
+        QFETCH(QString, ticked);
+        QFETCH(QStringList, messages);
+        CheckedWindow f;
+        f.action("mnuLinkCheck")->trigger();
+        if (leaveOut)
+            f.action("mnuLeaveOutDead")->trigger();
+        f.ws().settings.Depth = 32000;
+        if (ticked.isEmpty())
+            f.ws().shortcuts.tickAll();
+        else
+            f.ws().shortcuts.setTicked(f.listRow(ticked).row(), true);
+        f.dialogs.messages.clear();
+        f.dialogs.onMessage = [&f] {
+            // Said once the window is back: the list shown, the commands free.
+            QVERIFY(f.list()->isVisible());
+            QVERIFY(f.commandsEnabled());
+        };
+        if (batch)
+            f.window->Command1_Click();
+        else
+            f.window->Cmd_Click(PageCommands::AddTicked);
+        QCOMPARE(f.dialogs.messages, messages);
+        // A second add counts afresh.
+        f.dialogs.messages.clear();
+        f.window->Cmd_Click(PageCommands::AddTicked);
+        QCOMPARE(f.dialogs.messages.size(), batch ? 0 : messages.size());
+    }
+
     void cancelStopsTheCheckAtOnce()
     {
         CheckedWindow f({{u"Stalled.url"_s, u"/stall"_s}});

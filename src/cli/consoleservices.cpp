@@ -42,8 +42,9 @@ void ConsoleDialogs::message(const QString &text)
             : text;
     // A message's lines become one: "Could not save to "x": Permission denied".
     line.replace(QStringLiteral(".\n"), QStringLiteral(": "));
+    line.replace(QStringLiteral("。\n"), QStringLiteral(": "));
     line.replace(u'\n', QStringLiteral(": "));
-    printLine(stderr, line);
+    printLine(stderr, QStringLiteral("orvanta: ") + line);
 }
 
 } // namespace orvanta

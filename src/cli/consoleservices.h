@@ -19,8 +19,8 @@ bool writeToStandardOutput(QByteArrayView bytes);
 // Progress is shown only to a person watching standard error.
 bool stderrIsTerminal();
 
-// Messages go to standard error, each on one line; nothing is ever asked, and every
-// question gets its "no".
+// Messages go to standard error, each on one line after the program's name, as failures do;
+// nothing is ever asked, and every question gets its "no".
 class ConsoleDialogs : public Dialogs
 {
 public:

@@ -84,7 +84,7 @@ private:
     };
 
     void listEntries(int count);
-    void plan(size_t e);
+    bool plan(size_t e);
     void planEntries(size_t from, size_t to, int depth);
     void queueVisits(Entry &entry, int depth, std::vector<AddressPrefetcher::Folder> &visits);
     bool visitEntry(const Entry &entry);
@@ -111,7 +111,10 @@ private:
     // once. In the window each entry is planned when the walk comes to it.
     const bool m_lookAgain;
     QStringList m_entries;
-    std::vector<FileId> m_above;
+    QString m_top; // the folder of the batch: links into its tree are not followed
+    // The folders entered by the entries planned so far, and the ones above them: a folder
+    // has one place in the page, the first path the walk meets it on.
+    FolderIds m_entered;
     std::unique_ptr<AddressPrefetcher> m_ahead;
     std::vector<Entry> m_scanned;
 };
@@ -136,8 +139,7 @@ bool BatchWalk::run()
     listEntries(n);
     for (size_t e = 0; e < m_scanned.size(); ++e) {
         m_workspace.settings.TitleMark = m_savedTitleMark;
-        plan(e);
-        if (!visitEntry(m_scanned[e]))
+        if (!plan(e) || !visitEntry(m_scanned[e]))
             return false;
         m_view.setProgressValue(m_view.progressValue() + 1);
         if (!m_lookAgain)
@@ -154,32 +156,40 @@ void BatchWalk::listEntries(int count)
     const FolderViewModel &view = m_workspace.FolderView;
     for (int i = 0; i < count; ++i)
         m_entries.append(view.List(i));
+    m_top = view.List(-1);
     // A subfolder that is a link back to this folder or above it would write the tree again.
     for (int entry = -1; entry >= -1 - view.ancestorCount(); --entry)
         if (const auto id = FileSystem::fileId(view.List(entry)))
-            m_above.push_back(*id);
+            m_entered.insert(*id);
     m_scanned.resize(size_t(m_entries.size()));
     m_ahead = std::make_unique<AddressPrefetcher>(AddressPrefetcher::defaultThreads(),
                                                   &ShortcutReader::readListedAddress);
 }
 
-void BatchWalk::plan(size_t e)
+bool BatchWalk::plan(size_t e)
 {
     if (!m_lookAgain) {
         if (e == 0)
             planEntries(0, m_scanned.size(), m_workspace.settings.Depth);
-        return;
+        return true;
     }
     // The scan is made aside, on several threads, and stored whole: no event sees it half
     // made. What the last entry leaves is freed there too, away from the event loop. The
     // depth may change meanwhile: the plan is only a guess, and a folder not queued is read
-    // when it is visited.
-    const int depth = m_workspace.settings.Depth;
-    m_runner.runAside([&] {
-        if (e > 0)
-            letGo(e - 1);
-        planEntries(e, e + 1, depth);
-    });
+    // when it is visited. A close asked meanwhile stops the scan; it is taken at the next
+    // yield, and should it be called off, the entry is scanned again.
+    for (;;) {
+        const int depth = m_workspace.settings.Depth;
+        m_runner.runAside([&] {
+            if (e > 0)
+                letGo(e - 1);
+            planEntries(e, e + 1, depth);
+        });
+        if (!m_scanned[e].scan.stopped())
+            return true;
+        if (!m_runner.yield())
+            return false;
+    }
 }
 
 void BatchWalk::planEntries(size_t from, size_t to, int depth)
@@ -190,12 +200,29 @@ void BatchWalk::planEntries(size_t from, size_t to, int depth)
     QThreadPool *pool = m_runner.pool();
     const int threads = AddressPrefetcher::defaultThreads();
     const int helpersEach = threads / int(std::max<size_t>(to - from, 1));
-    runShared(pool, threads, to - from, [&](size_t k) {
-        Entry &entry = m_scanned[from + k];
+    // Folders deeper than the depth are not entered: a folder first met beyond it may come
+    // again within it on another path.
+    const int levels = depth >= -1 ? std::max(depth, 0) : -1;
+    const auto scan = [&](size_t e) {
+        Entry &entry = m_scanned[e];
         entry.scan.setHelpers(pool, helpersEach);
-        entry.last =
-            entry.scan.ScanFolderTree(m_entries.at(qsizetype(from) + qsizetype(k)), m_above);
-    });
+        entry.scan.setDepthLimit(levels);
+        entry.scan.setStop(m_runner.asideStop());
+        entry.last = entry.scan.ScanFolderTree(m_entries.at(qsizetype(e)), m_entered, m_top);
+    };
+    runShared(pool, threads, to - from, [&](size_t k) { scan(from + k); });
+    // Each entry scanned without the entries before it is scanned again when it met one of
+    // their folders: the result is the one of a walk in order.
+    // A scan that was stopped takes no folder: it is made again, or the batch ends.
+    for (size_t e = from; e < to; ++e) {
+        if (m_scanned[e].scan.stopped())
+            return;
+        if (m_scanned[e].scan.overlaps(m_entered))
+            scan(e);
+        if (m_scanned[e].scan.stopped())
+            return;
+        m_scanned[e].scan.addEnteredTo(m_entered);
+    }
     std::vector<AddressPrefetcher::Folder> visits;
     for (size_t e = from; e < to; ++e)
         queueVisits(m_scanned[e], depth, visits);
@@ -311,17 +338,22 @@ bool AddAllBatch::Command1_Click()
         return true; // the buttons are disabled; a second batch never starts over the first
     if (!m_commands.mayReplacePage())
         return true;
-    // The whole batch is one step to take back.
-    const PageHistory::Step step(w.history, w.page);
-    const BatchState state(w, m_commands.services().view);
-    if (w.settings.Depth == 0)
-        w.settings.Depth = 1;
-    BatchWalk walk(w, m_commands, state.savedTitleMark(), w.settings.SubMark);
-    if (!m_commands.Cmd_Click(PageCommands::AddTicked) || !walk.run())
-        return false;
-    // Back to the folder the window started at.
-    if (!w.FolderView.setPath(w.startFolder))
-        w.shortcuts.clear();
+    m_commands.writer().takeLeftOut();
+    {
+        // The whole batch is one step to take back.
+        const PageHistory::Step step(w.history, w.page);
+        const BatchState state(w, m_commands.services().view);
+        if (w.settings.Depth == 0)
+            w.settings.Depth = 1;
+        BatchWalk walk(w, m_commands, state.savedTitleMark(), w.settings.SubMark);
+        if (!m_commands.Cmd_Click(PageCommands::AddTicked) || !walk.run())
+            return false;
+        // Back to the folder the window started at.
+        if (!w.FolderView.setPath(w.startFolder))
+            w.shortcuts.clear();
+    }
+    // Told once the window is back as it was.
+    m_commands.services().view.showLeftOut(m_commands.writer().takeLeftOut());
     return true;
 }
 

@@ -1,12 +1,12 @@
 #include "checkedshortcuts.h"
 
 #include "favorites/bookmarks/favoriteswriter.h"
+#include "favorites/folderscan.h"
 #include "favorites/shortcutreader.h"
 #include "platform/systemerror.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 
@@ -21,44 +21,19 @@ namespace {
 const QString kSection = QStringLiteral("InternetShortcut");
 const QString kWideSection = QStringLiteral("InternetShortcut.W");
 
-bool isShortcutName(const QString &name)
+// Reads one shortcut's two addresses.
+CheckedShortcuts::Shortcut readShortcut(const QString &path, QString relative)
 {
-    return name.endsWith(QStringLiteral(".url"), Qt::CaseInsensitive);
-}
-
-// Folders first in name order, as the folder view walks them, each folder's shortcuts in the
-// list's order.
-void walk(const QString &root, const QString &relative,
-          std::vector<CheckedShortcuts::Shortcut> &out, int depth)
-{
-    if (depth > 256)
-        return;
-    const QString folder = relative.isEmpty() ? root : root + u'/' + relative;
-    const auto entries = FileSystem::listDirectory(folder);
-    if (!entries)
-        return;
-    for (const DirEntry &e : *entries) {
-        if (e.kind != EntryKind::RegularFile || !isShortcutName(e.name))
-            continue;
-        const QString rel = relative.isEmpty() ? e.name : relative + u'/' + e.name;
-        const ReadResult read =
-            FileSystem::readRegularFile(root + u'/' + rel, ShortcutReader::kReadLimit);
-        QString address;
-        QString plain;
-        if (read.ok) {
-            const QString wide = ShortcutReader::profileValue(read.data, kWideSection,
-                                                              QStringLiteral("URL"), QString());
-            plain =
-                ShortcutReader::profileValue(read.data, kSection, QStringLiteral("URL"), QString());
-            address = wide.isEmpty() ? plain : ShortcutReader::decodeUtf7(wide);
-        }
-        out.push_back({rel, address, plain});
+    const ReadResult read = FileSystem::readRegularFile(path, ShortcutReader::kReadLimit);
+    QString address;
+    QString plain;
+    if (read.ok) {
+        const QString wide =
+            ShortcutReader::profileValue(read.data, kWideSection, QStringLiteral("URL"), QString());
+        plain = ShortcutReader::profileValue(read.data, kSection, QStringLiteral("URL"), QString());
+        address = wide.isEmpty() ? plain : ShortcutReader::decodeUtf7(wide);
     }
-    for (const DirEntry &e : *entries) {
-        if (e.kind != EntryKind::Folder || e.isLink)
-            continue;
-        walk(root, relative.isEmpty() ? e.name : relative + u'/' + e.name, out, depth + 1);
-    }
+    return {std::move(relative), address, plain};
 }
 
 struct Line
@@ -107,10 +82,24 @@ bool isPlainAscii(const QString &text)
 
 } // namespace
 
-std::vector<CheckedShortcuts::Shortcut> CheckedShortcuts::collect(const QString &root)
+std::vector<CheckedShortcuts::Shortcut> CheckedShortcuts::collect(const QString &root,
+                                                                  const std::atomic<bool> *stop)
 {
+    // The walk of the page and the export: folders in the folder view's order, each folder's
+    // shortcuts in the list's order, each real folder once.
     std::vector<Shortcut> out;
-    walk(FileSystem::absoluteNormalised(root), QString(), out, 0);
+    const QString top = FileSystem::absoluteNormalised(root);
+    FolderScan scan;
+    scan.setStop(stop);
+    const int last = scan.ScanFolderTree(top);
+    for (int i = 0; i <= last; ++i) {
+        const QString &folder = scan.FolderList().at(i);
+        const QString below =
+            i == 0 ? QString() : folder.mid(top.size() + (top.endsWith(u'/') ? 0 : 1));
+        for (const QString &name : scan.shortcutsOf(i))
+            out.push_back(readShortcut(FileSystem::childPath(folder, name),
+                                       below.isEmpty() ? name : below + u'/' + name));
+    }
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 namespace orvanta {
@@ -20,10 +21,10 @@ struct Shortcut
     QString plainAddress; // the [InternetShortcut] one, which the page's links are made of
 };
 
-// Every shortcut file (*.url, any letter case) of the tree, all levels, in the order of the
-// folder view and the shortcut list. Links to folders are not followed (a link back to an
-// ancestor would never end).
-std::vector<Shortcut> collect(const QString &root);
+// Every shortcut of the tree, as the page lists them (*.url in any letter case, hidden files
+// left out), all levels, in the order of the folder view and the shortcut list: the walk of
+// FolderScan, each real folder once. Once stop is set, what was found so far.
+std::vector<Shortcut> collect(const QString &root, const std::atomic<bool> *stop = nullptr);
 
 struct MoveResult
 {

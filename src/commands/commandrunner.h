@@ -2,6 +2,7 @@
 
 #include "platform/yielder.h"
 
+#include <atomic>
 #include <functional>
 
 class QThreadPool;
@@ -17,6 +18,10 @@ public:
     // it does not stop the event loop, and returns when it is done. Input that comes meanwhile
     // waits for the next yield. Run in place where there is no event loop to keep turning.
     virtual void runAside(const std::function<void()> &work) { work(); }
+    // Set while work runs aside when the command is asked to stop (its window closed): long
+    // work stops early, and the command's next yield says whether to go on. None where
+    // nothing can ask.
+    virtual const std::atomic<bool> *asideStop() const { return nullptr; }
     // False where nothing can run between two yields (no events, no commands): a folder that
     // a scan has just listed is then not looked at again when it is entered.
     virtual bool runsEvents() const { return true; }

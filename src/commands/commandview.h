@@ -24,6 +24,8 @@ public:
     virtual void setProgressValue(int) {}
     virtual int progressValue() const { return 0; }
     virtual void showPreview(const QString &) {}
+    // After an add or a whole batch: how many ticked shortcuts it left out as dead links.
+    virtual void showLeftOut(int) {}
     // Shows the preview at its newest section, which holds links links.
     virtual void showPreviewOfNewestSection(const QString &path, int links)
     {

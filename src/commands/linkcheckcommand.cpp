@@ -25,7 +25,13 @@ bool LinkCheckCommand::run(const QString &root, const CheckOptions &options)
     const CommandGuard guard(m_services.busy, m_services.view);
     m_running = true;
     std::vector<CheckedShortcuts::Shortcut> found;
-    m_services.runner.runAside([&] { found = CheckedShortcuts::collect(root); });
+    const std::atomic<bool> *stop = m_services.runner.asideStop();
+    m_services.runner.runAside([&] { found = CheckedShortcuts::collect(root, stop); });
+    if (stop && stop->load()) {
+        // Its window was closed while the tree was walked: no check, and no results changed.
+        m_running = false;
+        return false;
+    }
 
     m_root = root;
     m_rows.clear();

@@ -32,6 +32,13 @@ QString checkInBrowserQuestion()
     return QStringLiteral("外部ブラウザで確認しますか？");
 }
 
+QString deadLinksLeftOut(int count)
+{
+    return QStringLiteral("チェックしたショートカットのうち、リンク切れの %1 件は追加しませんでした"
+                          "（リンク切れを除いて追加する）。")
+        .arg(count);
+}
+
 QString browserFailed(const QString &target)
 {
     return QStringLiteral("外部ブラウザで「%1」を開けませんでした。").arg(target);

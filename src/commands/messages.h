@@ -16,6 +16,8 @@ QString firstImportQuestion();
 // The page and its preview.
 QString previewNotWritten(const QString &previewFile, const QString &reason);
 QString checkInBrowserQuestion();
+// リンク切れを除いて追加する left count ticked shortcuts out of an add or a batch.
+QString deadLinksLeftOut(int count);
 QString browserFailed(const QString &target);
 QString unsavedQuestion();
 QString notSaved(const QString &path, const QString &reason);

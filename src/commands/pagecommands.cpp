@@ -33,9 +33,15 @@ void PageCommands::Form_Load(const QString &favoritesFolder)
     Workspace &w = m_workspace;
     w.page.setText(PageText::header());
     m_savedText = w.page.text();
+    // The preview shows the page the program holds from the start, not what an earlier run
+    // left in the file: a user who took that for the page could save over their own. The
+    // header is a few hundred bytes, written here at once.
+    if (!m_services.previewFile.isEmpty()) {
+        reportPreview(writePageNow({}));
+        showPreview();
+    }
     // Moving the view fills the shortcut list (the workspace follows every change of folder).
     if (w.FolderView.setPath(favoritesFolder)) {
-        showPreview();
         w.startFolder = w.FolderView.Path();
         return;
     }
@@ -103,6 +109,20 @@ bool PageCommands::Cmd_Click(int index)
     Workspace &w = m_workspace;
     if (index == StartOver && !mayReplacePage())
         return true;
+    // The batch counts what it leaves out for all its folders and tells at its end.
+    const bool alone = !w.busy.BatchMode();
+    if (alone)
+        m_writer.takeLeftOut();
+    const bool done = runCommand(index);
+    // Told once the window is free again.
+    if (index == AddTicked && done && alone)
+        m_services.view.showLeftOut(m_writer.takeLeftOut());
+    return done;
+}
+
+bool PageCommands::runCommand(int index)
+{
+    Workspace &w = m_workspace;
     const PageHistory::Step step(w.history, w.page);
     const CommandGuard guard(w.busy, m_services.view);
     w.page.putHeaderBack();

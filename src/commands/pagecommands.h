@@ -30,8 +30,8 @@ public:
 
     PageCommands(Workspace &workspace, Services services);
 
-    // Start-up: the header, the folder view at the Favorites folder, its shortcuts, the
-    // preview of the last run. Asks for the folder when it is not there.
+    // Start-up: the header, written to the preview and shown, the folder view at the
+    // Favorites folder, its shortcuts. Asks for the folder when it is not there.
     void Form_Load(const QString &favoritesFolder);
 
     // The indexes of the command button array.
@@ -82,6 +82,7 @@ public:
 
 private:
     bool addTicked();
+    bool runCommand(int index);
     bool reportPreview(const IoResult &r);
     IoResult writePageNow(const QString &tail);
 

@@ -5,9 +5,22 @@
 #include "keptfacts.h"
 
 #include "platform/sharedwork.h"
+
 #include <algorithm>
 
 namespace orvanta {
+namespace {
+
+// The folder a path lies in, by its text; empty for a root.
+QString parentPath(const QString &path)
+{
+    const qsizetype cut = path.lastIndexOf(kPathSeparator);
+    if (cut < 0 || path.size() <= 1)
+        return {};
+    return cut == 0 ? path.left(1) : path.left(cut);
+}
+
+} // namespace
 
 const FolderSource &FolderScan::source() const
 {
@@ -15,116 +28,149 @@ const FolderSource &FolderScan::source() const
     return m_source ? *m_source : fileSystem;
 }
 
-int FolderScan::ScanFolderTree(const QString &path, const std::vector<FileId> &above)
+bool FolderScan::stopAsked()
+{
+    if (!m_stopped && m_stop && m_stop->load(std::memory_order_relaxed))
+        m_stopped = true;
+    return m_stopped;
+}
+
+bool FolderScan::insideTop(const QString &link) const
+{
+    const QString target = source().canonicalPath(link);
+    // A link that leads nowhere any more has nothing to enter either.
+    return target.isEmpty() || target.startsWith(m_top) || target + kPathSeparator == m_top;
+}
+
+int FolderScan::ScanFolderTree(const QString &path, const FolderIds &entered, const QString &top)
 {
     m_folderList = QStringList{QString()};
-    m_shortcuts.clear();
+    m_cells.clear();
     m_folderCount = 0;
-    m_path.clear();
-    for (const FileId &id : above)
-        m_path.push_back(OnPath{id.inode, id, QString()});
+    m_stopped = false;
+    m_entered = entered;
     if (path.isEmpty())
         return -1;
     const auto id = source().id(path);
     if (!id)
         return -1;
-    for (const FileId &a : above)
-        if (a == *id)
-            return -1;
-    m_folderList[0] = path;
-    m_shortcuts.emplace_back();
-    m_folderCount = 1;
-
     // The folder is used in its absolute, cleaned form, never resolved through links: the
     // levels of the paths below it must grow by one per step down.
-    m_path.push_back(OnPath{id->inode, id, path});
-    ScanSubfolders(FileSystem::absoluteNormalised(path), 0);
-    m_path.clear();
+    const QString normalised = FileSystem::absoluteNormalised(path);
+    m_top = source().canonicalPath(top.isEmpty() ? normalised : top);
+    if (!m_top.endsWith(kPathSeparator))
+        m_top.append(kPathSeparator);
+    for (QString up = parentPath(normalised); !up.isEmpty(); up = parentPath(up))
+        if (const auto above = source().id(up))
+            m_entered.insert(*above);
+    if (m_entered.contains(*id))
+        return -1;
+    FolderListing listing = source().list(normalised);
+    if (listing.ok && listing.id != *id && m_entered.contains(listing.id))
+        return -1; // replaced meanwhile by a folder entered already
+    m_entered.insert(*id);
+    m_folderList.clear();
+    addFolder(normalised, std::move(listing), 0);
+    m_folderList[0] = path;
     return m_folderCount - 1;
 }
 
-bool FolderScan::leadsToPath(const QString &child, quint64 inode, std::optional<FileId> &id)
+void FolderScan::addFolder(const QString &path, FolderListing listing, int level)
 {
-    // A listing's inode pairs with no device (below a mount point it is another device's),
-    // and a mount point's is the covered folder's. So an inode seen on the path only says
-    // "look closer": the two folders' own identities decide. A loop lists the same entry
-    // again, with the inode it had the first time, and so is always looked at.
-    for (OnPath &p : m_path) {
-        if (p.listedInode != inode && !(p.id && p.id->inode == inode))
-            continue;
-        if (!id)
-            id = source().id(child);
-        if (!id)
-            return true; // gone: nothing to enter
-        if (!p.id)
-            p.id = source().id(p.path);
-        if (p.id == id)
-            return true;
+    m_folderList.append(path);
+    Cell cell;
+    if (listing.ok) {
+        cell.shortcuts = FolderContents::shortcutFiles(listing.entries);
+        cell.id = listing.id;
+        m_entered.insert(listing.id);
+    } else {
+        // Folders that cannot be listed keep their place, with nothing in them.
+        qCInfo(lcFavorites) << "scan: cannot list folder" << path;
+        cell.error = listing.error;
     }
-    return false;
+    m_cells.push_back(std::move(cell));
+    ++m_folderCount;
+    if (listing.ok)
+        ScanSubfolders(path, listing.entries, level);
 }
 
-std::vector<FolderScan::Child> FolderScan::children(const std::vector<DirEntry> &entries,
-                                                    const QString &folder)
+void FolderScan::ScanSubfolders(const QString &folder, const std::vector<DirEntry> &entries,
+                                int level)
 {
-    std::vector<Child> out;
+    if (m_depthLimit >= 0 && level >= m_depthLimit)
+        return;
+    QStringList subfolders;
     for (const DirEntry &e : entries) {
         if (e.kind != EntryKind::Folder || KeptFacts::isOwnHiddenName(e.name))
             continue;
-        Child child{FileSystem::childPath(folder, FolderContents::TrimAtNul(e.name)),
-                    e.isLink ? e.target.inode : e.inode, std::nullopt};
-        // A link's target was looked at by the listing; a plain folder is known by its
-        // entry until it resembles one on the path.
-        if (e.isLink)
-            child.id = e.target;
-        if (!leadsToPath(child.path, child.inode, child.id))
-            out.push_back(std::move(child));
+        QString child = FileSystem::childPath(folder, FolderContents::TrimAtNul(e.name));
+        if (e.isLink && insideTop(child))
+            continue;
+        subfolders.append(std::move(child));
     }
-    return out;
-}
-
-void FolderScan::addChild(Child child)
-{
-    m_folderList.append(child.path);
-    m_shortcuts.emplace_back();
-    const int cell = int(m_folderCount);
-    ++m_folderCount;
-    const QString path = child.path;
-    m_path.push_back(OnPath{child.inode, child.id, std::move(child.path)});
-    ScanSubfolders(path, cell);
-    m_path.pop_back();
-}
-
-void FolderScan::ScanSubfolders(const QString &folder, int cell)
-{
-    const auto entries = source().list(folder);
-    if (!entries) {
-        // Folders that cannot be listed are passed over.
-        qCInfo(lcFavorites) << "scan: cannot list folder" << folder;
+    if (m_pool && m_helpers >= 1 && level == 0 && subfolders.size() >= 2) {
+        scanSharedOut(subfolders, level);
         return;
     }
-    if (cell >= 0)
-        m_shortcuts[size_t(cell)] = FolderContents::shortcutFiles(*entries);
-    std::vector<Child> subfolders = children(*entries, folder);
-    if (!m_pool || m_helpers < 1 || cell != 0 || subfolders.size() < 2) {
-        for (Child &child : subfolders)
-            addChild(std::move(child));
-        return;
+    for (const QString &child : subfolders) {
+        if (stopAsked())
+            return;
+        FolderListing listing = source().list(child);
+        if (listing.ok && m_entered.contains(listing.id))
+            continue; // a second path to a folder entered already
+        addFolder(child, std::move(listing), level + 1);
     }
-    // Each subtree is scanned into a part of its own, and the parts are joined in order.
-    std::vector<FolderScan> parts(subfolders.size(), FolderScan(m_source));
-    runShared(m_pool, m_helpers, parts.size(), [&](size_t i) {
-        FolderScan &part = parts[i];
+}
+
+void FolderScan::scanSharedOut(const QStringList &subfolders, int level)
+{
+    // Each subtree is scanned into a part of its own, knowing only what was entered before
+    // the parts began. A part that entered a folder an earlier part entered too is scanned
+    // again, after those before it, so that the result is the one of a single thread.
+    const auto scanPart = [&](FolderScan &part, const QString &child) {
+        part.m_depthLimit = m_depthLimit;
+        part.m_stop = m_stop;
+        part.m_entered = m_entered;
+        part.m_top = m_top;
         part.m_folderList.clear();
-        part.m_path = m_path;
-        part.addChild(std::move(subfolders[i]));
-    });
-    for (FolderScan &part : parts) {
+        if (part.stopAsked())
+            return;
+        FolderListing listing = part.source().list(child);
+        if (listing.ok && part.m_entered.contains(listing.id))
+            return;
+        part.addFolder(child, std::move(listing), level + 1);
+    };
+    std::vector<FolderScan> parts(size_t(subfolders.size()), FolderScan(m_source));
+    runShared(m_pool, m_helpers, parts.size(),
+              [&](size_t i) { scanPart(parts[i], subfolders.at(qsizetype(i))); });
+    for (size_t i = 0; i < parts.size(); ++i) {
+        FolderScan &part = parts[i];
+        if (part.overlaps(m_entered)) {
+            part = FolderScan(m_source);
+            scanPart(part, subfolders.at(qsizetype(i)));
+        }
         m_folderList.append(part.m_folderList);
-        for (QStringList &names : part.m_shortcuts)
-            m_shortcuts.push_back(std::move(names));
+        for (Cell &cell : part.m_cells) {
+            if (cell.id)
+                m_entered.insert(*cell.id);
+            m_cells.push_back(std::move(cell));
+        }
         m_folderCount += part.m_folderCount;
+        m_stopped = m_stopped || part.m_stopped;
     }
+}
+
+bool FolderScan::overlaps(const FolderIds &entered) const
+{
+    return std::any_of(m_cells.begin(), m_cells.end(),
+                       [&](const Cell &cell) { return cell.id && entered.contains(*cell.id); });
+}
+
+void FolderScan::addEnteredTo(FolderIds &entered) const
+{
+    for (const Cell &cell : m_cells)
+        if (cell.id)
+            entered.insert(*cell.id);
 }
 
 } // namespace orvanta

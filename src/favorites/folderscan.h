@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
+#include <unordered_set>
+#include <vector>
 
 class QThreadPool;
-#include <vector>
 
 namespace orvanta {
 
@@ -18,17 +20,31 @@ class FolderSource
 {
 public:
     virtual ~FolderSource() = default;
-    virtual std::optional<std::vector<DirEntry>> list(const QString &folder) const
+    virtual FolderListing list(const QString &folder) const
     {
-        return FileSystem::listDirectory(folder);
+        return FileSystem::listFolder(folder);
     }
     virtual std::optional<FileId> id(const QString &path) const { return FileSystem::fileId(path); }
+    virtual QString canonicalPath(const QString &path) const
+    {
+        return FileSystem::canonicalPath(path);
+    }
 };
 
-// Lists a folder and every folder below it, depth first, each folder before the folders
-// inside it. A folder link leading back to the scanned folder or to a folder above it on
-// the current path is neither stored nor entered, so every scan ends. Each folder is listed
-// once, and its shortcut files are kept with it.
+// Folders by their own device and inode.
+using FolderIds = std::unordered_set<FileId, FileIdHash>;
+
+// The one walk over a folder tree that every command makes (the batch, the export, the link
+// check): it lists a folder and every folder below it, depth first, each folder before the
+// folders inside it, in the listing's order. Each real folder (device and inode) is entered
+// once, so every scan ends and takes each folder once however links fan out:
+// - a folder link that leads into the walked tree (to its top or below) is not followed:
+//   that folder has its own place in the walk;
+// - nor is a link, or a path, to a folder above the scanned one;
+// - a link that leads elsewhere is followed, and the folder walked there, unless the walk
+//   has entered it already on another path (the first in the walk's order is kept).
+// A second path is neither stored nor entered. Each folder is listed once, and its
+// shortcut files are kept with it.
 class FolderScan
 {
 public:
@@ -42,11 +58,19 @@ public:
         m_pool = pool;
         m_helpers = helpers;
     }
+    // Folders more than this many levels below the scanned one are not entered (nor taken
+    // as entered); below 0, none is too deep.
+    void setDepthLimit(int levels) { m_depthLimit = levels; }
+    // Asked before each folder is listed: once it is set, the scan ends with what it has.
+    void setStop(const std::atomic<bool> *stop) { m_stop = stop; }
 
     // Returns the index of the last filled cell (FolderCount - 1), or -1 when the path does
-    // not exist. Folders in "above" count as lying above the scanned one: a path that leads
-    // to one of them is not scanned (-1), and no folder inside may lead to them.
-    int ScanFolderTree(const QString &path, const std::vector<FileId> &above = {});
+    // not exist. The folders in "entered" count as entered already, as do the folders above
+    // the scanned one: a path that leads to one of them is not scanned (-1), and no folder
+    // inside is entered again. The walked tree is the one at top (by default the scanned
+    // folder; the batch scans a folder's subfolders one by one, as parts of that folder's
+    // tree).
+    int ScanFolderTree(const QString &path, const FolderIds &entered = {}, const QString &top = {});
 
     const QStringList &FolderList() const { return m_folderList; }
     qint32 FolderCount() const { return m_folderCount; }
@@ -54,40 +78,51 @@ public:
     // not be listed.
     QStringList shortcutsOf(int i) const
     {
-        return i >= 0 && size_t(i) < m_shortcuts.size() ? m_shortcuts[size_t(i)] : QStringList();
+        return i >= 0 && size_t(i) < m_cells.size() ? m_cells[size_t(i)].shortcuts : QStringList();
     }
+    // Why cell i could not be listed (an errno value); 0 when it was.
+    int listingError(int i) const
+    {
+        return i >= 0 && size_t(i) < m_cells.size() ? m_cells[size_t(i)].error : 0;
+    }
+    // Whether the stop ended the scan before its end.
+    bool stopped() const { return m_stopped; }
+
+    // Whether the scan entered a folder of these: made with fewer folders taken as entered,
+    // it is then not what a scan with these would give.
+    bool overlaps(const FolderIds &entered) const;
+    // Adds the folders the scan entered.
+    void addEnteredTo(FolderIds &entered) const;
 
 private:
-    // A folder between the scanned one and the one being listed.
-    struct OnPath
+    struct Cell
     {
-        quint64 listedInode = 0;  // as its parent's listing gave it
-        std::optional<FileId> id; // its own, looked at only when needed
-        QString path;
+        QStringList shortcuts;
+        std::optional<FileId> id; // none when it could not be listed
+        int error = 0;
     };
     const FolderSource &source() const;
-    // ScanFolderTree's recursion: lists folder (the path in the scan's form), keeps its
-    // shortcut files in cell (none for -1) and stores each folder below it, each before the
-    // folders inside it.
-    void ScanSubfolders(const QString &folder, int cell);
-    struct Child
-    {
-        QString path;
-        quint64 inode = 0;
-        std::optional<FileId> id;
-    };
-    // The subfolders of a listed folder that lead nowhere on the path.
-    std::vector<Child> children(const std::vector<DirEntry> &entries, const QString &folder);
-    void addChild(Child child);
-    bool leadsToPath(const QString &child, quint64 inode, std::optional<FileId> &id);
+    bool stopAsked();
+    bool insideTop(const QString &link) const;
+    // Stores the folder at path (in the scan's form) as a new cell, with what its listing
+    // gave, and each folder below it, each before the folders inside it.
+    void addFolder(const QString &path, FolderListing listing, int level);
+    // ScanFolderTree's recursion: the subfolders of a listed folder.
+    void ScanSubfolders(const QString &folder, const std::vector<DirEntry> &entries, int level);
+    // The subfolders, listed by helpers, each into a part, joined in order.
+    void scanSharedOut(const QStringList &subfolders, int level);
 
     const FolderSource *m_source = nullptr;
     QThreadPool *m_pool = nullptr;
     int m_helpers = 0;
+    int m_depthLimit = -1;
+    const std::atomic<bool> *m_stop = nullptr;
+    bool m_stopped = false;
     QStringList m_folderList{QString()};
-    std::vector<QStringList> m_shortcuts;
+    std::vector<Cell> m_cells;
     qint32 m_folderCount = 0;
-    std::vector<OnPath> m_path; // the folders above, then from the scanned one down
+    FolderIds m_entered; // also the ones given, and the folders above
+    QString m_top;       // the walked tree's top, links resolved, with a separator at its end
 };
 
 } // namespace orvanta

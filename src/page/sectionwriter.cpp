@@ -71,8 +71,10 @@ bool SectionWriter::FileExt(const AddressReader &reader)
         const QString title = m_shortcuts.name(i);
         if (!m_yielder.yield())
             return false;
-        if (m_leaveOut && m_leaveOut(address))
+        if (m_leaveOut && m_leaveOut(address)) {
+            ++m_leftOut;
             continue;
+        }
 
         m_scratch.clear();
         if (m_settings.UseTable)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace orvanta {
 
@@ -38,6 +39,8 @@ public:
     // none is left out while it is empty.
     using AddressFilter = std::function<bool(const QString &address)>;
     void setLeaveOut(AddressFilter leaveOut) { m_leaveOut = std::move(leaveOut); }
+    // The ticked shortcuts left out since the last call, and a new count from zero.
+    int takeLeftOut() { return std::exchange(m_leftOut, 0); }
 
 private:
     PageText &m_page;
@@ -48,6 +51,7 @@ private:
     Yielder &m_yielder;
     QString m_scratch;
     int m_lastSectionLinks = 0;
+    int m_leftOut = 0;
 };
 
 } // namespace orvanta

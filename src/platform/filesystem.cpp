@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include <cstring>
 #include <dirent.h>
@@ -68,14 +69,12 @@ void FileSystem::sortEntries(std::vector<DirEntry> &entries)
     });
 }
 
-std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &folder,
-                                                               bool foldersOnly)
+namespace {
+
+// Lists the open folder (and closes it).
+std::vector<DirEntry> listOpenFolder(int dirFd, bool foldersOnly)
 {
     std::vector<DirEntry> entries;
-    const int dirFd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return std::nullopt;
     const auto add = [&](const char *n, quint64 inode, unsigned char type) {
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             return;
@@ -129,8 +128,41 @@ std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &fo
         }
     }
     ::close(dirFd);
-    sortEntries(entries);
+    FileSystem::sortEntries(entries);
     return entries;
+}
+
+int openFolder(const QString &folder)
+{
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+} // namespace
+
+std::optional<std::vector<DirEntry>> FileSystem::listDirectory(const QString &folder,
+                                                               bool foldersOnly)
+{
+    const int dirFd = openFolder(folder);
+    if (dirFd < 0)
+        return std::nullopt;
+    return listOpenFolder(dirFd, foldersOnly);
+}
+
+FolderListing FileSystem::listFolder(const QString &folder, bool foldersOnly)
+{
+    FolderListing listing;
+    const int dirFd = openFolder(folder);
+    struct stat st;
+    if (dirFd < 0 || ::fstat(dirFd, &st) != 0) {
+        listing.error = errno;
+        if (dirFd >= 0)
+            ::close(dirFd);
+        return listing;
+    }
+    listing.ok = true;
+    listing.id = FileId{quint64(st.st_dev), quint64(st.st_ino)};
+    listing.entries = listOpenFolder(dirFd, foldersOnly);
+    return listing;
 }
 
 bool FileSystem::isFolder(const QString &path)
@@ -155,6 +187,16 @@ std::optional<FileId> FileSystem::fileId(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
     return FileId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+QString FileSystem::canonicalPath(const QString &path)
+{
+    char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QString canonical = QFile::decodeName(resolved);
+    std::free(resolved);
+    return canonical;
 }
 
 QString FileSystem::childPath(const QString &folder, const QString &name)

@@ -27,6 +27,14 @@ struct FileId
     friend bool operator==(const FileId &, const FileId &) = default;
 };
 
+struct FileIdHash
+{
+    size_t operator()(const FileId &id) const noexcept
+    {
+        return size_t(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
+    }
+};
+
 struct DirEntry
 {
     QString name;
@@ -36,6 +44,15 @@ struct DirEntry
     // the one mounted there; for a link, the link itself. 0 when unknown.
     quint64 inode = 0;
     FileId target; // a link's target, looked at while listing; zero for anything else
+};
+
+// A folder's entries with the folder's own identity, both from the one open folder.
+struct FolderListing
+{
+    bool ok = false;
+    int error = 0; // errno, when !ok
+    FileId id;
+    std::vector<DirEntry> entries;
 };
 
 struct IoResult
@@ -57,10 +74,16 @@ namespace FileSystem {
 // broken case-sensitively. Empty when the folder cannot be listed. foldersOnly leaves
 // out everything that is not a folder (or a link to one).
 std::optional<std::vector<DirEntry>> listDirectory(const QString &folder, bool foldersOnly = false);
+// The same with the identity of the folder listed (links followed) and, when it cannot be
+// listed, the reason.
+FolderListing listFolder(const QString &folder, bool foldersOnly = false);
 
 bool isFolder(const QString &path);
 bool exists(const QString &path);                  // any kind of object, links followed
 std::optional<FileId> fileId(const QString &path); // links followed
+
+// The absolute path with every link resolved; empty when some part of it is not there.
+QString canonicalPath(const QString &path);
 
 // The path of name inside folder, with one separator between them.
 QString childPath(const QString &folder, const QString &name);

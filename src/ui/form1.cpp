@@ -488,6 +488,7 @@ void Form1::runAside(const std::function<void()> &work)
     bool done = false;
     QFutureWatcher<void> watcher;
     connect(&watcher, &QFutureWatcher<void>::finished, this, [&done] { done = true; });
+    m_asideStop = false;
     watcher.setFuture(QtConcurrent::run(&m_pool, work));
     m_waitingAside = true;
     while (!done)
@@ -576,10 +577,18 @@ void Form1::showPreviewOfNewestSection(const QString &path, int links)
         m_browser->navigateToLastSection(path, links);
 }
 
+void Form1::showLeftOut(int count)
+{
+    // Said only when it happened: a left-out shortcut would otherwise just stay ticked.
+    if (count > 0 && !m_closed)
+        m_services.dialogs.message(messages::deadLinksLeftOut(count));
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
     if (m_waitingAside) {
         m_closeDeferred = true;
+        m_asideStop = true;
         event->ignore();
         return;
     }

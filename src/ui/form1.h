@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -91,6 +92,7 @@ public:
     // CommandRunner
     bool yield() override;
     void runAside(const std::function<void()> &work) override;
+    const std::atomic<bool> *asideStop() const override { return &m_asideStop; }
     QThreadPool *pool() override { return &m_pool; }
 
     // CommandView
@@ -106,6 +108,7 @@ public:
     int progressValue() const override;
     void showPreview(const QString &path) override;
     void showPreviewOfNewestSection(const QString &path, int links) override;
+    void showLeftOut(int count) override;
 
 protected:
     // One turn of the event loop, for the batch's yields and its waits.
@@ -140,6 +143,7 @@ private:
     QElapsedTimer m_lastTurn;
     static constexpr qint64 kTurnEveryNs = 500000;
     bool m_closeDeferred = false;
+    std::atomic<bool> m_asideStop{false}; // a close came while work ran aside
 
     std::unique_ptr<BrowserView> m_browser;
     QListView *m_dir1 = nullptr;

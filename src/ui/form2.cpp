@@ -51,6 +51,7 @@ Form2::Form2(PageSettings &settings, Dialogs &dialogs) : m_settings(settings), m
     connect(m_txtImage, &QLineEdit::textChanged, this, [this] { txtImage_Change(); });
     connect(browse, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    pressedByEnter(ok, m_txtImage);
 }
 
 void Form2::chkLRMark_Click()

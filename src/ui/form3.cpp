@@ -6,6 +6,7 @@
 #include "page/pagesettings.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +26,7 @@ Form3::Form3(PageSettings &settings) : m_settings(settings)
     auto *ok =
         makeControl<QPushButton>(this, u"Command1"_s, twipsRect(720, 720, 1215, 375), u"OK"_s);
     connect(ok, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    pressedByEnter(ok, m_combo1->lineEdit());
 }
 
 void Form3::Command1_Click()

@@ -23,6 +23,7 @@ frmKaisou::frmKaisou(PageSettings &settings) : m_settings(settings)
     auto *ok =
         makeControl<QPushButton>(this, u"Command1"_s, twipsRect(600, 600, 1575, 495), u"OK"_s);
     connect(ok, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    pressedByEnter(ok, m_text1);
 }
 
 void frmKaisou::Command1_Click()

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QColor>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QRect>
@@ -31,10 +32,18 @@ Control *makeControl(QWidget *parent, const QString &name, const QRect &geometry
     control->setObjectName(name);
     control->setGeometry(geometry);
     // Enter presses the focused button, as Space does, in every window and not only in a
-    // QDialog; a text field takes its own Enter before the button sees any.
+    // QDialog (in a one-line field, see pressedByEnter()).
     if constexpr (std::is_base_of_v<QPushButton, Control>)
         control->setAutoDefault(true);
     return control;
+}
+
+// Enter in a dialog's one-line field presses its OK, as in every Qt dialog; only a multi-line
+// field would keep its own Enter. (These dialogs are windows, not QDialogs, which would do it
+// through their default button.)
+inline void pressedByEnter(QPushButton *ok, QLineEdit *field)
+{
+    QObject::connect(field, &QLineEdit::returnPressed, ok, &QPushButton::click);
 }
 
 // The option dialogs: a sizable frame with a minimise box and no maximise box, the main

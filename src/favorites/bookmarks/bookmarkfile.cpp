@@ -667,14 +667,15 @@ IoResult BookmarkFile::exportFolder(const QString &folder, const QString &file)
 QByteArray BookmarkFile::exportBytes(const QString &folder)
 {
     // The scan lists every folder below, in the folder view's order, each before the
-    // folders inside it; a folder's depth is its separators below the top.
+    // folders inside it, each real folder once; a folder's depth is its separators below
+    // the top.
     FolderScan scan;
     const int last = scan.ScanFolderTree(folder);
     QByteArray out(kHead);
     const qint16 topLevel = FolderContents::PathLevel(scan.FolderList().value(0));
     int open = 0; // folders open below the top
-    const auto addShortcuts = [&](const QString &path, int level) {
-        for (const QString &name : FolderContents::shortcutFiles(path)) {
+    const auto addShortcuts = [&](const QString &path, const QStringList &names, int level) {
+        for (const QString &name : names) {
             const QString file = path + kPathSeparator + name;
             const QString address = ShortcutReader::readAddress(file);
             if (address.isEmpty())
@@ -698,7 +699,7 @@ QByteArray BookmarkFile::exportBytes(const QString &folder)
                                   : std::nullopt);
             open = depth;
         }
-        addShortcuts(path, depth + 1);
+        addShortcuts(path, scan.shortcutsOf(i), depth + 1);
     }
     while (open > 0)
         appendFolderEnd(out, open--);
