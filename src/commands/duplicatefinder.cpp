@@ -30,8 +30,8 @@ FindOutcome DuplicateFinder::look(const QString &root)
 {
     m_findings = {};
     TreeListing listing;
-    if (!listing.scan(root, &pool(), helpers()))
-        return FindOutcome::NoFolder;
+    if (!listing.scan(root, &pool(), helpers(), cancelFlag()))
+        return cancelled() ? FindOutcome::Cancelled : FindOutcome::NoFolder;
     m_findings.root = listing.root();
     std::vector<Duplicates::Shortcut> all;
     for (int i = 0; i < listing.count(); ++i) {

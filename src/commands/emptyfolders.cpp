@@ -60,8 +60,8 @@ FindOutcome EmptyFolderFinder::look(const QString &root)
     m_folders.clear();
     m_looked = 0;
     TreeListing listing;
-    if (!listing.scan(root, &pool(), helpers()))
-        return FindOutcome::NoFolder;
+    if (!listing.scan(root, &pool(), helpers(), cancelFlag()))
+        return cancelled() ? FindOutcome::Cancelled : FindOutcome::NoFolder;
     if (cancelled())
         return FindOutcome::Cancelled;
     m_looked = listing.count();

@@ -197,8 +197,8 @@ FindOutcome FolderMergeFinder::look(const QString &root)
 {
     m_groups.clear();
     TreeListing listing;
-    if (!listing.scan(root, &pool(), helpers()))
-        return FindOutcome::NoFolder;
+    if (!listing.scan(root, &pool(), helpers(), cancelFlag()))
+        return cancelled() ? FindOutcome::Cancelled : FindOutcome::NoFolder;
     if (cancelled())
         return FindOutcome::Cancelled;
     m_groups = FolderMerge::find(listing);

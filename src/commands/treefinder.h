@@ -48,6 +48,8 @@ protected:
     // cancelled() between its steps, and may call reportProgress from any thread.
     virtual FindOutcome look(const QString &root) = 0;
     bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    // The same, for a scan to ask before each folder.
+    const std::atomic<bool> *cancelFlag() const { return &m_cancelled; }
     // Cancels a running look and waits for it. A subclass calls it first in its destructor,
     // before the findings the look fills go.
     void stopLooking();

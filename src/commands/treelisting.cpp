@@ -6,13 +6,13 @@ namespace orvanta {
 
 TreeListing::TreeListing() : m_source(*this), m_scan(&m_source) {}
 
-std::optional<std::vector<DirEntry>> TreeListing::Source::list(const QString &folder) const
+FolderListing TreeListing::Source::list(const QString &folder) const
 {
-    auto entries = FileSystem::listDirectory(folder);
-    if (!entries)
-        return entries;
+    FolderListing listing = FileSystem::listFolder(folder);
+    if (!listing.ok)
+        return listing;
     Listed listed;
-    for (DirEntry &e : *entries) {
+    for (DirEntry &e : listing.entries) {
         if (e.isLink)
             e.kind = EntryKind::Other; // neither entered nor read as a shortcut
         if (e.kind == EntryKind::Folder)
@@ -22,7 +22,7 @@ std::optional<std::vector<DirEntry>> TreeListing::Source::list(const QString &fo
     }
     const std::lock_guard lock(m_owner.m_mutex);
     m_owner.m_listed.insert(folder, listed);
-    return entries;
+    return listing;
 }
 
 bool TreeListing::isOwnHiddenFile(const QString &name)
@@ -31,15 +31,17 @@ bool TreeListing::isOwnHiddenFile(const QString &name)
     return name.startsWith(u'.');
 }
 
-bool TreeListing::scan(const QString &root, QThreadPool *pool, int helpers)
+bool TreeListing::scan(const QString &root, QThreadPool *pool, int helpers,
+                       const std::atomic<bool> *stop)
 {
     m_root = FileSystem::absoluteNormalised(root);
     m_listed.clear();
     m_parents.clear();
     m_holdsOther.clear();
     m_scan.setHelpers(pool, helpers);
+    m_scan.setStop(stop);
     if (!FileSystem::isFolder(m_root) || m_scan.ScanFolderTree(m_root) < 0 ||
-        !m_listed.contains(m_root))
+        m_scan.stopped() || !m_listed.contains(m_root))
         return false;
     QHash<QString, int> index;
     index.reserve(count());

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <mutex>
 
 class QThreadPool;
@@ -25,8 +26,9 @@ public:
     TreeListing &operator=(const TreeListing &) = delete;
 
     // Scans root (absolute) with up to helpers threads of pool; false when it is not a folder
-    // that can be listed.
-    bool scan(const QString &root, QThreadPool *pool = nullptr, int helpers = 0);
+    // that can be listed, or when stop was set before the scan's end.
+    bool scan(const QString &root, QThreadPool *pool = nullptr, int helpers = 0,
+              const std::atomic<bool> *stop = nullptr);
 
     const QString &root() const { return m_root; }
     int count() const { return int(m_scan.FolderCount()); }
@@ -52,7 +54,7 @@ private:
     {
     public:
         explicit Source(TreeListing &owner) : m_owner(owner) {}
-        std::optional<std::vector<DirEntry>> list(const QString &folder) const override;
+        FolderListing list(const QString &folder) const override;
 
     private:
         TreeListing &m_owner;
