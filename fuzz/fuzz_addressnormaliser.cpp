@@ -21,6 +21,8 @@ void check(const QString &address)
         std::abort();
     if (AddressNormaliser::probable(exact) != probable)
         std::abort();
+    if (AddressNormaliser::keys(address).exact != exact)
+        std::abort();
 }
 
 } // namespace

@@ -37,7 +37,7 @@ FindOutcome DuplicateFinder::look(const QString &root)
     for (int i = 0; i < listing.count(); ++i) {
         m_findings.folders.append(listing.relative(i));
         for (const QString &name : listing.shortcutsOf(i))
-            all.push_back({i, name, {}, 0, {}, {}, {}});
+            all.push_back({i, name, {}, 0, 0, 0, {}});
     }
     if (cancelled())
         return FindOutcome::Cancelled;
@@ -66,10 +66,12 @@ FindOutcome DuplicateFinder::look(const QString &root)
     if (cancelled())
         return FindOutcome::Cancelled;
     // Shortcuts without an address lead nowhere: they are no one's duplicates.
+    size_t kept = 0;
     for (size_t i = 0; i < all.size(); ++i)
         if (read[i])
-            m_findings.shortcuts.push_back(std::move(all[i]));
-    all = {};
+            all[kept++] = std::move(all[i]);
+    all.resize(kept);
+    m_findings.shortcuts = std::move(all);
     Duplicates::group(m_findings, m_withProbable);
     return FindOutcome::Done;
 }

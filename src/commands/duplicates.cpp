@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace orvanta {
@@ -39,22 +40,41 @@ private:
     std::vector<int> m_parent;
 };
 
-void uniteByKey(UnionFind &sets, const std::vector<Duplicates::Shortcut> &shortcuts,
-                QString Duplicates::Shortcut::*key)
+// Members by the hash of a key; the keys themselves are made only where two hashes meet.
+class KeyIndex
 {
-    QHash<QString, int> first;
-    first.reserve(qsizetype(shortcuts.size()));
-    for (int i = 0; i < int(shortcuts.size()); ++i) {
-        const QString &k = shortcuts[size_t(i)].*key;
-        if (k.isEmpty())
-            continue;
-        const auto it = first.constFind(k);
-        if (it == first.cend())
-            first.insert(k, i);
-        else
-            sets.unite(*it, i);
+public:
+    using KeyOf = std::function<QString(int member, int which)>;
+    explicit KeyIndex(KeyOf keyOf) : m_keyOf(std::move(keyOf)) {}
+
+    // The earlier member with the same key, or -1 (this one is then recorded).
+    int find(size_t hash, int member, int which)
+    {
+        const auto it = m_first.constFind(hash);
+        if (it == m_first.cend()) {
+            m_first.insert(hash, {member, which});
+            return -1;
+        }
+        auto known = m_firstKeys.find(hash);
+        if (known == m_firstKeys.end())
+            known = m_firstKeys.insert(hash, m_keyOf(it->first, it->second));
+        const QString key = m_keyOf(member, which);
+        if (key == *known)
+            return it->first;
+        // Another key with the same hash.
+        const auto spilled = m_spilled.constFind(key);
+        if (spilled != m_spilled.cend())
+            return *spilled;
+        m_spilled.insert(key, member);
+        return -1;
     }
-}
+
+private:
+    KeyOf m_keyOf;
+    QHash<size_t, std::pair<int, int>> m_first;
+    QHash<size_t, QString> m_firstKeys;
+    QHash<QString, int> m_spilled;
+};
 
 // The members of each set with more than one, in the order of their first members.
 std::vector<std::vector<int>> setsOf(UnionFind &sets, size_t count)
@@ -79,9 +99,9 @@ std::vector<std::vector<int>> setsOf(UnionFind &sets, size_t count)
 
 Duplicates::Grade sureGrade(const Duplicates::Findings &findings, const std::vector<int> &members)
 {
-    const QString &first = findings.shortcuts[size_t(members.front())].exactKey;
-    for (const int m : members)
-        if (findings.shortcuts[size_t(m)].exactKey != first)
+    const QString first = findings.exactKey(members.front());
+    for (size_t m = 1; m < members.size(); ++m)
+        if (findings.exactKey(members[m]) != first)
             return Duplicates::Grade::Moved;
     return Duplicates::Grade::Same;
 }
@@ -154,33 +174,49 @@ QHash<QString, QString> Duplicates::movedAddresses(const QHash<QString, LinkResu
     return out;
 }
 
+QString Duplicates::Findings::exactKey(int shortcut) const
+{
+    return AddressNormaliser::exact(shortcuts[size_t(shortcut)].address);
+}
+
 void Duplicates::setKeys(Shortcut &shortcut, const QHash<QString, QString> &movedTo)
 {
-    // Most addresses are their own keys: those share the address's text.
-    const auto shared = [](const QString &key, const QString &like) {
-        return key == like ? like : key;
-    };
-    shortcut.exactKey = shared(AddressNormaliser::exact(shortcut.address), shortcut.address);
-    shortcut.probableKey = shared(AddressNormaliser::probable(shortcut.address), shortcut.exactKey);
+    const AddressNormaliser::Keys keys = AddressNormaliser::keys(shortcut.address);
+    shortcut.exactHash = qHash(keys.exact);
+    shortcut.probableHash = qHash(keys.probable);
     const auto moved = movedTo.constFind(shortcut.address);
-    shortcut.destinationKey =
-        moved == movedTo.cend() ? shortcut.exactKey : AddressNormaliser::exact(*moved);
+    if (moved != movedTo.cend())
+        shortcut.movedTo = AddressNormaliser::exact(*moved);
 }
 
 void Duplicates::group(Findings &findings, bool withProbable)
 {
-    const size_t count = findings.shortcuts.size();
+    const std::vector<Shortcut> &all = findings.shortcuts;
+    const size_t count = all.size();
+    // The same address, or the same address moved to: both keys in the exact form.
     UnionFind sure(count);
-    uniteByKey(sure, findings.shortcuts, &Shortcut::exactKey);
-    uniteByKey(sure, findings.shortcuts, &Shortcut::destinationKey);
+    KeyIndex exact([&](int m, int which) {
+        return which == 0 ? findings.exactKey(m) : all[size_t(m)].movedTo;
+    });
+    for (int i = 0; i < int(count); ++i) {
+        if (const int earlier = exact.find(all[size_t(i)].exactHash, i, 0); earlier >= 0)
+            sure.unite(earlier, i);
+        if (all[size_t(i)].movedTo.isEmpty())
+            continue;
+        if (const int earlier = exact.find(qHash(all[size_t(i)].movedTo), i, 1); earlier >= 0)
+            sure.unite(earlier, i);
+    }
     UnionFind probable = sure;
-    uniteByKey(probable, findings.shortcuts, &Shortcut::probableKey);
+    KeyIndex probably(
+        [&](int m, int) { return AddressNormaliser::probable(all[size_t(m)].address); });
+    for (int i = 0; i < int(count); ++i)
+        if (const int earlier = probably.find(all[size_t(i)].probableHash, i, 0); earlier >= 0)
+            probable.unite(earlier, i);
 
     findings.groups.clear();
-    const auto sureSets = setsOf(sure, count);
     if (!withProbable)
-        for (const std::vector<int> &members : sureSets)
-            findings.groups.push_back({sureGrade(findings, members), members, 0, true});
+        for (std::vector<int> &members : setsOf(sure, count))
+            findings.groups.push_back({sureGrade(findings, members), std::move(members), 0, true});
     for (std::vector<int> &members : setsOf(probable, count)) {
         QSet<int> sureRoots;
         for (const int m : members)
@@ -254,8 +290,8 @@ std::vector<std::vector<int>> Duplicates::copies(const Findings &findings,
             if (placed.contains(m))
                 continue;
             const Shortcut &s = findings.shortcuts[size_t(m)];
-            const QString key =
-                QString::number(s.folder) + u'\n' + s.exactKey + u'\n' + baseName(s.name).first;
+            const QString key = QString::number(s.folder) + u'\n' + findings.exactKey(m) + u'\n' +
+                                baseName(s.name).first;
             if (!sets.contains(key))
                 order.append(key);
             sets[key].push_back(m);

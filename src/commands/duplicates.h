@@ -18,13 +18,14 @@ namespace Duplicates {
 
 struct Shortcut
 {
-    int folder = 0;         // in Findings::folders
-    QString name;           // the file's name in its folder
-    QString address;        // as the shortcut holds it
-    qint64 modifiedMs = 0;  // the file's modification time (the bookmark's date), UTC
-    QString exactKey;       // AddressNormaliser::exact of the address
-    QString destinationKey; // the same of where the last link check found it moved to
-    QString probableKey;    // AddressNormaliser::probable of the address
+    int folder = 0;        // in Findings::folders
+    QString name;          // the file's name in its folder
+    QString address;       // as the shortcut holds it
+    qint64 modifiedMs = 0; // the file's modification time (the bookmark's date), UTC
+    // The keys are kept as their hashes only; where two meet, the keys themselves decide.
+    size_t exactHash = 0;    // of AddressNormaliser::exact of the address
+    size_t probableHash = 0; // of AddressNormaliser::probable of the address
+    QString movedTo; // where the last link check found it moved to, in the exact form; or none
 };
 
 enum class Grade
@@ -51,6 +52,7 @@ struct Findings
 
     QString relativePath(int shortcut) const;
     QString absolutePath(int shortcut) const;
+    QString exactKey(int shortcut) const;
 };
 
 // The address each address was found moved to by the kept link-check results.

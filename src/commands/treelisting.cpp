@@ -40,8 +40,8 @@ bool TreeListing::scan(const QString &root, QThreadPool *pool, int helpers,
     m_holdsOther.clear();
     m_scan.setHelpers(pool, helpers);
     m_scan.setStop(stop);
-    if (!FileSystem::isFolder(m_root) || m_scan.ScanFolderTree(m_root) < 0 ||
-        m_scan.stopped() || !m_listed.contains(m_root))
+    if (!FileSystem::isFolder(m_root) || m_scan.ScanFolderTree(m_root) < 0 || m_scan.stopped() ||
+        !m_listed.contains(m_root))
         return false;
     QHash<QString, int> index;
     index.reserve(count());

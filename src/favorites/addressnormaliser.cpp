@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 namespace orvanta {
@@ -63,6 +64,12 @@ void appendEscaped(QString &out, uchar byte)
 // One form for every way of writing the same characters of a path or a query.
 QString escapesNormalised(QStringView part)
 {
+    // Most parts are written the one way already.
+    const bool plain = std::all_of(part.begin(), part.end(), [](QChar c) {
+        return c.unicode() < 0x80 && c != u'%' && !mustEscape(c.unicode());
+    });
+    if (plain)
+        return part.toString();
     QString out;
     out.reserve(part.size());
     for (qsizetype i = 0; i < part.size(); ++i) {
@@ -228,10 +235,15 @@ QString opaque(const QString &trimmed)
 
 bool isTracking(QStringView parameter)
 {
+    // The query is plain ASCII by now: letter case is ASCII's.
     const qsizetype eq = parameter.indexOf(u'=');
-    const QString name = (eq >= 0 ? parameter.first(eq) : parameter).toString().toLower();
-    return name.startsWith(u"utm_") || name == u"fbclid" || name == u"gclid" || name == u"mc_cid" ||
-           name == u"mc_eid";
+    const QStringView name = eq >= 0 ? parameter.first(eq) : parameter;
+    if (name.startsWith(u"utm_", Qt::CaseInsensitive))
+        return true;
+    for (const QStringView id : {u"fbclid", u"gclid", u"mc_cid", u"mc_eid"})
+        if (name.compare(id, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QString withoutWww(QString host)
@@ -264,12 +276,23 @@ QString AddressNormaliser::exact(const QString &address)
 
 QString AddressNormaliser::probable(const QString &address)
 {
+    return keys(address).probable;
+}
+
+AddressNormaliser::Keys AddressNormaliser::keys(const QString &address)
+{
     const QString trimmed = address.trimmed();
     std::optional<Parts> parts = read(trimmed);
-    if (!parts)
-        return opaque(trimmed);
-    if (parts->scheme != u"http" && parts->scheme != u"https")
-        return joined(*parts);
+    if (!parts) {
+        const QString key = opaque(trimmed);
+        return {key, key};
+    }
+    Keys keys;
+    keys.exact = joined(*parts);
+    if (parts->scheme != u"http" && parts->scheme != u"https") {
+        keys.probable = keys.exact;
+        return keys;
+    }
     parts->scheme = QStringLiteral("http");
     if (parts->port == u"80" || parts->port == u"443")
         parts->port.clear();
@@ -277,15 +300,25 @@ QString AddressNormaliser::probable(const QString &address)
     while (parts->path.size() > 1 && parts->path.endsWith(u'/'))
         parts->path.chop(1);
     if (parts->query) {
-        QStringList kept;
-        for (const QStringView parameter : QStringView(*parts->query).split(u'&'))
-            if (!isTracking(parameter))
-                kept.append(parameter.toString());
-        parts->query = kept.join(u'&');
+        const QList<QStringView> parameters = QStringView(*parts->query).split(u'&');
+        if (std::any_of(parameters.begin(), parameters.end(), isTracking)) {
+            QString kept;
+            bool first = true;
+            for (const QStringView parameter : parameters) {
+                if (isTracking(parameter))
+                    continue;
+                if (!first)
+                    kept += u'&';
+                first = false;
+                kept += parameter;
+            }
+            parts->query = kept;
+        }
         if (parts->query->isEmpty())
             parts->query.reset();
     }
-    return joined(*parts);
+    keys.probable = joined(*parts);
+    return keys;
 }
 
 } // namespace orvanta

@@ -23,6 +23,14 @@ QString exact(const QString &address);
 // fbclid, gclid, mc_cid and mc_eid left out of the query (an empty query with them).
 QString probable(const QString &address);
 
+// Both, from one reading of the address.
+struct Keys
+{
+    QString exact;
+    QString probable;
+};
+Keys keys(const QString &address);
+
 } // namespace AddressNormaliser
 
 } // namespace orvanta

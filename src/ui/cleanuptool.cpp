@@ -142,9 +142,8 @@ void CleanupTool::emptyFound(FindOutcome outcome)
         const CarryOut carry = [this](FixPlan plan, std::function<void(QString)> done) {
             carryOut(std::move(plan), std::move(done), false);
         };
-        m_emptyWindow = new EmptyFolderWindow({m_services.dialogs, [this] { return refusal(); },
-                                               carry},
-                                              &m_services.window);
+        m_emptyWindow = new EmptyFolderWindow(
+            {m_services.dialogs, [this] { return refusal(); }, carry}, &m_services.window);
     }
     m_emptyWindow->setFolders(m_empty.root(), m_empty.folders());
     showWindow(m_emptyWindow);

@@ -18,7 +18,7 @@ namespace {
 QString shownName(const QString &file)
 {
     return file.endsWith(u".url"_s, Qt::CaseInsensitive) && file.size() > 4 ? file.chopped(4)
-                                                                             : file;
+                                                                            : file;
 }
 
 DuplicateModel::RowKind kindOf(Duplicates::Grade grade)
@@ -93,7 +93,7 @@ QVariant DuplicateModel::memberData(const Row &r, int column, int role) const
         return role == SortRole ? QVariant(r.group) : QVariant(QString::number(r.group + 1));
     case Kind:
         return role == Qt::DisplayRole ? QVariant(kindCaption(kindOf(g.grade)))
-                                   : QVariant(int(kindOf(g.grade)));
+                                       : QVariant(int(kindOf(g.grade)));
     case Kept:
         return g.kept == r.position ? u"残す"_s : QString();
     case Name:
@@ -119,7 +119,8 @@ QVariant DuplicateModel::folderData(const Row &r, int column, int role) const
         return role == SortRole ? QVariant(int(m_findings.groups.size()) + r.group)
                                 : QVariant(u"F%1"_s.arg(r.group + 1));
     case Kind:
-        return role == Qt::DisplayRole ? QVariant(kindCaption(SameFolder)) : QVariant(int(SameFolder));
+        return role == Qt::DisplayRole ? QVariant(kindCaption(SameFolder))
+                                       : QVariant(int(SameFolder));
     case Kept:
         return r.position == 0 ? u"残す"_s : u"まとめる"_s;
     case Name:
@@ -135,7 +136,7 @@ QVariant DuplicateModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char16_t *const names[] = {u"グループ", u"種類",   u"残す", u"名前",
+    static const char16_t *const names[] = {u"グループ",   u"種類",     u"残す", u"名前",
                                             u"フォルダー", u"アドレス", u"日付"};
     if (section < 0 || section >= ColumnCount)
         return {};
@@ -275,15 +276,14 @@ void DuplicateWindow::addMergeFolders()
     a.question = [this](const std::vector<int> &rows) {
         const std::vector<int> groups = groupsOf(rows, true);
         const FixPlan plan = FolderMerge::plan(m_findings.root, m_folders, groups);
-        const auto moves = std::count_if(plan.steps.begin(), plan.steps.end(),
-                                         [](const FixStep &s) {
-                                             return s.action == FixStep::Action::Move;
-                                         });
+        const auto moves =
+            std::count_if(plan.steps.begin(), plan.steps.end(),
+                          [](const FixStep &s) { return s.action == FixStep::Action::Move; });
         return u"同じフォルダー%1組を、それぞれ「残す」のフォルダーにまとめます（%2件を移し、"
                "空になったフォルダー%3個をごみ箱へ移します。名前が重なるものには (2)、(3)… "
                "を付けます）。よろしいですか？"_s.arg(groups.size())
-            .arg(moves)
-            .arg(plan.steps.size() - size_t(moves));
+                   .arg(moves)
+                   .arg(plan.steps.size() - size_t(moves));
     };
     a.act = [this](const std::vector<int> &rows) {
         carryOut(FolderMerge::plan(m_findings.root, m_folders, groupsOf(rows, true)));
@@ -338,8 +338,8 @@ void DuplicateWindow::addKeepRules()
     inFolder->setObjectName(u"keepInFolder"_s);
     connect(inFolder, &QAction::triggered, this, [this] {
         const QString root = m_findings.root;
-        const QString chosen = dialogs().chooseFolder(u"残すものがあるフォルダーを選んで下さい。"_s,
-                                                      root);
+        const QString chosen =
+            dialogs().chooseFolder(u"残すものがあるフォルダーを選んで下さい。"_s, root);
         if (chosen.isEmpty())
             return;
         const QString folder = FileSystem::absoluteNormalised(chosen);
