@@ -1,6 +1,7 @@
 #include "cleanupcommandline.h"
 
 #include "consoleservices.h"
+#include "fixcommandline.h"
 
 #include "commands/duplicatefinder.h"
 #include "commands/emptyfolders.h"
@@ -70,8 +71,31 @@ int notFound(FindOutcome outcome, const QString &source, const InterruptWatcher 
     return -1;
 }
 
-// Carries a plan out through the one runner of fixes; 0 when every step was done.
-int carryOut(const FixPlan &plan, InterruptWatcher &interrupts);
+// Carries a plan out through the one runner of fixes, a line for each step; 0 when every
+// step was done.
+int carryOut(const FixPlan &plan, InterruptWatcher &interrupts)
+{
+    const QString root = plan.root;
+    const auto below = [root](const QString &path) {
+        return path.startsWith(root + u'/') ? path.mid(root.size() + 1) : path;
+    };
+    FixCommandLine::StepLines lines;
+    lines.done = [below](const FixStepReport &step) {
+        return step.action == FixStep::Action::Move
+                   ? QCoreApplication::translate("CommandLine", "moved: %1 -> %2")
+                         .arg(below(step.path), below(step.now))
+                   : QCoreApplication::translate("CommandLine", "to the trash: %1")
+                         .arg(below(step.path));
+    };
+    lines.leftAlone = [below](const FixStepReport &step, const QString &reason) {
+        return step.action == FixStep::Action::Move
+                   ? QCoreApplication::translate("CommandLine", "cannot move %1: %2")
+                         .arg(below(step.path), reason)
+                   : QCoreApplication::translate("CommandLine", "cannot move %1 to the trash: %2")
+                         .arg(below(step.path), reason);
+    };
+    return FixCommandLine::runPlan(plan, lines, interrupts);
+}
 
 bool writeReport(const QString &target, const QString &text)
 {
@@ -491,11 +515,3 @@ int CleanupCommandLine::run(const QCommandLineParser &parser, const Options &o,
 
 } // namespace orvanta
 
-namespace orvanta {
-namespace {
-int carryOut(const FixPlan &, InterruptWatcher &)
-{
-    return reportFailure(1, QStringLiteral("TEMPORARY: the fix runner is not there yet"));
-}
-} // namespace
-} // namespace orvanta

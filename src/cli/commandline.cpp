@@ -3,6 +3,7 @@
 #include "bookmarkcommandline.h"
 #include "cleanupcommandline.h"
 #include "consoleservices.h"
+#include "fixcommandline.h"
 #include "linkcheckcommandline.h"
 
 #include "commands/addallbatch.h"
@@ -433,6 +434,7 @@ struct ProgramOptions
     const BookmarkCommandLine::Options bookmarks = addOptions();
     const LinkCheckCommandLine::Options checks = LinkCheckCommandLine::addOptions(parser);
     const CleanupCommandLine::Options cleanup = CleanupCommandLine::addOptions(parser);
+    const FixCommandLine::Options fixes = FixCommandLine::addOptions(parser);
 
     BookmarkCommandLine::Options addOptions()
     {
@@ -486,7 +488,8 @@ struct ProgramOptions
                                             &cleanup.probable,
                                             &cleanup.findEmpty,
                                             &cleanup.mergeFolders,
-                                            &cleanup.remove}) {
+                                            &cleanup.remove,
+                                            &fixes.undo}) {
             QStringList names;
             for (const QString &n : o->names())
                 names.append((n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n);
@@ -519,7 +522,7 @@ struct ProgramOptions
     {
         if (!parser.parse(own) || parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) ||
             parser.isSet(version) || BookmarkCommandLine::isSet(parser, bookmarks) ||
-            LinkCheckCommandLine::isSet(parser, checks) ||
+            LinkCheckCommandLine::isSet(parser, checks) || FixCommandLine::isSet(parser, fixes) ||
             CleanupCommandLine::isSet(parser, cleanup) || parser.isSet(batch) ||
             parser.isSet(output) || parser.positionalArguments().size() > 1)
             return false;
@@ -603,6 +606,25 @@ int runCleanupOptions(ProgramOptions &o, const CommandLine::SplitArguments &spli
     return CleanupCommandLine::run(parser, o.cleanup, o.checks.report);
 }
 
+// --undo-fix stands alone.
+int runUndo(ProgramOptions &o, const CommandLine::SplitArguments &split)
+{
+    const QCommandLineParser &parser = o.parser;
+    for (const QString &name : parser.optionNames())
+        if (name != o.fixes.undo.names().constFirst())
+            return failWith(
+                QCoreApplication::translate("CommandLine", "--undo-fix takes no other option: %1")
+                    .arg(name));
+    if (!parser.positionalArguments().isEmpty())
+        return failWith(QCoreApplication::translate("CommandLine", "unexpected argument: %1")
+                            .arg(parser.positionalArguments().constFirst()));
+    if (!split.toolkit.isEmpty())
+        return failWith(
+            QCoreApplication::translate("CommandLine", "%1 is an option of the window only")
+                .arg(split.toolkit.constFirst()));
+    return FixCommandLine::undo();
+}
+
 int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
 {
     QCommandLineParser &parser = o.parser;
@@ -626,6 +648,8 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
         QCoreApplication::translate("CommandLine", "%1 is an option of the window only");
     const QString goesWithBatch =
         QCoreApplication::translate("CommandLine", "--%1 goes with --batch");
+    if (FixCommandLine::isSet(parser, o.fixes))
+        return runUndo(o, split);
     if (CleanupCommandLine::isSet(parser, o.cleanup))
         return runCleanupOptions(o, split);
     if (LinkCheckCommandLine::isSet(parser, o.checks)) {

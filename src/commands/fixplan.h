@@ -37,6 +37,9 @@ struct FixStep
     QString path;     // absolute
     QString target;   // Move: the wanted new path, absolute
     QByteArray bytes; // Rewrite: the whole new content
+    // Rewrite: the bytes the plan was made from; where the shortcut no longer holds them it
+    // is left alone, so that a change made meanwhile is not lost. Empty: not compared.
+    QByteArray before;
 };
 
 struct FixPlan
