@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDirIterator>
+#include <QMap>
 #include <QProcess>
 #include <QTest>
 
@@ -43,6 +44,18 @@ void makeTree(const TreeBuilder &tree, const QStringList &lines)
     }
 }
 
+// Every file below root with its bytes.
+QMap<QString, QByteArray> contentsOf(const QString &root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QDir(root).relativeFilePath(path), readAll(path));
+    }
+    return out;
+}
+
 // Every file and folder below root, folders with "/".
 QStringList treeOf(const QString &root)
 {
@@ -74,12 +87,19 @@ private slots:
     void emptyList();
     void mergeList();
     void nothingFound();
+    void removeDuplicates_data();
+    void removeDuplicates();
+    void mergeFoldersAndUndo();
+    void removeEmptyFolders();
+    void trashMadeWhereItIsMissing();
     void usageErrors_data();
     void usageErrors();
     void runLanguage();
 
 private:
-    Run cli(const QStringList &arguments, const QString &lang = u"C.UTF-8"_s);
+    Run cli(const QStringList &arguments, const QString &lang = u"C.UTF-8"_s,
+            const QString &workingFolder = {});
+    QString trash() const { return m_home.path() + u"/XDG_DATA_HOME/Trash/files"_s; }
 
     QTemporaryDir m_home; // cache, data and state of the runs
 };
@@ -89,9 +109,12 @@ void TestCleanupCli::initTestCase()
     QVERIFY(m_home.isValid());
 }
 
-Run TestCleanupCli::cli(const QStringList &arguments, const QString &lang)
+Run TestCleanupCli::cli(const QStringList &arguments, const QString &lang,
+                        const QString &workingFolder)
 {
     QProcess p;
+    if (!workingFolder.isEmpty())
+        p.setWorkingDirectory(workingFolder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         env.insert(QString::fromLatin1(name), m_home.path() + u'/' + QString::fromLatin1(name));
@@ -258,6 +281,108 @@ void TestCleanupCli::nothingFound()
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QString());
     }
+}
+
+void TestCleanupCli::removeDuplicates_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QStringList>("trashed");
+    QTest::newRow("exact copies only")
+        << QStringList{} << QStringList{u"Bar/"_s,      u"Bar/A.url"_s, u"Old/"_s,
+                                        u"Old/A.url"_s, u"Old/B.url"_s, u"Old/C.url"_s}
+        << QStringList{u"A (2).url"_s, u"a (3).url"_s};
+    QTest::newRow("every group keeps the oldest")
+        << QStringList{u"--keep"_s, u"oldest"_s}
+        << QStringList{u"Bar/"_s, u"Old/"_s, u"Old/A.url"_s, u"Old/B.url"_s, u"Old/C.url"_s}
+        << QStringList{u"A (2).url"_s, u"A.url"_s, u"a (3).url"_s};
+    QTest::newRow("probable ones too, the one in Bar kept")
+        << QStringList{u"--keep"_s, u"in:Bar"_s, u"--probable"_s}
+        << QStringList{u"Bar/"_s, u"Bar/A.url"_s, u"Old/"_s, u"Old/C.url"_s}
+        << QStringList{u"A (2).url"_s, u"A.url"_s, u"B.url"_s, u"a (3).url"_s};
+}
+
+void TestCleanupCli::removeDuplicates()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, tree);
+    QFETCH(QStringList, trashed);
+    QDir(trash()).removeRecursively();
+    TreeBuilder t;
+    makeTree(t, {u"Old/A.url = http://a.jp/ @ 2019-01-01T00:00:00Z"_s,
+                 u"Old/A (2).url = http://a.jp/ @ 2020-01-01T00:00:00Z"_s,
+                 u"Old/a (3).url = http://A.jp @ 2021-01-01T00:00:00Z"_s,
+                 u"Bar/A.url = http://a.jp/#x @ 2022-01-01T00:00:00Z"_s,
+                 u"Old/B.url = https://www.a.jp/ @ 2023-01-01T00:00:00Z"_s,
+                 u"Old/C.url = http://c.jp/"_s});
+    const QMap<QString, QByteArray> before = contentsOf(t.root());
+    const Run run = cli(QStringList{u"--find-duplicates"_s, t.root(), u"--remove"_s} + options);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(treeOf(t.root()), tree);
+    QStringList inTrash = QDir(trash()).entryList(QDir::Files);
+    inTrash.sort();
+    QCOMPARE(inTrash, trashed);
+    // What went is said, a line each.
+    QVERIFY2(run.err.contains(u"to the trash: Old/A (2).url\n"_s), qPrintable(run.err));
+    // And the undo brings the tree back byte for byte.
+    const Run undo = cli({u"--undo-fix"_s});
+    QCOMPARE(undo.status, 0);
+    QCOMPARE(contentsOf(t.root()), before);
+    QCOMPARE(QDir(trash()).entryList(QDir::Files), QStringList());
+}
+
+void TestCleanupCli::mergeFoldersAndUndo()
+{
+    TreeBuilder t;
+    makeTree(t, {u"News/s.url = http://1.jp/"_s, u"news/s.url = http://2.jp/"_s,
+                 u"news/S (2).url = http://3.jp/"_s, u"news/sub/t.url = http://4.jp/"_s,
+                 u"news/.orvanta.ini"_s, u"News (2)/Sub/u.url = http://5.jp/"_s,
+                 u"News (2)/notes.txt"_s, u"Other/x.url = http://6.jp/"_s});
+    const QMap<QString, QByteArray> before = contentsOf(t.root());
+    const Run run = cli({u"--merge-folders"_s, t.root(), u"--remove"_s});
+    QCOMPARE(run.status, 1);
+    // Nothing replaced: each clash named as the import names it; the program's own hidden
+    // file goes with its folder.
+    QCOMPARE(treeOf(t.root()),
+             (QStringList{u"News/"_s, u"News/S (2).url"_s, u"News/notes.txt"_s, u"News/s (3).url"_s,
+                          u"News/s.url"_s, u"News/sub/"_s, u"News/sub/t.url"_s, u"News/sub/u.url"_s,
+                          u"Other/"_s, u"Other/x.url"_s}));
+    QCOMPARE(contentsOf(t.root()).value(u"News/s (3).url"_s),
+             QByteArray("[InternetShortcut]\r\nURL=http://2.jp/\r\n"));
+    QCOMPARE(contentsOf(t.root()).value(u"News/S (2).url"_s),
+             QByteArray("[InternetShortcut]\r\nURL=http://3.jp/\r\n"));
+    const Run undo = cli({u"--undo-fix"_s});
+    QCOMPARE(undo.status, 0);
+    QCOMPARE(contentsOf(t.root()), before);
+}
+
+void TestCleanupCli::removeEmptyFolders()
+{
+    QDir(trash()).removeRecursively();
+    TreeBuilder t;
+    makeTree(t, {u"a/b/c/"_s, u"a/d/.orvanta.ini"_s, u"e/f/"_s, u"e/s.url = http://e.jp/"_s});
+    const Run run = cli({u"--find-empty"_s, t.root(), u"--remove"_s});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(treeOf(t.root()), (QStringList{u"e/"_s, u"e/s.url"_s}));
+    QCOMPARE(treeOf(trash()), (QStringList{u"a/"_s, u"a/b/"_s, u"a/b/c/"_s, u"a/d/"_s,
+                                           u"a/d/.orvanta.ini"_s, u"f/"_s}));
+    QCOMPARE(cli({u"--undo-fix"_s}).status, 0);
+    QCOMPARE(treeOf(t.root()),
+             (QStringList{u"a/"_s, u"a/b/"_s, u"a/b/c/"_s, u"a/d/"_s, u"a/d/.orvanta.ini"_s,
+                          u"e/"_s, u"e/f/"_s, u"e/s.url"_s}));
+}
+
+void TestCleanupCli::trashMadeWhereItIsMissing()
+{
+    // The data folder is not there yet: the trash is made in it, never in the working folder.
+    QVERIFY(QDir(m_home.path() + u"/XDG_DATA_HOME"_s).removeRecursively());
+    TreeBuilder t;
+    makeTree(t, {u"gone/"_s, u"work/keep.txt"_s});
+    const Run run =
+        cli({u"--find-empty"_s, t.root(), u"--remove"_s}, u"C.UTF-8"_s, t.path(u"work"_s));
+    QCOMPARE(run.status, 1);
+    QCOMPARE(treeOf(t.root()), (QStringList{u"work/"_s, u"work/keep.txt"_s}));
+    QCOMPARE(treeOf(trash()), QStringList{u"gone/"_s});
 }
 
 void TestCleanupCli::usageErrors_data()
