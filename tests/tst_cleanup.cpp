@@ -338,20 +338,21 @@ void CleanupTest::folderMerge_data()
         << QStringList{u"My Links (2)/a.url = http://a.jp/"_s, u"MyLinks/b.url = http://b.jp/"_s,
                        u"My  links/c.url = http://c.jp/"_s, u"My Links (x)/"_s}
         << QStringList{u": My  links, MyLinks, My Links (2)"_s}
-        << QStringList{u"move MyLinks/b.url -> My  links/b.url"_s, u"trash MyLinks"_s,
-                       u"move My Links (2)/a.url -> My  links/a.url"_s, u"trash My Links (2)"_s};
+        << QStringList{u"move MyLinks/b.url -> My  links/b.url"_s,
+                       u"move My Links (2)/a.url -> My  links/a.url"_s, u"trash MyLinks"_s,
+                       u"trash My Links (2)"_s};
     QTest::newRow("a clash named as the import names it")
         << QStringList{u"A/s.url = http://1.jp/"_s, u"A/S (2).url = http://2.jp/"_s,
                        u"a/S.url = http://3.jp/"_s, u"A (2)/s.url = http://4.jp/"_s}
         << QStringList{u": A, a, A (2)"_s}
-        << QStringList{u"move a/S.url -> A/S (3).url"_s, u"trash a"_s,
-                       u"move A (2)/s.url -> A/s (4).url"_s, u"trash A (2)"_s};
+        << QStringList{u"move a/S.url -> A/S (3).url"_s, u"move A (2)/s.url -> A/s (4).url"_s,
+                       u"trash a"_s, u"trash A (2)"_s};
     QTest::newRow("folders inside merge in turn")
         << QStringList{u"T/x/a.url = http://a.jp/"_s, u"t/X/a.url = http://b.jp/"_s,
                        u"t/y/z/b.url = http://c.jp/"_s, u"t/.ours"_s, u"t/notes.txt"_s}
         << QStringList{u": T, t"_s}
         << QStringList{u"move t/notes.txt -> T/notes.txt"_s, u"move t/X/a.url -> T/x/a (2).url"_s,
-                       u"move t/y/z/b.url -> T/y/z/b.url"_s, u"trash t"_s};
+                       u"move t/y -> T/y"_s, u"trash t"_s};
     QTest::newRow("deeper groups") << QStringList{u"d/Q/a.url = http://a.jp/"_s, u"d/q/"_s, u"e/"_s}
                                    << QStringList{u"d: Q, q"_s} << QStringList{u"trash d/q"_s};
     QTest::newRow("a group inside one merged away is merged with it")

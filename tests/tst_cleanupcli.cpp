@@ -260,14 +260,14 @@ void TestCleanupCli::mergeList()
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out, u"d/My Links <- d/MyLinks\n"
                       "News <- news, News (2)\n"
-                      "  move: d/MyLinks/x/u.url -> d/My Links/x/u.url\n"
+                      "  move: d/MyLinks/x -> d/My Links/x\n"
                       "  to the trash: d/MyLinks\n"
                       "  move: news/s.url -> News/s (2).url\n"
-                      "  to the trash: news\n"
                       "  move: News (2)/t.url -> News/t.url\n"
+                      "  to the trash: news\n"
                       "  to the trash: News (2)\n"_s);
     QVERIFY2(
-        run.err.startsWith(u"orvanta: groups of folders that are one: 2; files to move: 3 ("_s),
+        run.err.startsWith(u"orvanta: groups of folders that are one: 2; moves: 3 ("_s),
         qPrintable(run.err));
 }
 
@@ -337,16 +337,20 @@ void TestCleanupCli::mergeFoldersAndUndo()
     makeTree(t, {u"News/s.url = http://1.jp/"_s, u"news/s.url = http://2.jp/"_s,
                  u"news/S (2).url = http://3.jp/"_s, u"news/sub/t.url = http://4.jp/"_s,
                  u"news/.orvanta.ini"_s, u"News (2)/Sub/u.url = http://5.jp/"_s,
-                 u"News (2)/notes.txt"_s, u"Other/x.url = http://6.jp/"_s});
+                 u"News (2)/notes.txt"_s, u"Other/x.url = http://6.jp/"_s,
+                 u"news/only/v.url = http://7.jp/"_s, u"news/only/empty/"_s});
     const QMap<QString, QByteArray> before = contentsOf(t.root());
+    const QStringList beforeTree = treeOf(t.root());
     const Run run = cli({u"--merge-folders"_s, t.root(), u"--remove"_s});
     QCOMPARE(run.status, 1);
     // Nothing replaced: each clash named as the import names it; the program's own hidden
     // file goes with its folder.
     QCOMPARE(treeOf(t.root()),
-             (QStringList{u"News/"_s, u"News/S (2).url"_s, u"News/notes.txt"_s, u"News/s (3).url"_s,
-                          u"News/s.url"_s, u"News/sub/"_s, u"News/sub/t.url"_s, u"News/sub/u.url"_s,
-                          u"Other/"_s, u"Other/x.url"_s}));
+             (QStringList{u"News/"_s, u"News/S (2).url"_s, u"News/notes.txt"_s,
+                          u"News/only/"_s, u"News/only/empty/"_s, u"News/only/v.url"_s,
+                          u"News/s (3).url"_s, u"News/s.url"_s, u"News/sub/"_s,
+                          u"News/sub/t.url"_s, u"News/sub/u.url"_s, u"Other/"_s,
+                          u"Other/x.url"_s}));
     QCOMPARE(contentsOf(t.root()).value(u"News/s (3).url"_s),
              QByteArray("[InternetShortcut]\r\nURL=http://2.jp/\r\n"));
     QCOMPARE(contentsOf(t.root()).value(u"News/S (2).url"_s),
@@ -354,6 +358,7 @@ void TestCleanupCli::mergeFoldersAndUndo()
     const Run undo = cli({u"--undo-fix"_s});
     QCOMPARE(undo.status, 0);
     QCOMPARE(contentsOf(t.root()), before);
+    QCOMPARE(treeOf(t.root()), beforeTree);
 }
 
 void TestCleanupCli::removeEmptyFolders()

@@ -563,10 +563,6 @@
         <translation>ごみ箱へ: %1</translation>
     </message>
     <message>
-        <source>groups of folders that are one: %1; files to move: %2 (%3 s)</source>
-        <translation>同じフォルダーのグループ %1、移すファイル %2（%3 秒）</translation>
-    </message>
-    <message>
         <source>List the shortcuts of the folder SOURCE that lead to the same page, in groups.</source>
         <translation>フォルダー SOURCE のショートカットのうち同じページを指すものを、グループにして一覧にします。</translation>
     </message>
@@ -618,6 +614,14 @@
         <source>Take the last fix run back whole (moves, rewrites and removals to the trash), unless a file changed since.</source>
         <translation>最後の修正 (移動、書き換え、ごみ箱への移動) を丸ごと元に戻します。その後に変わったファイルがあるときは戻しません。</translation>
     </message>
+    <message>
+        <source>cannot move %1 to the trash: %2</source>
+        <translation>%1 をごみ箱へ移せません: %2</translation>
+    </message>
+    <message>
+        <source>groups of folders that are one: %1; moves: %2 (%3 s)</source>
+        <translation>同じフォルダーのグループ %1、移すもの %2（%3 秒）</translation>
+    </message>
 </context>
 <context>
     <name>Files</name>
@@ -648,6 +652,105 @@
     <message>
         <source>No name is left for a temporary folder in %1</source>
         <translation>一時フォルダーの名前が尽きました: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Fixes</name>
+    <message>
+        <source>it is not there any more</source>
+        <translation>もうありません</translation>
+    </message>
+    <message>
+        <source>it is not a shortcut file of a form that can be changed</source>
+        <translation>変更できる形式のショートカット ファイルではありません</translation>
+    </message>
+    <message>
+        <source>it has changed since</source>
+        <translation>その後に変更されています</translation>
+    </message>
+    <message>
+        <source>its folder may not be changed</source>
+        <translation>フォルダーに書き込めません</translation>
+    </message>
+    <message>
+        <source>its old place is taken by another file</source>
+        <translation>元の場所に別のファイルがあります</translation>
+    </message>
+    <message>
+        <source>no free name is left for it</source>
+        <translation>空いている名前がありません</translation>
+    </message>
+    <message>
+        <source>a folder cannot be moved to another file system</source>
+        <translation>フォルダーは別のファイル システムへ移せません</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>ディスクがいっぱいです</translation>
+    </message>
+    <message>
+        <source>the trash does not take it</source>
+        <translation>ごみ箱へ移せません</translation>
+    </message>
+    <message>
+        <source>the fix journal cannot be written</source>
+        <translation>修正の記録を書き込めません</translation>
+    </message>
+    <message>
+        <source>another fix or undo is running</source>
+        <translation>ほかの修正か元に戻す処理が実行中です</translation>
+    </message>
+    <message>
+        <source>the system refused it</source>
+        <translation>システムが拒否しました</translation>
+    </message>
+    <message>
+        <source>%1 of %2 changes were made; the rest is as it was.</source>
+        <translation>%2件のうち%1件を変更しました。残りは元のままです。</translation>
+    </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>中止しました。</translation>
+    </message>
+    <message>
+        <source>Stopped: %1.</source>
+        <translation>中止しました: %1。</translation>
+    </message>
+    <message>
+        <source>Nothing was changed: %1.</source>
+        <translation>何も変更していません: %1。</translation>
+    </message>
+    <message>
+        <source>The last fix run is taken back: %1 changes.</source>
+        <translation>最後の修正を元に戻しました: %1件。</translation>
+    </message>
+    <message>
+        <source>There is no fix run to take back.</source>
+        <translation>元に戻す修正はありません。</translation>
+    </message>
+    <message>
+        <source>Nothing was taken back: %1.</source>
+        <translation>何も元に戻していません: %1。</translation>
+    </message>
+    <message>
+        <source>Stopped: %1 of %2 changes are taken back; undo again to take back the rest.</source>
+        <translation>中止しました: %2件のうち%1件を元に戻しました。もう一度元に戻すと残りも戻ります。</translation>
+    </message>
+    <message>
+        <source>The last fix run is not taken back: files changed since the fix.</source>
+        <translation>最後の修正は元に戻しません: 修正の後に変わったファイルがあります。</translation>
+    </message>
+    <message>
+        <source>Stopped: %1 of %2 changes are taken back.</source>
+        <translation>中止しました: %2件のうち%1件を元に戻しました。</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Take the last fix run back?</source>
+        <translation>最後の修正を元に戻しますか？</translation>
     </message>
 </context>
 <context>
@@ -934,105 +1037,6 @@
     <message>
         <source>File or folder already exists</source>
         <translation>ファイルまたはフォルダーが既にあります</translation>
-    </message>
-</context>
-<context>
-    <name>Fixes</name>
-    <message>
-        <source>it is not there any more</source>
-        <translation>もうありません</translation>
-    </message>
-    <message>
-        <source>it is not a shortcut file of a form that can be changed</source>
-        <translation>変更できる形式のショートカット ファイルではありません</translation>
-    </message>
-    <message>
-        <source>it has changed since</source>
-        <translation>その後に変更されています</translation>
-    </message>
-    <message>
-        <source>its folder may not be changed</source>
-        <translation>フォルダーに書き込めません</translation>
-    </message>
-    <message>
-        <source>its old place is taken by another file</source>
-        <translation>元の場所に別のファイルがあります</translation>
-    </message>
-    <message>
-        <source>no free name is left for it</source>
-        <translation>空いている名前がありません</translation>
-    </message>
-    <message>
-        <source>a folder cannot be moved to another file system</source>
-        <translation>フォルダーは別のファイル システムへ移せません</translation>
-    </message>
-    <message>
-        <source>the disk is full</source>
-        <translation>ディスクがいっぱいです</translation>
-    </message>
-    <message>
-        <source>the trash does not take it</source>
-        <translation>ごみ箱へ移せません</translation>
-    </message>
-    <message>
-        <source>the fix journal cannot be written</source>
-        <translation>修正の記録を書き込めません</translation>
-    </message>
-    <message>
-        <source>another fix or undo is running</source>
-        <translation>ほかの修正か元に戻す処理が実行中です</translation>
-    </message>
-    <message>
-        <source>the system refused it</source>
-        <translation>システムが拒否しました</translation>
-    </message>
-    <message>
-        <source>%1 of %2 changes were made; the rest is as it was.</source>
-        <translation>%2件のうち%1件を変更しました。残りは元のままです。</translation>
-    </message>
-    <message>
-        <source>Stopped.</source>
-        <translation>中止しました。</translation>
-    </message>
-    <message>
-        <source>Stopped: %1.</source>
-        <translation>中止しました: %1。</translation>
-    </message>
-    <message>
-        <source>Nothing was changed: %1.</source>
-        <translation>何も変更していません: %1。</translation>
-    </message>
-    <message>
-        <source>The last fix run is taken back: %1 changes.</source>
-        <translation>最後の修正を元に戻しました: %1件。</translation>
-    </message>
-    <message>
-        <source>There is no fix run to take back.</source>
-        <translation>元に戻す修正はありません。</translation>
-    </message>
-    <message>
-        <source>Nothing was taken back: %1.</source>
-        <translation>何も元に戻していません: %1。</translation>
-    </message>
-    <message>
-        <source>Stopped: %1 of %2 changes are taken back; undo again to take back the rest.</source>
-        <translation>中止しました: %2件のうち%1件を元に戻しました。もう一度元に戻すと残りも戻ります。</translation>
-    </message>
-    <message>
-        <source>The last fix run is not taken back: files changed since the fix.</source>
-        <translation>最後の修正は元に戻しません: 修正の後に変わったファイルがあります。</translation>
-    </message>
-    <message>
-        <source>Stopped: %1 of %2 changes are taken back.</source>
-        <translation>中止しました: %2件のうち%1件を元に戻しました。</translation>
-    </message>
-    <message>
-        <source>%1: %2</source>
-        <translation>%1: %2</translation>
-    </message>
-    <message>
-        <source>Take the last fix run back?</source>
-        <translation>最後の修正を元に戻しますか？</translation>
     </message>
 </context>
 </TS>

@@ -395,7 +395,7 @@ int runMerge(const Given &given)
     printLine(stderr,
               QStringLiteral("orvanta: ") +
                   QCoreApplication::translate(
-                      "CommandLine", "groups of folders that are one: %1; files to move: %2 (%3 s)")
+                      "CommandLine", "groups of folders that are one: %1; moves: %2 (%3 s)")
                       .arg(finder.groups().size())
                       .arg(moves)
                       .arg(seconds(clock)));

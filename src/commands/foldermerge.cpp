@@ -41,11 +41,8 @@ struct Targets
     };
     QHash<QString, Target> known;
 
-    Target &at(const QString &folder)
+    static Target listed(const QString &folder)
     {
-        auto it = known.find(folder);
-        if (it != known.end())
-            return *it;
         Target target;
         if (const auto entries = FileSystem::listDirectory(folder)) {
             for (const DirEntry &e : *entries) {
@@ -55,7 +52,14 @@ struct Targets
                     target.folders.insert(FolderMerge::key(e.name), e.name);
             }
         }
-        return *known.insert(folder, std::move(target));
+        return target;
+    }
+    Target &at(const QString &folder)
+    {
+        auto it = known.find(folder);
+        if (it == known.end())
+            it = known.insert(folder, listed(folder));
+        return *it;
     }
 };
 
@@ -69,40 +73,72 @@ std::pair<QString, QString> stemAndSuffix(const QString &name)
     return {name.left(dot), name.mid(dot)};
 }
 
-void mergeInto(Targets &targets, const QString &target, const QString &source, FixPlan &plan,
-               int depth)
+void addMove(FixPlan &plan, const QString &from, const QString &to)
 {
-    const auto entries = FileSystem::listDirectory(source);
-    if (!entries || depth > 256)
-        return; // left as it is, and so never sent to the trash
-    for (const DirEntry &e : *entries) {
-        if (TreeListing::isOwnHiddenFile(e.name))
-            continue; // goes to the trash with its folder
-        const QString from = source + u'/' + e.name;
-        Targets::Target &into = targets.at(target);
-        if (e.kind == EntryKind::Folder && !e.isLink) {
-            const QString k = FolderMerge::key(e.name);
-            QString name = into.folders.value(k);
-            if (name.isEmpty()) {
-                name = FavoritesWriter::uniqueName(e.name, {}, into.used);
-                into.folders.insert(k, name);
+    FixStep step;
+    step.action = FixStep::Action::Move;
+    step.path = from;
+    step.target = to;
+    plan.steps.push_back(std::move(step));
+}
+
+// Merges the sources, in order, into target (which may be a folder the plan has yet to make):
+// their files first, then their folders by key. A folder that only one source has and the
+// target has none like moves whole; any other merges in turn, so that no step changes a
+// folder an earlier step of the run moved (its undo could not tell it from a change since).
+void mergeAll(Targets &targets, const QString &target, const QStringList &sources, FixPlan &plan,
+              int depth)
+{
+    if (depth > 256)
+        return;
+    QStringList keys;                    // of the sources' folders, in the order first met
+    QHash<QString, QStringList> folders; // by key: the sources' folders
+    QStringList merged;                  // the sources that could be listed
+    for (const QString &source : sources) {
+        const auto entries = FileSystem::listDirectory(source);
+        if (!entries)
+            continue; // left as it is, and so never sent to the trash
+        merged.append(source);
+        for (const DirEntry &e : *entries) {
+            if (TreeListing::isOwnHiddenFile(e.name))
+                continue; // goes to the trash with its folder
+            const QString from = source + u'/' + e.name;
+            if (e.kind == EntryKind::Folder && !e.isLink) {
+                const QString k = FolderMerge::key(e.name);
+                if (!folders.contains(k))
+                    keys.append(k);
+                folders[k].append(from);
+                continue;
             }
-            mergeInto(targets, target + u'/' + name, from, plan, depth + 1);
-            continue;
+            const auto [stem, suffix] = stemAndSuffix(e.name);
+            addMove(plan, from,
+                    target + u'/' +
+                        FavoritesWriter::uniqueName(stem, suffix, targets.at(target).used));
         }
-        const auto [stem, suffix] = stemAndSuffix(e.name);
-        FixStep step;
-        step.action = FixStep::Action::Move;
-        step.path = from;
-        step.target = target + u'/' + FavoritesWriter::uniqueName(stem, suffix, into.used);
-        plan.steps.push_back(std::move(step));
     }
-    if (depth == 0) {
-        FixStep step;
-        step.action = FixStep::Action::Trash;
-        step.path = source;
-        plan.steps.push_back(std::move(step));
+    for (const QString &k : keys) {
+        const QStringList &those = folders.value(k);
+        Targets::Target &into = targets.at(target);
+        QString name = into.folders.value(k);
+        if (name.isEmpty()) {
+            name = FavoritesWriter::uniqueName(FolderContents::GetDirTitle(those.first()), {},
+                                               into.used);
+            into.folders.insert(k, name);
+            if (those.size() == 1) {
+                addMove(plan, those.first(), target + u'/' + name);
+                continue;
+            }
+            targets.known.insert(target + u'/' + name, {});
+        }
+        mergeAll(targets, target + u'/' + name, those, plan, depth + 1);
     }
+    if (depth == 0)
+        for (const QString &source : merged) {
+            FixStep step;
+            step.action = FixStep::Action::Trash;
+            step.path = source;
+            plan.steps.push_back(std::move(step));
+        }
 }
 
 } // namespace
@@ -174,9 +210,10 @@ FixPlan FolderMerge::plan(const QString &root, const std::vector<Group> &groups,
     Targets targets;
     const auto merge = [&](const Group &group) {
         const QString parent = group.parent.isEmpty() ? root : root + u'/' + group.parent;
+        QStringList sources;
         for (qsizetype i = 1; i < group.names.size(); ++i)
-            mergeInto(targets, parent + u'/' + group.names.first(), parent + u'/' + group.names[i],
-                      plan, 0);
+            sources.append(parent + u'/' + group.names[i]);
+        mergeAll(targets, parent + u'/' + group.names.first(), sources, plan, 0);
     };
     if (chosen.empty())
         for (const Group &group : groups)

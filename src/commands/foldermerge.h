@@ -14,9 +14,10 @@ class TreeListing;
 
 // Duplicate folders: sibling folders whose names differ only in letter case, in blanks or by
 // an import's " (2)", as after imports from several browsers. They are merged into one: what
-// the others hold moves into it, a name that is taken there gets " (2)", " (3)", ... as the
-// import names a clash (nothing is ever replaced), folders that are one again merge in turn,
-// and the emptied folders go to the trash with the program's own hidden files in them.
+// the others hold moves into it (a folder it has none like moves whole), a name that is taken
+// there gets " (2)", " (3)", ... as the import names a clash (nothing is ever replaced),
+// folders that are one again merge in turn, and the emptied folders go to the trash with the
+// program's own hidden files in them.
 namespace FolderMerge {
 
 struct Group

@@ -4,6 +4,7 @@
 #include "emptyfolderwindow.h"
 
 #include "commands/commandview.h"
+#include "commands/fixmessages.h"
 #include "commands/workspace.h"
 #include "linkcheck/checkcache.h"
 #include "platform/dialogs.h"
@@ -18,6 +19,14 @@ namespace orvanta {
 
 CleanupTool::CleanupTool(Services services) : m_services(std::move(services))
 {
+    connect(&m_runner, &FixRunner::progress, this, [this](int done, int total) {
+        m_services.view.setProgressMaximum(total);
+        m_services.view.setProgressValue(done);
+    });
+    connect(&m_runner, &FixRunner::finished, this, [this] {
+        if (auto done = std::exchange(m_fixDone, {}))
+            done(saidAfter(m_runner.report()));
+    });
     for (TreeFinder *finder : std::initializer_list<TreeFinder *>{&m_duplicates, &m_merges})
         connect(finder, &TreeFinder::finished, this, [this](FindOutcome outcome) {
             if (outcome != FindOutcome::Done)
@@ -192,15 +201,46 @@ void CleanupTool::carryOut(FixPlan plan, std::function<void(QString)> done, bool
 
 void CleanupTool::runFix(FixPlan plan, std::function<void(QString)> done)
 {
-    // TEMPORARY: the one fix runner is not there yet.
-    Q_UNUSED(plan);
-    QMetaObject::invokeMethod(
-        this, [done] { done(u"まだ変更できません。"_s); }, Qt::QueuedConnection);
+    m_fixDone = std::move(done);
+    m_fixRoot = plan.root;
+    m_runner.start(std::move(plan));
+}
+
+QString CleanupTool::saidAfter(const FixReport &report) const
+{
+    const auto below = [this](const QString &path) {
+        return path.startsWith(m_fixRoot + u'/') ? path.mid(m_fixRoot.size() + 1) : path;
+    };
+    int moved = 0;
+    int trashed = 0;
+    QStringList left;
+    for (const FixStepReport &step : report.steps) {
+        if (step.problem != FixProblem::None)
+            left.append(u"%1（%2）"_s.arg(below(step.path), messages::fixProblem(step.problem)));
+        else if (step.action == FixStep::Action::Trash)
+            ++trashed;
+        else
+            ++moved;
+    }
+    QStringList said;
+    if (report.kind == FixKind::MergeFolders && moved + trashed > 0)
+        said.append(u"%1件を移し、空になったフォルダー%2個をごみ箱へ移しました。"_s.arg(moved).arg(
+            trashed));
+    else if (report.kind == FixKind::RemoveEmptyFolders && trashed > 0)
+        said.append(u"空のフォルダー%1個をごみ箱へ移しました。"_s.arg(trashed));
+    else if (trashed > 0)
+        said.append(u"%1件をごみ箱へ移しました。"_s.arg(trashed));
+    if (!left.isEmpty())
+        said.append(u"%1件はそのままです:\n"_s.arg(left.size()) + left.join(u'\n'));
+    if (const QString stopped = messages::fixStopped(report); !stopped.isEmpty())
+        said.append(stopped);
+    return said.isEmpty() ? u"何も変えていません。"_s : said.join(u'\n');
 }
 
 void CleanupTool::closing()
 {
     m_closing = true;
+    m_runner.cancel();
     m_duplicates.cancel();
     m_merges.cancel();
     m_empty.cancel();

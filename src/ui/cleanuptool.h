@@ -4,6 +4,7 @@
 #include "commands/duplicatefinder.h"
 #include "commands/emptyfolders.h"
 #include "commands/fixplan.h"
+#include "commands/fixrunner.h"
 #include "commands/foldermerge.h"
 
 #include <QObject>
@@ -75,11 +76,15 @@ private:
     void carryOut(FixPlan plan, std::function<void(QString)> done, bool duplicates);
     void showWindow(QWidget *window);
     void runFix(FixPlan plan, std::function<void(QString)> done);
+    QString saidAfter(const FixReport &report) const;
 
     Services m_services;
     DuplicateFinder m_duplicates;
     FolderMergeFinder m_merges;
     EmptyFolderFinder m_empty;
+    FixRunner m_runner;
+    std::function<void(QString)> m_fixDone;
+    QString m_fixRoot;
     std::unique_ptr<CommandGuard> m_guard;
     int m_running = 0; // finders of the look not yet ended
     FindOutcome m_outcome = FindOutcome::Done;

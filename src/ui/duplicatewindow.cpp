@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 
@@ -60,6 +61,12 @@ void DuplicateModel::reload()
         for (qsizetype p = 0; p < m_folders[g].names.size(); ++p)
             m_rows.push_back({true, int(g), int(p)});
     endResetModel();
+}
+
+void DuplicateModel::keptChanged()
+{
+    if (!m_rows.empty())
+        emit dataChanged(index(0, Kept), index(int(m_rows.size()) - 1, Kept));
 }
 
 int DuplicateModel::rowCount(const QModelIndex &parent) const
@@ -210,9 +217,11 @@ std::vector<int> DuplicateWindow::groupsOf(const std::vector<int> &rows, bool fo
 
 void DuplicateWindow::carryOut(FixPlan plan)
 {
-    m_services.carryOut(std::move(plan), [this](const QString &said) {
-        if (!said.isEmpty())
-            dialogs().message(said);
+    // The window may be closed before the fix ends.
+    m_services.carryOut(std::move(plan), [self = QPointer<DuplicateWindow>(this)](
+                                             const QString &said) {
+        if (self && !said.isEmpty())
+            self->dialogs().message(said);
     });
 }
 
@@ -305,7 +314,7 @@ void DuplicateWindow::addKeepThis()
             const DuplicateModel::Row &row = m_model.row(r);
             m_findings.groups[size_t(row.group)].kept = row.position;
         }
-        m_model.reload();
+        m_model.keptChanged();
         return QString();
     };
     addAction(std::move(a));
@@ -317,7 +326,7 @@ void DuplicateWindow::keepBy(const Duplicates::Keep &keep)
         Duplicates::Group &group = m_findings.groups[size_t(g)];
         group.kept = Duplicates::chosen(m_findings, group, keep);
     }
-    m_model.reload();
+    m_model.keptChanged();
 }
 
 void DuplicateWindow::addKeepRules()

@@ -53,6 +53,8 @@ public:
     DuplicateModel(Duplicates::Findings &findings, std::vector<FolderMerge::Group> &folders,
                    QObject *parent = nullptr);
     void reload();
+    // The kept ones changed, nothing else: the rows and the selection stay.
+    void keptChanged();
     const Row &row(int i) const { return m_rows[size_t(i)]; }
 
     int rowCount(const QModelIndex &parent = {}) const override;

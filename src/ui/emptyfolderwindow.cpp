@@ -2,6 +2,8 @@
 
 #include "platform/dialogs.h"
 
+#include <QPointer>
+
 using namespace Qt::StringLiterals;
 
 namespace orvanta {
@@ -71,10 +73,11 @@ EmptyFolderWindow::EmptyFolderWindow(Services services, QWidget *owner)
         return u"空のフォルダー%1個をごみ箱へ移します。よろしいですか？"_s.arg(rows.size());
     };
     a.act = [this](const std::vector<int> &rows) {
+        // The window may be closed before the fix ends.
         m_services.carryOut(EmptyFolders::plan(m_root, m_folders, rows),
-                            [this](const QString &said) {
-                                if (!said.isEmpty())
-                                    dialogs().message(said);
+                            [self = QPointer<EmptyFolderWindow>(this)](const QString &said) {
+                                if (self && !said.isEmpty())
+                                    self->dialogs().message(said);
                             });
         return QString();
     };
