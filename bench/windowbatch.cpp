@@ -77,7 +77,8 @@ int main(int argc, char *argv[])
                            return std::make_unique<test::FakeBrowser>(parent);
                        },
                        scratch.filePath(QStringLiteral("temp.html")), QString(), linkTransport,
-                       scratch.filePath(QStringLiteral("linkcheck.tsv")), QString()});
+                       scratch.filePath(QStringLiteral("linkcheck.tsv")), QString(),
+                       scratch.filePath(QStringLiteral("fixes"))});
     window.Form_Load(QDir(args.at(1)).absolutePath());
     window.show();
     QCoreApplication::processEvents();

@@ -1,4 +1,5 @@
 #include "support/bookmarkfixtures.h"
+#include "support/iconfixtures.h"
 #include "support/programrun.h"
 #include "support/treebuilder.h"
 
@@ -68,6 +69,10 @@ private slots:
     void badInputWritesNothing();
     void interruptLeavesNothing_data();
     void interruptLeavesNothing();
+    void interruptAfterTheRenameIsDone_data();
+    void interruptAfterTheRenameIsDone();
+    void importSaysWhatItDid_data();
+    void importSaysWhatItDid();
     void abandonedWorkRemoved_data();
     void abandonedWorkRemoved();
     void specialFilesRefused_data();
@@ -82,22 +87,33 @@ void TestBookmarkCli::importsEachSource_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("files");
     // Firefox's database and its own bookmarks.html give the same tree.
-    const QStringList firefoxTree{u"ブックマークツールバー/"_s,
+    // Each folder keeps what its names cannot hold in its .orvanta.ini.
+    const QStringList firefoxTree{u".orvanta.ini"_s,
+                                  u"ブックマークツールバー/"_s,
+                                  u"ブックマークツールバー/.orvanta.ini"_s,
                                   u"ブックマークツールバー/a／b/"_s,
+                                  u"ブックマークツールバー/a／b/.orvanta.ini"_s,
                                   u"ブックマークツールバー/a／b/日本語のページ.url"_s,
                                   u"ブックマークツールバー/ニュース & 天気.url"_s,
                                   u"ブックマークメニュー/"_s,
+                                  u"ブックマークメニュー/.orvanta.ini"_s,
                                   u"ブックマークメニュー/first.url"_s,
                                   u"ブックマークメニュー/second  of   two.url"_s,
                                   u"ブックマークメニュー/空/"_s,
+                                  u"ブックマークメニュー/空/.orvanta.ini"_s,
                                   u"他のブックマーク/"_s,
+                                  u"他のブックマーク/.orvanta.ini"_s,
                                   u"他のブックマーク/host.example.url"_s};
     QTest::newRow("Firefox bookmark file") << u"file"_s << firefoxBookmarkFile() << firefoxTree;
     QTest::newRow("Bookmarks JSON") << u"file"_s << chromiumBookmarksJson()
-                                    << QStringList{u"その他のブックマーク/"_s,
+                                    << QStringList{u".orvanta.ini"_s,
+                                                   u"その他のブックマーク/"_s,
+                                                   u"その他のブックマーク/.orvanta.ini"_s,
                                                    u"その他のブックマーク/host.example.url"_s,
                                                    u"ブックマーク バー/"_s,
+                                                   u"ブックマーク バー/.orvanta.ini"_s,
                                                    u"ブックマーク バー/a／b/"_s,
+                                                   u"ブックマーク バー/a／b/.orvanta.ini"_s,
                                                    u"ブックマーク バー/a／b/日本語のページ.url"_s,
                                                    u"ブックマーク バー/ニュース.url"_s};
     QTest::newRow("places.sqlite by its browser and profile")
@@ -268,6 +284,82 @@ void TestBookmarkCli::interruptLeavesNothing()
     QCOMPARE(listTree(dir.root()), before);
 }
 
+// A signal after the tree is in place: the import is done, and says so, as if none had come.
+void TestBookmarkCli::interruptAfterTheRenameIsDone_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+void TestBookmarkCli::interruptAfterTheRenameIsDone()
+{
+    QFETCH(int, signal);
+    TreeBuilder dir;
+    const QString source = dir.file(u"source.html"_s, firefoxBookmarkFile());
+    const QString tmp = dir.folder(u"tmp"_s);
+    const QString target = dir.path(u"Fav"_s);
+    auto p = startPaused({u"--import"_s, source, u"--to"_s, target}, tmp, u"renamed"_s);
+    QVERIFY(p);
+    QCOMPARE(::kill(pid_t(p->processId()), signal), 0);
+    QVERIFY(p->waitForFinished(30000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+    QCOMPARE(p->readAllStandardError(), QByteArray());
+    QCOMPARE(
+        QString::fromUtf8(p->readAllStandardOutput()),
+        u"Made 5 bookmarks, 5 folders, 1 separator and 0 icons. Left out: 1 place: query.\n"_s);
+    QCOMPARE(listTree(target).filter(u".url"_s).size(), 5);
+    // Nothing of the work is left beside it.
+    QCOMPARE(listTree(dir.root()).filter(QRegularExpression(u"^[^/]+/?$"_s)),
+             (QStringList{u"Fav/"_s, u"source.html"_s, u"tmp/"_s}));
+    QCOMPARE(listTree(tmp), QStringList());
+}
+
+// One line on standard output, in the run's language: what was made, then what was left out.
+void TestBookmarkCli::importSaysWhatItDid_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Firefox's file")
+        << u"C"_s << firefoxBookmarkFile()
+        << u"Made 5 bookmarks, 5 folders, 1 separator and 0 icons. Left out: 1 place: query.\n"_s;
+    QTest::newRow("Firefox's file, in Japanese")
+        << u"ja_JP.UTF-8"_s << firefoxBookmarkFile()
+        << u"ブックマーク 5 件、フォルダー 5 個、区切り線 1 本、アイコン 0 個を作りました。"
+           u"除いたもの: place: クエリ 1 件。\n"_s;
+    QTest::newRow("one of each, an icon, nothing left out")
+        << u"C"_s
+        << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><H3>f</H3>\n<DL><p>\n"
+                      "<DT><A HREF=\"https://a.example/\" ICON=\"data:image/png;base64,") +
+               test::pngIcon(16, 0xFF0000FF).toBase64() + "\">a</A>\n<HR>\n</DL><p>\n</DL><p>\n"
+        << u"Made 1 bookmark, 1 folder, 1 separator and 1 icon. Nothing was left out.\n"_s;
+    QTest::newRow("what a file leaves out, by kind")
+        << u"C"_s
+        << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+                      "<DT><A HREF=\"place:sort=8\">q1</A>\n<DT><A HREF=\"place:x\">q2</A>\n"
+                      "<DT><A HREF=\"\" TAGS=\"a,b\">none</A>\n"
+                      "<DT><A HREF=\"https://g.example/\" ICON=\"data:image/gif;base64,"
+                      "R0lGODlhAQABAAAAACw=\">gif</A>\n</DL><p>\n")
+        << u"Made 1 bookmark, 0 folders, 0 separators and 0 icons. Left out: 2 place: queries, 2 "
+           u"tags of no bookmark read, 1 bookmark without an address, 1 icon neither PNG nor "
+           u"ICO.\n"_s;
+}
+
+void TestBookmarkCli::importSaysWhatItDid()
+{
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, source);
+    QFETCH(QString, said);
+    TreeBuilder dir;
+    const test::ProgramRun run =
+        runAt({u"--import"_s, dir.file(u"source.html"_s, source), u"--to"_s, dir.path(u"Fav"_s)},
+              {}, u"export LC_ALL="_s + locale);
+    QVERIFY2(run.status == 0, run.err.constData());
+    QCOMPARE(QString::fromUtf8(run.out), said);
+}
+
 void TestBookmarkCli::abandonedWorkRemoved_data()
 {
     QTest::addColumn<QString>("kind");
@@ -370,10 +462,19 @@ void TestBookmarkCli::roundTrip()
     test::ProgramRun run =
         runAt({u"--export-bookmarks"_s, dir.path(u"Fav"_s), u"--output"_s, file});
     QVERIFY2(run.status == 0, run.err.constData());
+    const QByteArray said =
+        "Wrote 5 bookmarks, 4 folders, 0 separators and 0 icons. Nothing was left out.\n";
+    QCOMPARE(run.out, said);
     run = runAt({u"--import"_s, file, u"--to"_s, dir.path(u"Back"_s)});
     QVERIFY2(run.status == 0, run.err.constData());
     const QStringList files = listTree(dir.path(u"Fav"_s));
-    QCOMPARE(listTree(dir.path(u"Back"_s)), files);
+    // The same files, and beside them what the import keeps of each folder.
+    QStringList back = listTree(dir.path(u"Back"_s));
+    QCOMPARE(back.filter(u".orvanta.ini"_s),
+             (QStringList{u".orvanta.ini"_s, u"Zeta/.orvanta.ini"_s, u"empty/.orvanta.ini"_s,
+                          u"日本語/.orvanta.ini"_s, u"日本語/深い/.orvanta.ini"_s}));
+    back.removeIf([](const QString &f) { return f.endsWith(u".orvanta.ini"); });
+    QCOMPARE(back, files);
     for (const QString &f : files) {
         if (!f.endsWith(u".url"))
             continue;
@@ -388,6 +489,8 @@ void TestBookmarkCli::roundTrip()
     // The export to standard output is the same file.
     run = runAt({u"--export-bookmarks"_s, dir.path(u"Fav"_s), u"--output"_s, u"-"_s});
     QCOMPARE(run.out, readAll(file));
+    QCOMPARE(run.err, said); // beside it
+    QCOMPARE(run.status, 0);
 }
 
 void TestBookmarkCli::listsProfiles()

@@ -131,8 +131,8 @@ void TestBookmarks::readsEachSource_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
 
-    // Firefox's own roots, named as from its database; its query left out, the blanks inside
-    // a title kept.
+    // Firefox's own roots, named as from its database; its query left out, its separator and
+    // the blanks inside a title kept.
     QTest::newRow("bookmark file as Firefox writes it")
         << u"bytes"_s << firefoxBookmarkFile()
         << L({"ブックマークメニュー/",
@@ -140,7 +140,7 @@ void TestBookmarks::readsEachSource_data()
               "ブックマークメニュー | second  of   two = https://b.example/ @1700000300",
               "ブックマークメニュー | 空/ @1700000600", "ブックマークツールバー/ @1700000000",
               "ブックマークツールバー | ニュース & 天気 = https://example.com/?a=1&b=2 @1700000100",
-              "ブックマークツールバー | a/b/ @1700000000",
+              "ブックマークツールバー | ----", "ブックマークツールバー | a/b/ @1700000000",
               "ブックマークツールバー | a/b | 日本語のページ = "
               "https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9 @1700000200",
               "他のブックマーク/ @1700000000",
@@ -278,7 +278,7 @@ void TestBookmarks::readsEachSource_data()
               "ブックマークメニュー | second  of   two = https://b.example/ @1700000300",
               "ブックマークメニュー | 空/ @1700000600", "ブックマークツールバー/ @1700000000",
               "ブックマークツールバー | ニュース & 天気 = https://example.com/?a=1&b=2 @1700000100",
-              "ブックマークツールバー | a/b/ @1700000000",
+              "ブックマークツールバー | ----", "ブックマークツールバー | a/b/ @1700000000",
               "ブックマークツールバー | a/b | 日本語のページ = "
               "https://xn--r8jz45g.jp/%E3%83%91%E3%82%B9 @1700000200",
               "他のブックマーク/ @1700000000",
@@ -897,10 +897,20 @@ void TestBookmarks::writesTree()
     QVERIFY2(written.ok, qPrintable(written.error));
     QCOMPARE(calls, read.tree.size() - 1);
     QCOMPARE(listTree(target),
-             (L({"その他のブックマーク/", "その他のブックマーク/a／b.url",
-                 "その他のブックマーク/empty.example.url", "その他のブックマーク/．hidden.url",
-                 "ブックマーク バー/", "ブックマーク バー/Same.url",
+             (L({".orvanta.ini", "その他のブックマーク/", "その他のブックマーク/.orvanta.ini",
+                 "その他のブックマーク/a／b.url", "その他のブックマーク/empty.example.url",
+                 "その他のブックマーク/．hidden.url", "ブックマーク バー/",
+                 "ブックマーク バー/.orvanta.ini", "ブックマーク バー/Same.url",
                  "ブックマーク バー/same (2).url"})));
+    // What the names cannot hold: the order, the folders' dates, the titles whole.
+    QCOMPARE(readAll(target + u"/.orvanta.ini"_s),
+             "[Folder]\r\n[Order]\r\nEntry=ブックマーク バー\r\nEntry=その他のブックマーク\r\n"_ba);
+    QCOMPARE(readAll(target + u"/ブックマーク バー/.orvanta.ini"_s),
+             "[Folder]\r\nAdded=1700000000\r\nModified=1700000001\r\n[Order]\r\n"
+             "Entry=Same.url\r\nEntry=same (2).url\r\n"_ba);
+    QCOMPARE(readAll(target + u"/その他のブックマーク/.orvanta.ini"_s),
+             "[Folder]\r\n[Order]\r\nEntry=a／b.url\r\nEntry=．hidden.url\r\n"
+             "Entry=empty.example.url\r\n"_ba);
     // Nothing else is left beside it.
     QCOMPARE(listTree(dir.root()).filter(QRegularExpression(QStringLiteral("^[^/]+/?$"))),
              L({"Favorites/"}));
@@ -909,17 +919,22 @@ void TestBookmarks::writesTree()
         const char *file;
         const char *address;
         qint64 added;
-    } expected[] = {
-        {"ブックマーク バー/Same.url", "https://a.example/", 1700000100},
-        {"ブックマーク バー/same (2).url", "https://b.example/", 1700000101},
-        {"その他のブックマーク/a／b.url", "https://c.example/x", 1700000300},
-        {"その他のブックマーク/．hidden.url", "https://d.example/", 1700000400},
-        {"その他のブックマーク/empty.example.url", "https://empty.example/path", 1700000500}};
+        const char *facts;
+    } expected[] = {{"ブックマーク バー/Same.url", "https://a.example/", 1700000100, ""},
+                    {"ブックマーク バー/same (2).url", "https://b.example/", 1700000101,
+                     "[Orvanta]\r\nTitle=same\r\n"},
+                    {"その他のブックマーク/a／b.url", "https://c.example/x", 1700000300,
+                     "[Orvanta]\r\nTitle=a/b\r\n"},
+                    {"その他のブックマーク/．hidden.url", "https://d.example/", 1700000400,
+                     "[Orvanta]\r\nTitle=.hidden\r\n"},
+                    {"その他のブックマーク/empty.example.url", "https://empty.example/path",
+                     1700000500, "[Orvanta]\r\nTitle=\r\n"}};
     for (const auto &e : expected) {
         const QString file = target + u'/' + QString::fromUtf8(e.file);
         QCOMPARE(ShortcutReader::readAddress(file), QString::fromUtf8(e.address));
         QCOMPARE(QFileInfo(file).lastModified().toSecsSinceEpoch(), e.added);
-        QCOMPARE(readAll(file), QByteArray("[InternetShortcut]\r\nURL=") + e.address + "\r\n");
+        QCOMPARE(readAll(file),
+                 QByteArray("[InternetShortcut]\r\nURL=") + e.address + "\r\n" + e.facts);
     }
     // The folder view and listing show every shortcut (none is hidden by a leading dot).
     QCOMPARE(FolderContents::shortcutFiles(target + u"/その他のブックマーク"_s).size(), 3);
@@ -957,7 +972,7 @@ void TestBookmarks::writeRefusesFolderInUse()
         read.tree, target, [&](int done, int) { return setup != u"stop" || done < 2; });
     QCOMPARE(written.ok, ok);
     if (ok) {
-        QCOMPARE(listTree(target).size(), 10);
+        QCOMPARE(listTree(target).size(), 16); // 10 folders and shortcuts, 6 folders' facts
     } else {
         QVERIFY(!written.error.isEmpty());
         QCOMPARE(listTree(dir.root()), before);
@@ -1049,7 +1064,13 @@ void TestBookmarks::exportImportsBack()
     expected.replaceInStrings(u"\"引用\""_s, u"＂引用＂"_s)
         .replaceInStrings(u"<札>"_s, u"＜札＞"_s);
     expected.sort();
-    QCOMPARE(listTree(back), expected);
+    // Beside them, what the import keeps of each folder.
+    QStringList written = listTree(back);
+    QCOMPARE(written.filter(u".orvanta.ini"_s),
+             (L({".orvanta.ini", "B folder/.orvanta.ini", "B folder/Deeper/.orvanta.ini",
+                 "a folder/.orvanta.ini", "empty/.orvanta.ini"})));
+    written.removeIf([](const QString &f) { return f.endsWith(u".orvanta.ini"); });
+    QCOMPARE(written, expected);
     for (const QString &original : listTree(dir.path(QStringLiteral("Fav")))) {
         if (!original.endsWith(u".url"))
             continue;
@@ -1081,8 +1102,9 @@ void TestBookmarks::exportMarksRoots_data()
     QTest::newRow("Chromium's other bookmarks")
         << u"その他のブックマーク"_s
         << u"<DT><H3 UNFILED_BOOKMARKS_FOLDER=\"true\">その他のブックマーク</H3>"_s;
-    QTest::newRow("the menu has no mark")
-        << u"ブックマークメニュー"_s << u"<DT><H3>ブックマークメニュー</H3>"_s;
+    // So Firefox puts its contents back in its menu, not in a folder inside it.
+    QTest::newRow("the menu is the file's top level, headed with its name")
+        << u"ブックマークメニュー"_s << u"<H1>ブックマークメニュー</H1>"_s;
     QTest::newRow("an English name is a plain folder")
         << u"Bookmarks Toolbar"_s << u"<DT><H3>Bookmarks Toolbar</H3>"_s;
     QTest::newRow("below the top, a plain folder")
@@ -1099,9 +1121,10 @@ void TestBookmarks::exportMarksRoots()
     const QString leaf = folder.section(u'/', -1);
     QString heading;
     for (const QString &l : QString::fromUtf8(bytes).split(u'\n'))
-        if (l.endsWith(u'>' + leaf + u"</H3>"_s))
+        if (l.endsWith(u'>' + leaf + u"</H3>"_s) || l.endsWith(u'>' + leaf + u"</H1>"_s))
             heading = l.trimmed().remove(QRegularExpression(u" ADD_DATE=\"\\d+\""_s));
     QCOMPARE(heading, line);
+    QCOMPARE(bytes.count("<H1>"), 1);
     // Read back, the folder keeps its name and place.
     const QStringList lines = flatten(BookmarkFile::read(bytes).tree);
     QCOMPARE(lines.value(lines.size() - 1).remove(QRegularExpression(u" @\\d+$"_s)),

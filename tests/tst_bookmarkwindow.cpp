@@ -6,6 +6,7 @@
 #include "commands/bookmarkcommands.h"
 #include "favorites/bookmarks/bookmarkfile.h"
 #include "favorites/shortcutreader.h"
+#include "platform/language.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -41,6 +42,9 @@ class TestBookmarkWindow : public QObject
     Q_OBJECT
 
 private slots:
+    // As the window's application does: its messages' reasons and summaries are Japanese.
+    void initTestCase() { QVERIFY(installJapaneseTexts(*QCoreApplication::instance())); }
+
     void fileMenuItems()
     {
         WindowFixture f;
@@ -80,8 +84,12 @@ private slots:
                  QStringList{
                      u"「Google Chrome 個人」の取り込み先 (空でないフォルダーには中に作ります)|"_s +
                      home});
-        QCOMPARE(f.dialogs.messages, QStringList{u"ブックマーク 3 件とフォルダー 3 個を「"_s +
-                                                 target + u"」に取り込みました。"_s});
+        // What it made, in the command line's words.
+        QCOMPARE(
+            f.dialogs.messages,
+            QStringList{u"「"_s + target +
+                        u"」に取り込みました。\nブックマーク 3 件、フォルダー 3 個、区切り線 0 "
+                        u"本、アイコン 0 個を作りました。除いたものはありません。"_s});
         QCOMPARE(f.ws().FolderView.Path(), target);
         QCOMPARE(f.ws().startFolder, target);
         QVERIFY(f.commandsEnabled());
@@ -122,8 +130,11 @@ private slots:
             QStringList{
                 u"取り込むブックマークを選んでください\n"
                 u"ブラウザーのブックマークは見つかりませんでした。ファイルから取り込めます。"_s});
-        QCOMPARE(f.dialogs.messages, QStringList{u"ブックマーク 5 件とフォルダー 5 個を「"_s +
-                                                 home + u"/exported (2)」に取り込みました。"_s});
+        QCOMPARE(f.dialogs.messages,
+                 QStringList{u"「"_s + home +
+                             u"/exported (2)」に取り込みました。\nブックマーク 5 件、フォルダー 5 "
+                             u"個、区切り線 1 本、アイコン 0 個を作りました。除いたもの: place: "
+                             u"クエリ 1 件。"_s});
         QCOMPARE(f.ws().FolderView.Path(), home + u"/exported (2)"_s);
         QCOMPARE(
             ShortcutReader::readAddress(home + u"/exported (2)/ブックマークメニュー/first.url"_s),
@@ -261,7 +272,10 @@ private slots:
             << QString() << false;
         QTest::newRow("robustness: ~user is a name, asked again")
             << QStringList() << fav << false << -1 << QStringList{u"~start"_s, u"~/start/"_s}
-            << QStringList{prompt, prompt} << u"start"_s << false;
+            << QStringList{prompt,
+                           u"パスがみつかりません。|「~start」というフォルダーはありません。\n"
+                           u"IEのお気に入りのパスを指定してください"_s}
+            << u"start"_s << false;
         QTest::newRow("another missing folder is not a first run")
             << chrome << u"Other"_s << true << -1 << QStringList{u"~/start"_s}
             << QStringList{prompt} << u"start"_s << false;
@@ -303,7 +317,12 @@ private slots:
         const QString favorites = home + u"/Favorites"_s;
         QCOMPARE(QFileInfo::exists(favorites), made);
         if (made) {
-            QVERIFY(f.dialogs.messages.isEmpty());
+            // The first start's import says what it did, as the menu's does.
+            QCOMPARE(
+                f.dialogs.messages,
+                QStringList{u"「"_s + favorites +
+                            u"」に取り込みました。\nブックマーク 3 件、フォルダー 3 個、区切り線 "
+                            u"0 本、アイコン 0 個を作りました。除いたものはありません。"_s});
             QCOMPARE(ShortcutReader::readAddress(favorites + u"/ブックマーク バー/ニュース.url"_s),
                      u"https://example.com/?a=1&b=2"_s);
             QCOMPARE(f.navigations, QStringList{f.preview}); // started as on any tree
@@ -332,10 +351,17 @@ private slots:
         const QByteArray bytes = readAll(out);
         QCOMPARE(bytes, BookmarkFile::exportBytes(f.tree.path(u"R/A"_s)));
         QVERIFY(bytes.contains("https://b.example/") && !bytes.contains("https://r.example/"));
+        // It says what it wrote, in the command line's words.
+        QCOMPARE(
+            f.dialogs.messages,
+            QStringList{u"「"_s + out +
+                        u"」に書き出しました。\nブックマーク 2 件、フォルダー 1 個、区切り線 0 "
+                        u"本、アイコン 0 個を書き出しました。除いたものはありません。"_s});
         // A file that cannot be written is told, and nothing is left.
         f.dialogs.fileNames.enqueue(f.tree.path(u"R"_s));
         f.action("exportBookmarks")->trigger();
-        QCOMPARE(f.dialogs.messages.size(), 1);
+        QCOMPARE(f.dialogs.messages.size(), 2);
+        QVERIFY(f.dialogs.messages.last().startsWith(u"ブックマークを書き出せませんでした。"_s));
     }
 };
 

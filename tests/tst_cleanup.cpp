@@ -296,9 +296,10 @@ void CleanupTest::emptyFolders_data()
         << QStringList{u"a/b/c/"_s, u"a/d/"_s, u"e/f/"_s, u"e/g.txt"_s}
         << QStringList{u"a (3)"_s, u"e/f (0)"_s};
     QTest::newRow("only our hidden files")
-        << QStringList{u"a/.hidden"_s, u"a/b/.x"_s} << QStringList{u"a (1)"_s};
-    QTest::newRow("a hidden shortcut is ours too")
-        << QStringList{u"a/.s.url = http://a.jp/"_s} << QStringList{u"a (0)"_s};
+        << QStringList{u"a/.orvanta.ini"_s, u"a/b/.ORVANTA.INI"_s, u"c/.orvanta-icons/x.ico"_s}
+        << QStringList{u"a (1)"_s, u"c (0)"_s};
+    QTest::newRow("someone else's hidden file makes it full")
+        << QStringList{u"a/.directory"_s, u"b/.s.url = http://a.jp/"_s} << QStringList{};
     QTest::newRow("a link makes it full")
         << QStringList{u"a/l -> /nowhere"_s, u"b/l -> ../c"_s, u"c/"_s} << QStringList{u"c (0)"_s};
     QTest::newRow("any file makes it full")
@@ -349,7 +350,7 @@ void CleanupTest::folderMerge_data()
                        u"trash a"_s, u"trash A (2)"_s};
     QTest::newRow("folders inside merge in turn")
         << QStringList{u"T/x/a.url = http://a.jp/"_s, u"t/X/a.url = http://b.jp/"_s,
-                       u"t/y/z/b.url = http://c.jp/"_s, u"t/.ours"_s, u"t/notes.txt"_s}
+                       u"t/y/z/b.url = http://c.jp/"_s, u"t/.orvanta.ini"_s, u"t/notes.txt"_s}
         << QStringList{u": T, t"_s}
         << QStringList{u"move t/notes.txt -> T/notes.txt"_s, u"move t/X/a.url -> T/x/a (2).url"_s,
                        u"move t/y -> T/y"_s, u"trash t"_s};

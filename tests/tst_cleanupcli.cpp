@@ -243,11 +243,12 @@ void TestCleanupCli::movedByTheLastCheck()
 void TestCleanupCli::emptyList()
 {
     TreeBuilder t;
-    makeTree(t, {u"a/b/c/"_s, u"a/d/.hidden"_s, u"e/f/"_s, u"e/s.url = http://e.jp/"_s, u"g/"_s});
+    makeTree(t, {u"a/b/c/"_s, u"a/d/.orvanta.ini"_s, u"e/f/"_s, u"e/s.url = http://e.jp/"_s,
+                 u"g/"_s, u"h/.hidden"_s});
     const Run run = cli({u"--find-empty"_s, t.root()});
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out, u"a/\t(empty folders inside: 3)\ne/f/\ng/\n"_s);
-    QVERIFY2(run.err.startsWith(u"orvanta: folders: 7; empty: 3 ("_s), qPrintable(run.err));
+    QVERIFY2(run.err.startsWith(u"orvanta: folders: 8; empty: 3 ("_s), qPrintable(run.err));
 }
 
 void TestCleanupCli::mergeList()
@@ -266,9 +267,8 @@ void TestCleanupCli::mergeList()
                       "  move: News (2)/t.url -> News/t.url\n"
                       "  to the trash: news\n"
                       "  to the trash: News (2)\n"_s);
-    QVERIFY2(
-        run.err.startsWith(u"orvanta: groups of folders that are one: 2; moves: 3 ("_s),
-        qPrintable(run.err));
+    QVERIFY2(run.err.startsWith(u"orvanta: groups of folders that are one: 2; moves: 3 ("_s),
+             qPrintable(run.err));
 }
 
 void TestCleanupCli::nothingFound()
@@ -346,11 +346,10 @@ void TestCleanupCli::mergeFoldersAndUndo()
     // Nothing replaced: each clash named as the import names it; the program's own hidden
     // file goes with its folder.
     QCOMPARE(treeOf(t.root()),
-             (QStringList{u"News/"_s, u"News/S (2).url"_s, u"News/notes.txt"_s,
-                          u"News/only/"_s, u"News/only/empty/"_s, u"News/only/v.url"_s,
-                          u"News/s (3).url"_s, u"News/s.url"_s, u"News/sub/"_s,
-                          u"News/sub/t.url"_s, u"News/sub/u.url"_s, u"Other/"_s,
-                          u"Other/x.url"_s}));
+             (QStringList{u"News/"_s, u"News/S (2).url"_s, u"News/notes.txt"_s, u"News/only/"_s,
+                          u"News/only/empty/"_s, u"News/only/v.url"_s, u"News/s (3).url"_s,
+                          u"News/s.url"_s, u"News/sub/"_s, u"News/sub/t.url"_s, u"News/sub/u.url"_s,
+                          u"Other/"_s, u"Other/x.url"_s}));
     QCOMPARE(contentsOf(t.root()).value(u"News/s (3).url"_s),
              QByteArray("[InternetShortcut]\r\nURL=http://2.jp/\r\n"));
     QCOMPARE(contentsOf(t.root()).value(u"News/S (2).url"_s),

@@ -167,6 +167,122 @@
         <source>No such file: %1</source>
         <translation>ファイルがありません: %1</translation>
     </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>Made %1.</source>
+        <translation>%1を作りました。</translation>
+    </message>
+    <message>
+        <source>Nothing was left out.</source>
+        <translation>除いたものはありません。</translation>
+    </message>
+    <message>
+        <source>Left out: %1.</source>
+        <translation>除いたもの: %1。</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>No icons could be read: %1.</source>
+        <translation>アイコンは読めませんでした: %1。</translation>
+    </message>
+    <message>
+        <source>Wrote %1.</source>
+        <translation>%1を書き出しました。</translation>
+    </message>
+    <message>
+        <source>Cannot read the icons: %1</source>
+        <translation>アイコンを読めません: %1</translation>
+    </message>
+    <message>
+        <source>the browser</source>
+        <translation>ブラウザー</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1%2</translation>
+    </message>
+    <message>
+        <source>%1 bookmark</source>
+        <translation>ブックマーク %1 件</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks</source>
+        <translation>ブックマーク %1 件</translation>
+    </message>
+    <message>
+        <source>%1 folder</source>
+        <translation>フォルダー %1 個</translation>
+    </message>
+    <message>
+        <source>%1 folders</source>
+        <translation>フォルダー %1 個</translation>
+    </message>
+    <message>
+        <source>%1 separator</source>
+        <translation>区切り線 %1 本</translation>
+    </message>
+    <message>
+        <source>%1 separators</source>
+        <translation>区切り線 %1 本</translation>
+    </message>
+    <message>
+        <source>%1 icon</source>
+        <translation>アイコン %1 個</translation>
+    </message>
+    <message>
+        <source>%1 icons</source>
+        <translation>アイコン %1 個</translation>
+    </message>
+    <message>
+        <source>%1 place: query</source>
+        <translation>place: クエリ %1 件</translation>
+    </message>
+    <message>
+        <source>%1 place: queries</source>
+        <translation>place: クエリ %1 件</translation>
+    </message>
+    <message>
+        <source>%1 tag of no bookmark read</source>
+        <translation>読んだどのブックマークにも付いていないタグ %1 個</translation>
+    </message>
+    <message>
+        <source>%1 tags of no bookmark read</source>
+        <translation>読んだどのブックマークにも付いていないタグ %1 個</translation>
+    </message>
+    <message>
+        <source>%1 shortcut without an address</source>
+        <translation>アドレスのないショートカット %1 件</translation>
+    </message>
+    <message>
+        <source>%1 shortcuts without an address</source>
+        <translation>アドレスのないショートカット %1 件</translation>
+    </message>
+    <message>
+        <source>%1 bookmark without an address</source>
+        <translation>アドレスのないブックマーク %1 件</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks without an address</source>
+        <translation>アドレスのないブックマーク %1 件</translation>
+    </message>
+    <message>
+        <source>%1 icon neither PNG nor ICO</source>
+        <translation>PNG でも ICO でもないアイコン %1 個</translation>
+    </message>
+    <message>
+        <source>%1 icons neither PNG nor ICO</source>
+        <translation>PNG でも ICO でもないアイコン %1 個</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -185,10 +301,6 @@
     <message>
         <source>List the bookmark sources of this user&apos;s browsers as BROWSER&lt;TAB&gt;PROFILE&lt;TAB&gt;PATH.</source>
         <translation>このユーザーのブラウザーのブックマークの置き場所を BROWSER&lt;TAB&gt;PROFILE&lt;TAB&gt;PATH の形で一覧にします。</translation>
-    </message>
-    <message>
-        <source>Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites tree; needs --to. The browser&apos;s order is lost: listings are sorted by name.</source>
-        <translation>SOURCE (ブックマークのファイル、Bookmarks ファイル、places.sqlite、または --list-bookmarks の BROWSER[:PROFILE]) のブックマークを、お気に入りのフォルダーとして書き出します。--to が必要です。ブラウザーでの並び順は残りません。一覧は名前の順です。</translation>
     </message>
     <message>
         <source>The folder --import makes (it must not exist, or be empty).</source>
@@ -621,6 +733,10 @@
     <message>
         <source>groups of folders that are one: %1; moves: %2 (%3 s)</source>
         <translation>同じフォルダーのグループ %1、移すもの %2（%3 秒）</translation>
+    </message>
+    <message>
+        <source>Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites tree; needs --to. What names cannot hold (the order, separators, titles, dates, tags, icons) is kept beside them.</source>
+        <translation>SOURCE (ブックマークのファイル、Bookmarks ファイル、places.sqlite、または --list-bookmarks の BROWSER[:PROFILE]) のブックマークを、お気に入りのフォルダーとして書き出します。--to が必要です。名前に収まらないもの (並び順、区切り線、タイトル、日付、タグ、アイコン) はその横に残します。</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,8 @@
 
 #include "consoleservices.h"
 
+#include "commands/messages.h"
+
 #include "favorites/bookmarks/bookmarkfile.h"
 #include "favorites/bookmarks/bookmarksource.h"
 #include "favorites/bookmarks/favoriteswriter.h"
@@ -27,9 +29,9 @@ int listBookmarks()
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// For the tests: ORVANTA_IMPORT_PAUSE=copy (the copy of a database) or a number of items
-// written makes the import say "paused" on standard error there and wait for a signal,
-// a minute at most.
+// For the tests: ORVANTA_IMPORT_PAUSE=copy (the copy of a database), a number of items
+// written or "renamed" (the tree just put in place) makes the import say "paused" on standard
+// error there and wait for a signal, a minute at most.
 class TestPause
 {
 public:
@@ -89,11 +91,14 @@ int importBookmarks(const QString &wanted, const QString &folder)
     });
     if (terminal && read.tree.size() > 1)
         std::fputc('\n', stderr);
-    if (interrupts.received())
-        return interrupted();
+    if (written.ok)
+        pause.at(QStringLiteral("renamed"));
+    // Once the tree is in place the import is done, whatever signal came after the last step:
+    // an interrupted status would leave a tree that a retry then refuses.
     if (!written.ok)
-        return reportFailure(1, written.error);
-    return 0;
+        return interrupts.received() ? interrupted() : reportFailure(1, written.error);
+    printLine(stdout, messages::importSummary(BookmarkCounts::of(read.tree), read.iconProblem));
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int exportBookmarks(const QString &folder, const QString &file)
@@ -102,15 +107,21 @@ int exportBookmarks(const QString &folder, const QString &file)
     if (!FileSystem::isFolder(path))
         return reportFailure(
             1, QCoreApplication::translate("CommandLine", "no such folder: %1").arg(folder));
+    BookmarkCounts wrote;
     if (file == u"-") {
-        const QByteArray bytes = BookmarkFile::exportBytes(path);
-        return writeToStandardOutput(bytes)
-                   ? 0
-                   : reportFailure(1, QCoreApplication::translate(
-                                          "CommandLine", "cannot write to standard output"));
+        const QByteArray bytes = BookmarkFile::exportBytes(path, &wrote);
+        if (!writeToStandardOutput(bytes))
+            return reportFailure(
+                1, QCoreApplication::translate("CommandLine", "cannot write to standard output"));
+        // The file is the standard output: what it holds is said beside it.
+        printLine(stderr, messages::exportSummary(wrote));
+        return 0;
     }
-    const IoResult written = BookmarkFile::exportFolder(path, file);
-    return written.ok ? 0 : reportFailure(1, QStringLiteral("%1: %2").arg(file, written.error));
+    const IoResult written = BookmarkFile::exportFolder(path, file, &wrote);
+    if (!written.ok)
+        return reportFailure(1, QStringLiteral("%1: %2").arg(file, written.error));
+    printLine(stdout, messages::exportSummary(wrote));
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -128,7 +139,8 @@ BookmarkCommandLine::Options BookmarkCommandLine::addOptions(QCommandLineParser 
                 "CommandLine",
                 "Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a "
                 "places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites "
-                "tree; needs --to. The browser's order is lost: listings are sorted by name."),
+                "tree; needs --to. What names cannot hold (the order, separators, titles, "
+                "dates, tags, icons) is kept beside them."),
             QStringLiteral("SOURCE")),
         QCommandLineOption(
             QStringLiteral("to"),

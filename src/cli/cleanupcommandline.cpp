@@ -392,13 +392,12 @@ int runMerge(const Given &given)
     const auto moves = std::count_if(plan.steps.begin(), plan.steps.end(), [](const FixStep &s) {
         return s.action == FixStep::Action::Move;
     });
-    printLine(stderr,
-              QStringLiteral("orvanta: ") +
-                  QCoreApplication::translate(
-                      "CommandLine", "groups of folders that are one: %1; moves: %2 (%3 s)")
-                      .arg(finder.groups().size())
-                      .arg(moves)
-                      .arg(seconds(clock)));
+    printLine(stderr, QStringLiteral("orvanta: ") +
+                          QCoreApplication::translate(
+                              "CommandLine", "groups of folders that are one: %1; moves: %2 (%3 s)")
+                              .arg(finder.groups().size())
+                              .arg(moves)
+                              .arg(seconds(clock)));
     const int found = finder.groups().empty() ? 0 : 1;
     if (!given.remove || plan.steps.empty())
         return found;
@@ -514,4 +513,3 @@ int CleanupCommandLine::run(const QCommandLineParser &parser, const Options &o,
 }
 
 } // namespace orvanta
-

@@ -143,7 +143,7 @@ void BookmarkCommands::importBookmarks()
             }
             openTree(folder);
             m_services.dialogs.message(
-                messages::importDone(read.tree.bookmarkCount(), read.tree.folderTotal(),
+                messages::importDone(BookmarkCounts::of(read.tree), read.iconProblem,
                                      FileSystem::absoluteNormalised(folder)));
             return;
         }
@@ -202,6 +202,9 @@ bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
         return false;
     }
     openTree(folder);
+    // The first start's import says what it did as the menu's does.
+    m_services.dialogs.message(messages::importDone(BookmarkCounts::of(read.tree), read.iconProblem,
+                                                    FileSystem::absoluteNormalised(folder)));
     return true;
 }
 
@@ -256,10 +259,11 @@ void BookmarkCommands::exportBookmarks()
     if (file.isEmpty())
         return;
     m_services.view.setBusyPointer(true);
-    const IoResult written = BookmarkFile::exportFolder(folder, file);
+    BookmarkCounts wrote;
+    const IoResult written = BookmarkFile::exportFolder(folder, file, &wrote);
     m_services.view.setBusyPointer(false);
-    if (!written.ok)
-        m_services.dialogs.message(messages::exportFailed(written.error));
+    m_services.dialogs.message(written.ok ? messages::exportDone(wrote, file)
+                                          : messages::exportFailed(written.error));
 }
 
 } // namespace orvanta

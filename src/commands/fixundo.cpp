@@ -48,6 +48,7 @@ void FixUndo::begin()
     }
     m_report.journal = m_journal->file();
     m_report.kind = m_journal->kind();
+    m_report.root = m_journal->root();
     FixSteps::settle(*m_journal);
     if (check())
         next();

@@ -36,6 +36,7 @@ struct UndoReport
     size_t undone = 0; // of them, taken back by this undo or one before it that died
     std::vector<FixStepReport> refusals; // each file that keeps the run from being taken back
     QString journal;
+    QString root; // the tree the run was made for
 };
 
 // "Undo the last fix run": takes the newest fix run back whole, newest step first, and

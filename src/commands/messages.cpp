@@ -20,6 +20,21 @@ QString favoritesPathTitle()
     return QStringLiteral("パスがみつかりません。");
 }
 
+QString typedFolderRefused(const QString &typed, FolderProblem problem)
+{
+    switch (problem) {
+    case FolderProblem::NoneTyped:
+        return QStringLiteral("フォルダーが入力されていません。");
+    case FolderProblem::Missing:
+        return QStringLiteral("「%1」というフォルダーはありません。").arg(typed);
+    case FolderProblem::NotAFolder:
+        return QStringLiteral("「%1」はフォルダーではありません。").arg(typed);
+    case FolderProblem::Unreadable:
+        break;
+    }
+    return QStringLiteral("フォルダー「%1」を開けません。").arg(typed);
+}
+
 QString previewNotWritten(const QString &previewFile, const QString &reason)
 {
     // The command line shows this one too: it is said in the run's language.
@@ -115,12 +130,105 @@ QString importFolderTitle(const QString &sourceName)
         .arg(sourceName);
 }
 
-QString importDone(int bookmarks, int folders, const QString &folder)
+namespace {
+
+// "A, B, C and D" in the run's language.
+QString listed(const QStringList &parts)
 {
-    return QStringLiteral("ブックマーク %1 件とフォルダー %2 個を「%3」に取り込みました。")
-        .arg(bookmarks)
-        .arg(folders)
-        .arg(folder);
+    if (parts.size() < 2)
+        return parts.value(0);
+    QString out = parts.first();
+    for (qsizetype i = 1; i + 1 < parts.size(); ++i)
+        out = QCoreApplication::translate("Bookmarks", "%1, %2").arg(out, parts.at(i));
+    return QCoreApplication::translate("Bookmarks", "%1 and %2").arg(out, parts.last());
+}
+
+// English counts say "1 bookmark" and "2 bookmarks"; the catalogue says each its own way.
+QString counted(int n, const char *one, const char *many)
+{
+    return QCoreApplication::translate("Bookmarks", n == 1 ? one : many).arg(n);
+}
+
+QStringList madeParts(const BookmarkCounts &c)
+{
+    return {counted(c.bookmarks, QT_TRANSLATE_NOOP("Bookmarks", "%1 bookmark"),
+                    QT_TRANSLATE_NOOP("Bookmarks", "%1 bookmarks")),
+            counted(c.folders, QT_TRANSLATE_NOOP("Bookmarks", "%1 folder"),
+                    QT_TRANSLATE_NOOP("Bookmarks", "%1 folders")),
+            counted(c.separators, QT_TRANSLATE_NOOP("Bookmarks", "%1 separator"),
+                    QT_TRANSLATE_NOOP("Bookmarks", "%1 separators")),
+            counted(c.icons, QT_TRANSLATE_NOOP("Bookmarks", "%1 icon"),
+                    QT_TRANSLATE_NOOP("Bookmarks", "%1 icons"))};
+}
+
+QStringList leftOutParts(const BookmarkTree::LeftOut &l, bool shortcuts)
+{
+    QStringList parts;
+    if (l.queries)
+        parts.append(counted(l.queries, QT_TRANSLATE_NOOP("Bookmarks", "%1 place: query"),
+                             QT_TRANSLATE_NOOP("Bookmarks", "%1 place: queries")));
+    if (l.tags)
+        parts.append(counted(l.tags, QT_TRANSLATE_NOOP("Bookmarks", "%1 tag of no bookmark read"),
+                             QT_TRANSLATE_NOOP("Bookmarks", "%1 tags of no bookmark read")));
+    if (l.noAddress)
+        parts.append(
+            shortcuts ? counted(l.noAddress,
+                                QT_TRANSLATE_NOOP("Bookmarks", "%1 shortcut without an address"),
+                                QT_TRANSLATE_NOOP("Bookmarks", "%1 shortcuts without an address"))
+                      : counted(l.noAddress,
+                                QT_TRANSLATE_NOOP("Bookmarks", "%1 bookmark without an address"),
+                                QT_TRANSLATE_NOOP("Bookmarks", "%1 bookmarks without an address")));
+    if (l.icons)
+        parts.append(counted(l.icons, QT_TRANSLATE_NOOP("Bookmarks", "%1 icon neither PNG nor ICO"),
+                             QT_TRANSLATE_NOOP("Bookmarks", "%1 icons neither PNG nor ICO")));
+    return parts;
+}
+
+} // namespace
+
+namespace {
+
+// Two sentences of a summary, as the language puts them side by side.
+QString then(const QString &first, const QString &second)
+{
+    return QCoreApplication::translate("Bookmarks", "%1 %2").arg(first, second);
+}
+
+QString leftOutSentence(const QStringList &left)
+{
+    return left.isEmpty() ? QCoreApplication::translate("Bookmarks", "Nothing was left out.")
+                          : QCoreApplication::translate("Bookmarks", "Left out: %1.")
+                                .arg(left.join(QCoreApplication::translate("Bookmarks", ", ")));
+}
+
+} // namespace
+
+QString importSummary(const BookmarkCounts &made, const QString &iconProblem)
+{
+    QString line =
+        then(QCoreApplication::translate("Bookmarks", "Made %1.").arg(listed(madeParts(made))),
+             leftOutSentence(leftOutParts(made.leftOut, false)));
+    if (!iconProblem.isEmpty())
+        line = then(line, QCoreApplication::translate("Bookmarks", "No icons could be read: %1.")
+                              .arg(iconProblem));
+    return line;
+}
+
+QString exportSummary(const BookmarkCounts &wrote)
+{
+    return then(QCoreApplication::translate("Bookmarks", "Wrote %1.").arg(listed(madeParts(wrote))),
+                leftOutSentence(leftOutParts(wrote.leftOut, true)));
+}
+
+QString importDone(const BookmarkCounts &made, const QString &iconProblem, const QString &folder)
+{
+    return QStringLiteral("「%1」に取り込みました。\n").arg(folder) +
+           importSummary(made, iconProblem);
+}
+
+QString exportDone(const BookmarkCounts &wrote, const QString &file)
+{
+    return QStringLiteral("「%1」に書き出しました。\n").arg(file) + exportSummary(wrote);
 }
 
 QString exportTitle(const QString &folder)

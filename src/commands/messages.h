@@ -1,5 +1,7 @@
 #pragma once
 
+#include "favorites/bookmarks/bookmarktree.h"
+
 #include <QString>
 
 // Every text the commands show (messages, questions, dialog titles, file filters), in one place
@@ -10,6 +12,15 @@ namespace orvanta::messages {
 QString favoritesMissing();
 QString favoritesPathPrompt();
 QString favoritesPathTitle();
+// Why a typed Favorites folder was not taken: the line before the question asked again.
+enum class FolderProblem
+{
+    NoneTyped,
+    Missing,
+    NotAFolder,
+    Unreadable
+};
+QString typedFolderRefused(const QString &typed, FolderProblem problem);
 // ... and a browser's bookmarks are found.
 QString firstImportQuestion();
 
@@ -35,7 +46,13 @@ QString bookmarkSourceFilter();
 QString importTitle();
 QString noBrowserBookmarks();
 QString importFolderTitle(const QString &sourceName);
-QString importDone(int bookmarks, int folders, const QString &folder);
+// One line, in the run's language: what an import made, by kind, then what it left out;
+// iconProblem, when not empty, why no icons could be read.
+QString importSummary(const BookmarkCounts &made, const QString &iconProblem = {});
+QString exportSummary(const BookmarkCounts &wrote);
+// The window's closing messages: where it went, then the summary.
+QString importDone(const BookmarkCounts &made, const QString &iconProblem, const QString &folder);
+QString exportDone(const BookmarkCounts &wrote, const QString &file);
 QString exportTitle(const QString &folder);
 QString importFailed(const QString &reason);
 QString bookmarkExportFilter();

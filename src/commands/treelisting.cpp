@@ -1,5 +1,6 @@
 #include "treelisting.h"
 
+#include "favorites/keptfacts.h"
 #include "platform/filesystem.h"
 
 namespace orvanta {
@@ -15,9 +16,11 @@ FolderListing TreeListing::Source::list(const QString &folder) const
     for (DirEntry &e : listing.entries) {
         if (e.isLink)
             e.kind = EntryKind::Other; // neither entered nor read as a shortcut
+        if (isOwnHiddenFile(e.name))
+            continue; // the scan passes over our own folders too
         if (e.kind == EntryKind::Folder)
             ++listed.folders;
-        else if (!isOwnHiddenFile(e.name))
+        else
             listed.other = true;
     }
     const std::lock_guard lock(m_owner.m_mutex);
@@ -27,8 +30,7 @@ FolderListing TreeListing::Source::list(const QString &folder) const
 
 bool TreeListing::isOwnHiddenFile(const QString &name)
 {
-    // The listing passes over hidden files: nothing of the user's shows there.
-    return name.startsWith(u'.');
+    return KeptFacts::isOwnHiddenName(name);
 }
 
 bool TreeListing::scan(const QString &root, QThreadPool *pool, int helpers,

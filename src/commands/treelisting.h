@@ -45,7 +45,8 @@ public:
     // The folder it lies in; -1 for the root.
     int parentOf(int i) const { return m_parents.at(size_t(i)); }
 
-    // Whether a name is one of the program's own hidden files, which make no folder full.
+    // Whether a name is one of the program's own hidden files or folders (the kept facts, the
+    // icons), which make no folder full; anyone else's hidden file does.
     static bool isOwnHiddenFile(const QString &name);
 
 private:

@@ -4,6 +4,7 @@
 #include "emptyfolderwindow.h"
 
 #include "commands/commandview.h"
+#include "commands/fixcommand.h"
 #include "commands/fixmessages.h"
 #include "commands/workspace.h"
 #include "linkcheck/checkcache.h"
@@ -19,13 +20,17 @@ namespace orvanta {
 
 CleanupTool::CleanupTool(Services services) : m_services(std::move(services))
 {
-    connect(&m_runner, &FixRunner::progress, this, [this](int done, int total) {
+    connect(&m_services.fixes, &FixCommand::progress, this, [this](int done, int total) {
+        if (!m_fixDone)
+            return;
         m_services.view.setProgressMaximum(total);
         m_services.view.setProgressValue(done);
     });
-    connect(&m_runner, &FixRunner::finished, this, [this] {
-        if (auto done = std::exchange(m_fixDone, {}))
-            done(saidAfter(m_runner.report()));
+    connect(&m_services.fixes, &FixCommand::finished, this, [this] {
+        if (auto done = std::exchange(m_fixDone, {})) {
+            m_services.view.setProgressVisible(false);
+            done(saidAfter(m_services.fixes.report()));
+        }
     });
     for (TreeFinder *finder : std::initializer_list<TreeFinder *>{&m_duplicates, &m_merges})
         connect(finder, &TreeFinder::finished, this, [this](FindOutcome outcome) {
@@ -135,8 +140,10 @@ void CleanupTool::duplicatesFound()
         const CarryOut carry = [this](FixPlan plan, std::function<void(QString)> done) {
             carryOut(std::move(plan), std::move(done), true);
         };
-        m_duplicateWindow = new DuplicateWindow(
-            {m_services.dialogs, [this] { return refusal(); }, carry}, &m_services.window);
+        m_duplicateWindow =
+            new DuplicateWindow({m_services.dialogs, [this] { return refusal(); }, carry,
+                                 m_services.fixes, [this] { changed(m_duplicates.root(), true); }},
+                                &m_services.window);
     }
     m_duplicateWindow->setFindings(std::move(m_duplicates.findings()), m_merges.groups());
     showWindow(m_duplicateWindow);
@@ -151,8 +158,10 @@ void CleanupTool::emptyFound(FindOutcome outcome)
         const CarryOut carry = [this](FixPlan plan, std::function<void(QString)> done) {
             carryOut(std::move(plan), std::move(done), false);
         };
-        m_emptyWindow = new EmptyFolderWindow(
-            {m_services.dialogs, [this] { return refusal(); }, carry}, &m_services.window);
+        m_emptyWindow =
+            new EmptyFolderWindow({m_services.dialogs, [this] { return refusal(); }, carry,
+                                   m_services.fixes, [this] { changed(m_empty.root(), false); }},
+                                  &m_services.window);
     }
     m_emptyWindow->setFolders(m_empty.root(), m_empty.folders());
     showWindow(m_emptyWindow);
@@ -181,29 +190,31 @@ QString CleanupTool::refusal() const
 
 void CleanupTool::carryOut(FixPlan plan, std::function<void(QString)> done, bool duplicates)
 {
-    if (!begin())
-        return;
     const QString root = plan.root;
-    runFix(std::move(plan), [this, done, duplicates, root](const QString &said) {
-        end();
-        if (m_services.filesChanged)
-            m_services.filesChanged();
-        // What the window shows is looked at again: the fix changed the tree.
-        if (!m_closing && begin()) {
-            if (duplicates)
-                lookForDuplicates(root);
-            else
-                lookForEmpty(root);
-        }
+    m_fixRoot = root;
+    m_fixDone = [this, done, duplicates, root](const QString &said) {
+        changed(root, duplicates);
         done(said);
-    });
+    };
+    if (!m_services.fixes.start(std::move(plan))) {
+        m_fixDone = {};
+        done(u"処理中のため、ファイルは変更できません。"_s);
+        return;
+    }
+    m_services.view.setProgressVisible(true);
 }
 
-void CleanupTool::runFix(FixPlan plan, std::function<void(QString)> done)
+void CleanupTool::changed(const QString &root, bool duplicates)
 {
-    m_fixDone = std::move(done);
-    m_fixRoot = plan.root;
-    m_runner.start(std::move(plan));
+    if (m_services.filesChanged)
+        m_services.filesChanged();
+    // What the window shows is looked at again: the tree has changed.
+    if (m_closing || !begin())
+        return;
+    if (duplicates)
+        lookForDuplicates(root);
+    else
+        lookForEmpty(root);
 }
 
 QString CleanupTool::saidAfter(const FixReport &report) const
@@ -240,7 +251,6 @@ QString CleanupTool::saidAfter(const FixReport &report) const
 void CleanupTool::closing()
 {
     m_closing = true;
-    m_runner.cancel();
     m_duplicates.cancel();
     m_merges.cancel();
     m_empty.cancel();

@@ -4,7 +4,6 @@
 #include "commands/duplicatefinder.h"
 #include "commands/emptyfolders.h"
 #include "commands/fixplan.h"
-#include "commands/fixrunner.h"
 #include "commands/foldermerge.h"
 
 #include <QObject>
@@ -23,6 +22,8 @@ class CommandView;
 class Dialogs;
 class DuplicateWindow;
 class EmptyFolderWindow;
+class FixCommand;
+struct FixReport;
 class Workspace;
 
 // The main window's cleanup: the TOOL menu's "重複を探す..." (duplicate shortcuts and duplicate
@@ -43,6 +44,7 @@ public:
         CommandView &view;
         Dialogs &dialogs;
         QString cacheFile; // the link check's kept results: addresses found moved
+        FixCommand &fixes; // the window's one way of changing files, and of taking it back
         // The user's files changed: the folder view and the list follow.
         std::function<void()> filesChanged;
     };
@@ -75,15 +77,14 @@ private:
     QString refusal() const;
     void carryOut(FixPlan plan, std::function<void(QString)> done, bool duplicates);
     void showWindow(QWidget *window);
-    void runFix(FixPlan plan, std::function<void(QString)> done);
     QString saidAfter(const FixReport &report) const;
+    void changed(const QString &root, bool duplicates);
 
     Services m_services;
     DuplicateFinder m_duplicates;
     FolderMergeFinder m_merges;
     EmptyFolderFinder m_empty;
-    FixRunner m_runner;
-    std::function<void(QString)> m_fixDone;
+    std::function<void(QString)> m_fixDone; // set while a fix of this tool's runs
     QString m_fixRoot;
     std::unique_ptr<CommandGuard> m_guard;
     int m_running = 0; // finders of the look not yet ended

@@ -1,5 +1,7 @@
 #include "duplicatewindow.h"
 
+#include "undofixbutton.h"
+
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
 
@@ -168,6 +170,10 @@ DuplicateWindow::DuplicateWindow(Services services, QWidget *owner)
     m_withProbable->setObjectName(u"withProbable"_s);
     connect(m_withProbable, &QCheckBox::toggled, this, &DuplicateWindow::setWithProbable);
     addExtraWidget(m_withProbable);
+    addExtraButton(new UndoFixButton(m_services.fixes, dialogs(), [this](const UndoReport &) {
+        if (m_services.undone)
+            m_services.undone();
+    }));
 }
 
 void DuplicateWindow::setFindings(Duplicates::Findings findings,
@@ -218,11 +224,11 @@ std::vector<int> DuplicateWindow::groupsOf(const std::vector<int> &rows, bool fo
 void DuplicateWindow::carryOut(FixPlan plan)
 {
     // The window may be closed before the fix ends.
-    m_services.carryOut(std::move(plan), [self = QPointer<DuplicateWindow>(this)](
-                                             const QString &said) {
-        if (self && !said.isEmpty())
-            self->dialogs().message(said);
-    });
+    m_services.carryOut(std::move(plan),
+                        [self = QPointer<DuplicateWindow>(this)](const QString &said) {
+                            if (self && !said.isEmpty())
+                                self->dialogs().message(said);
+                        });
 }
 
 void DuplicateWindow::addRemoveDuplicates()

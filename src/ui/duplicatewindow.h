@@ -14,6 +14,8 @@ class QCheckBox;
 
 namespace orvanta {
 
+class FixCommand;
+
 // The rows of the duplicate finder: one per member of each group of shortcuts (a member of
 // a probable group listed apart shows there again), then one per folder of each group of
 // duplicate folders.
@@ -88,6 +90,9 @@ public:
         std::function<QString()> refusal;
         // Carries a plan out; done gets what to say after. The tree is then looked at again.
         std::function<void(FixPlan plan, std::function<void(QString said)> done)> carryOut;
+        FixCommand &fixes; // for "元に戻す"
+        // A fix was taken back: the tree is looked at again.
+        std::function<void()> undone;
     };
 
     DuplicateWindow(Services services, QWidget *owner);

@@ -1,5 +1,7 @@
 #include "emptyfolderwindow.h"
 
+#include "undofixbutton.h"
+
 #include "platform/dialogs.h"
 
 #include <QPointer>
@@ -82,6 +84,10 @@ EmptyFolderWindow::EmptyFolderWindow(Services services, QWidget *owner)
         return QString();
     };
     addAction(std::move(a));
+    addExtraButton(new UndoFixButton(m_services.fixes, dialogs(), [this](const UndoReport &) {
+        if (m_services.undone)
+            m_services.undone();
+    }));
 }
 
 void EmptyFolderWindow::setFolders(const QString &root, std::vector<EmptyFolders::Folder> folders)

@@ -11,6 +11,8 @@
 
 namespace orvanta {
 
+class FixCommand;
+
 // The empty folders found, one row each: the outermost of them, with the empty folders inside.
 class EmptyFolderModel : public QAbstractTableModel
 {
@@ -52,6 +54,9 @@ public:
         Dialogs &dialogs;
         std::function<QString()> refusal;
         std::function<void(FixPlan plan, std::function<void(QString said)> done)> carryOut;
+        FixCommand &fixes; // for "元に戻す"
+        // A fix was taken back: the tree is looked at again.
+        std::function<void()> undone;
     };
 
     EmptyFolderWindow(Services services, QWidget *owner);

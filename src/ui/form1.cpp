@@ -45,15 +45,16 @@ Form1::Form1(Services services, QWidget *parent)
       m_commands(m_workspace,
                  {*this, *this, m_services.dialogs, m_services.shell, m_services.previewFile}),
       m_batch(m_workspace, m_commands),
-      m_bookmarks(m_workspace, {*this, *this, m_services.dialogs, QString()})
+      m_bookmarks(m_workspace, {*this, *this, m_services.dialogs, QString()}),
+      m_fixes({m_workspace.busy, *this, m_services.fixJournals})
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption());
     m_linkTool = std::make_unique<LinkCheckTool>(LinkCheckTool::Services{
         *this, m_workspace, *this, *this, m_services.dialogs, m_commands.writer(),
-        m_services.linkTransport, m_services.linkCacheFile});
+        m_services.linkTransport, m_services.linkCacheFile, m_fixes});
     m_cleanupTool = std::make_unique<CleanupTool>(CleanupTool::Services{
-        *this, m_workspace, *this, m_services.dialogs, m_services.linkCacheFile, [this] {
+        *this, m_workspace, *this, m_services.dialogs, m_services.linkCacheFile, m_fixes, [this] {
             FolderViewModel &view = m_workspace.FolderView;
             view.setPath(view.Path());
         }});
@@ -600,6 +601,7 @@ void Form1::closeEvent(QCloseEvent *event)
     }
     m_closed = true;
     m_keptOptions.setWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
+    m_fixes.cancel();
     m_linkTool->closing();
     m_cleanupTool->closing();
     for (QWidget *w :

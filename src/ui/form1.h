@@ -4,6 +4,7 @@
 #include "commands/bookmarkcommands.h"
 #include "commands/commandrunner.h"
 #include "commands/commandview.h"
+#include "commands/fixcommand.h"
 #include "commands/pagecommands.h"
 #include "commands/workspace.h"
 #include "desktop/browserview.h"
@@ -57,6 +58,7 @@ public:
         Transport &linkTransport; // the link check's way to the network
         QString linkCacheFile;    // where the last link check's results are kept
         QString settingsFile;     // where the program's own options are kept; empty: nowhere
+        QString fixJournals;      // where the fixes are journalled; empty: the per-user folder
     };
 
     explicit Form1(Services services, QWidget *parent = nullptr);
@@ -68,6 +70,7 @@ public:
     PageCommands &commands() { return m_commands; }
     LinkCheckTool &linkCheckTool() { return *m_linkTool; }
     CleanupTool &cleanupTool() { return *m_cleanupTool; }
+    FixCommand &fixes() { return m_fixes; }
     KeptOptions &keptOptions() { return m_keptOptions; }
     static QString caption();
 
@@ -136,6 +139,7 @@ private:
     PageCommands m_commands;
     AddAllBatch m_batch;
     BookmarkCommands m_bookmarks;
+    FixCommand m_fixes; // every results window's fixes and their undo
     std::unique_ptr<LinkCheckTool> m_linkTool;
     std::unique_ptr<CleanupTool> m_cleanupTool;
     bool m_closed = false;

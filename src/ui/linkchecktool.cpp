@@ -106,8 +106,9 @@ void LinkCheckTool::closing()
 void LinkCheckTool::showResults()
 {
     if (!m_results) {
-        m_results = new LinkCheckWindow({m_services.dialogs, m_check, [this] { relist(); }},
-                                        &m_services.window);
+        m_results = new LinkCheckWindow(
+            {m_services.dialogs, m_check, m_services.fixes, [this] { relist(); }},
+            &m_services.window);
         m_results->setAttribute(Qt::WA_DeleteOnClose);
         // Over the main window, as the other windows of the program come.
         const QRect owner = m_services.window.frameGeometry();

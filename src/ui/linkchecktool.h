@@ -17,6 +17,7 @@ namespace orvanta {
 class CommandRunner;
 class CommandView;
 class Dialogs;
+class FixCommand;
 class LinkCheckWindow;
 class LinkMarks;
 class SectionWriter;
@@ -41,6 +42,7 @@ public:
         SectionWriter &writer;
         Transport &transport;
         QString cacheFile;
+        FixCommand &fixes;
     };
 
     explicit LinkCheckTool(Services services);

@@ -1,5 +1,7 @@
 #include "linkcheckwindow.h"
 
+#include "undofixbutton.h"
+
 #include "commands/checkedshortcuts.h"
 #include "commands/linkcheckcommand.h"
 #include "commands/linkreport.h"
@@ -124,6 +126,9 @@ LinkCheckWindow::LinkCheckWindow(Services services, QWidget *owner)
     addMoveDead();
     addUpdateMoved();
     addSaveCsv();
+    m_undo =
+        new UndoFixButton(m_services.fixes, dialogs(), [this](const UndoReport &) { changed(); });
+    addExtraButton(m_undo);
     reload();
 }
 

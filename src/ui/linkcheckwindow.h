@@ -10,7 +10,9 @@
 namespace orvanta {
 
 class Dialogs;
+class FixCommand;
 class LinkCheckCommand;
+class UndoFixButton;
 
 // The rows of the last link check, one per shortcut.
 class LinkResultsModel : public QAbstractTableModel
@@ -56,6 +58,7 @@ public:
     {
         Dialogs &dialogs;
         LinkCheckCommand &check;
+        FixCommand &fixes;
         // Shortcuts were moved or rewritten: the window's list follows.
         std::function<void()> shortcutsChanged;
     };
@@ -68,6 +71,7 @@ public:
     void moveDead_Click() { runAction(QStringLiteral("moveDead")); }
     void updateMoved_Click() { runAction(QStringLiteral("updateMoved")); }
     void saveCsv_Click() { runAction(QStringLiteral("saveCsv")); }
+    UndoFixButton *undoFixButton() const { return m_undo; }
 
 protected:
     QString countsText() const override;
@@ -82,6 +86,7 @@ private:
     Services m_services;
     LinkResultsModel m_model;
     QString m_chosen; // what the running action's prepare chose: a folder, a file
+    UndoFixButton *m_undo = nullptr;
 };
 
 } // namespace orvanta

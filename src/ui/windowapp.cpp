@@ -45,7 +45,7 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
     NetworkTransport linkTransport;
     Form1 window({dialogs, shell, browser, preview.path(),
                   ProgramFolders::dataFile(QStringLiteral("help/index.html")), linkTransport,
-                  CheckCache::path(), ProgramFolders::settingsFile()});
+                  CheckCache::path(), ProgramFolders::settingsFile(), QString()});
     window.setWindowIcon(icon);
     dialogs.setParent(&window);
     window.Form_Load(folder.isEmpty() ? defaultFavoritesFolder() : folder);

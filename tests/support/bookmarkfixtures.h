@@ -224,7 +224,7 @@ private:
 };
 
 // One line per item: its folder path below the root, "/", the title, and for a bookmark
-// " = " and the address, with "@" and the date where there is one.
+// " = " and the address, with "@" and the date where there is one; "----" for a separator.
 inline QStringList flatten(const BookmarkTree &tree)
 {
     QStringList lines;
@@ -245,7 +245,9 @@ inline QStringList flatten(const BookmarkTree &tree)
         const int child = children[open.next++];
         const auto &item = tree.item(child);
         QString line = open.prefix + item.title;
-        if (item.isFolder)
+        if (item.isSeparator)
+            line = open.prefix + QStringLiteral("----");
+        else if (item.isFolder)
             line += u'/';
         else
             line += QStringLiteral(" = ") + item.address;

@@ -26,6 +26,7 @@ struct WindowFixture
     QString preview = tree.path(QStringLiteral("program/temp.html"));
     // The program's own options, kept from one makeWindow() to the next.
     QString settingsFile = tree.path(QStringLiteral("config/orvanta/orvanta.conf"));
+    QString fixJournals = tree.path(QStringLiteral("state/orvanta/fixes")); // the fixes' journals
     QList<std::function<void(const QUrl &)>> linkHandlers; // of each browser made, in order
     std::unique_ptr<Form1> window;
     Shell &shellInUse;
@@ -48,7 +49,7 @@ struct WindowFixture
                 return std::make_unique<FakeBrowser>(parent, &navigations, &scrolls);
             },
             preview, tree.path(QStringLiteral("program/help/index.html")), linkTransport,
-            tree.path(QStringLiteral("program/linkcheck.tsv")), settingsFile});
+            tree.path(QStringLiteral("program/linkcheck.tsv")), settingsFile, fixJournals});
     }
 
     Workspace &ws() { return window->workspace(); }

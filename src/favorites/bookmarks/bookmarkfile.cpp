@@ -2,13 +2,16 @@
 
 #include "favorites/foldercontents.h"
 #include "favorites/folderscan.h"
+#include "favorites/keptfacts.h"
 #include "favorites/shortcutreader.h"
+#include "favoriteswriter.h"
 #include "platform/cp932codec.h"
 #include "platform/htmlescape.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <libxml/HTMLparser.h>
@@ -280,6 +283,18 @@ std::optional<qint64> parseDate(QByteArrayView text)
     return value;
 }
 
+// Firefox writes a bookmark's tags as one attribute, separated by commas.
+QStringList tagsOf(const QString &value)
+{
+    QStringList tags;
+    for (const QStringView tag : QStringView(value).split(u',', Qt::SkipEmptyParts)) {
+        const QString t = tag.trimmed().toString();
+        if (!t.isEmpty() && !tags.contains(t))
+            tags.append(t);
+    }
+    return tags;
+}
+
 enum class RootMark
 {
     None,
@@ -331,7 +346,9 @@ int rootRank(QStringView title)
 void regroupAsBrowsersKeepIt(BookmarkTree &tree, const std::map<int, RootMark> &marks,
                              const QString &heading)
 {
-    if (marks.empty())
+    // A file headed with the menu's Japanese name, as the export writes a tree whose top holds
+    // the menu, puts its top level back there, marks or none.
+    if (marks.empty() && heading != kRootNames[0][0])
         return;
     const bool firefox = !heading.isEmpty() && heading != u"Bookmarks";
     const int side = firefox ? 0 : 1;
@@ -343,7 +360,7 @@ void regroupAsBrowsersKeepIt(BookmarkTree &tree, const std::map<int, RootMark> &
         for (BookmarkTree::TopFolder &g : top)
             if (g.title == title)
                 return g;
-        return top.emplace_back(BookmarkTree::TopFolder{title, std::nullopt, {}});
+        return top.emplace_back(BookmarkTree::TopFolder{title, std::nullopt, std::nullopt, {}});
     };
     std::vector<int> loose;
     for (const int child : tree.item(BookmarkTree::kRoot).children) {
@@ -363,6 +380,8 @@ void regroupAsBrowsersKeepIt(BookmarkTree &tree, const std::map<int, RootMark> &
         BookmarkTree::TopFolder &g = group(title);
         if (!g.added)
             g.added = item.added;
+        if (!g.modified)
+            g.modified = item.modified;
         g.items.insert(g.items.end(), item.children.begin(), item.children.end());
     }
     std::vector<int> &restItems = group(rest).items;
@@ -429,10 +448,21 @@ private:
         const QString title = trimmedTitle(text(m_text));
         if (was == Collecting::FolderTitle) {
             m_pending = tree.addFolder(current(), title, m_added);
+            tree.setModified(m_pending, m_modified);
             if (m_mark != RootMark::None && current() == BookmarkTree::kRoot)
                 marks.emplace(m_pending, m_mark);
         } else {
-            tree.addBookmark(current(), title, m_href, m_added);
+            const int bookmark = tree.addBookmark(current(), title, m_href, m_added);
+            if (bookmark >= 0) {
+                tree.setModified(bookmark, m_modified);
+                tree.setTags(bookmark, m_tags);
+                if (m_iconGiven && m_icon.isEmpty())
+                    ++tree.leftOut().icons; // not an image in a data address: nothing to keep
+                else
+                    tree.setIcon(bookmark, m_icon);
+            } else if (!m_tags.isEmpty()) {
+                tree.leftOut().tags += int(m_tags.size());
+            }
         }
         m_text.clear();
     }
@@ -456,6 +486,8 @@ private:
                 // A description or a separator ends a title left open.
                 finish();
                 m_pending = -1;
+                if (name[0] == 'h' && current() >= 0)
+                    tree.addSeparator(current());
             } else if (std::strcmp(name, "h1") == 0 && !sawList &&
                        m_collecting == Collecting::Nothing) {
                 m_text.clear();
@@ -468,6 +500,10 @@ private:
         m_text.clear();
         m_href.clear();
         m_added.reset();
+        m_modified.reset();
+        m_tags.clear();
+        m_icon.clear();
+        m_iconGiven = false;
         m_mark = RootMark::None;
         for (const xmlChar **a = atts; a && a[0]; a += 2) {
             const char *key = reinterpret_cast<const char *>(a[0]);
@@ -476,7 +512,15 @@ private:
                 m_href = text(value);
             else if (std::strcmp(key, "add_date") == 0)
                 m_added = parseDate(value);
-            else if (isFolder && std::strcmp(key, "personal_toolbar_folder") == 0 && isTrue(value))
+            else if (std::strcmp(key, "last_modified") == 0)
+                m_modified = parseDate(value);
+            else if (isLink && std::strcmp(key, "tags") == 0)
+                m_tags = tagsOf(text(value));
+            else if (isLink && std::strcmp(key, "icon") == 0 && value[0] != '\0') {
+                m_iconGiven = true;
+                m_icon = KeptFacts::iconOfDataAddress(text(value));
+            } else if (isFolder && std::strcmp(key, "personal_toolbar_folder") == 0 &&
+                       isTrue(value))
                 m_mark = RootMark::Toolbar;
             else if (isFolder && std::strcmp(key, "unfiled_bookmarks_folder") == 0 && isTrue(value))
                 m_mark = RootMark::Unfiled;
@@ -504,6 +548,10 @@ private:
     QByteArray m_text;
     QString m_href;
     std::optional<qint64> m_added;
+    std::optional<qint64> m_modified;
+    QStringList m_tags;
+    QByteArray m_icon;
+    bool m_iconGiven = false;
     RootMark m_mark = RootMark::None;
 };
 
@@ -521,21 +569,34 @@ const char kHead[] = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
                      "     It will be read and overwritten.\n"
                      "     DO NOT EDIT! -->\n"
                      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
-                     "<TITLE>Bookmarks</TITLE>\n"
-                     "<H1>Bookmarks</H1>\n"
-                     "<DL><p>\n";
+                     "<TITLE>Bookmarks</TITLE>\n";
+
+// Headed "Bookmarks" as Chromium heads its file, or with the menu's name as a Japanese
+// Firefox does when the file's top level is its menu.
+QByteArray head(bool menuAtTop)
+{
+    const QByteArray heading = menuAtTop ? kRootNames[0][0].toUtf8() : QByteArray("Bookmarks");
+    return kHead + ("<H1>" + heading + "</H1>\n<DL><p>\n");
+}
 
 void indent(QByteArray &out, int level)
 {
     out.append(4 * qsizetype(level), ' ');
 }
 
-void appendFolderStart(QByteArray &out, int level, QStringView title, std::optional<qint64> added)
+void appendDate(QByteArray &out, const char *name, std::optional<qint64> date)
+{
+    if (date)
+        out.append(' ').append(name).append("=\"").append(QByteArray::number(*date)).append('"');
+}
+
+void appendFolderStart(QByteArray &out, int level, QStringView title, std::optional<qint64> added,
+                       std::optional<qint64> modified = {})
 {
     indent(out, level);
     out.append("<DT><H3");
-    if (added)
-        out.append(" ADD_DATE=\"").append(QByteArray::number(*added)).append('"');
+    appendDate(out, "ADD_DATE", added);
+    appendDate(out, "LAST_MODIFIED", modified);
     // So that a browser puts its toolbar and its other bookmarks back in their places.
     const int rank = level == 1 ? rootRank(title) : -1;
     if (rank == 1)
@@ -553,13 +614,31 @@ void appendFolderEnd(QByteArray &out, int level)
     out.append("</DL><p>\n");
 }
 
+void appendSeparator(QByteArray &out, int level)
+{
+    indent(out, level);
+    out.append("<HR>\n");
+}
+
+struct LinkExtras
+{
+    std::optional<qint64> modified;
+    QByteArrayView icon; // its data address
+    QStringList tags;
+};
+
+// The attributes in the order Firefox writes them.
 void appendLink(QByteArray &out, int level, QStringView title, QStringView address,
-                std::optional<qint64> added)
+                std::optional<qint64> added, const LinkExtras &extras = {})
 {
     indent(out, level);
     out.append("<DT><A HREF=\"").append(escaped(address)).append('"');
-    if (added)
-        out.append(" ADD_DATE=\"").append(QByteArray::number(*added)).append('"');
+    appendDate(out, "ADD_DATE", added);
+    appendDate(out, "LAST_MODIFIED", extras.modified);
+    if (!extras.icon.isEmpty())
+        out.append(" ICON=\"").append(extras.icon).append('"');
+    if (!extras.tags.isEmpty())
+        out.append(" TAGS=\"").append(escaped(extras.tags.join(u','))).append('"');
     out.append('>').append(escaped(title)).append("</A>\n");
 }
 
@@ -629,7 +708,7 @@ BookmarkReadResult BookmarkFile::read(QByteArray bytes)
 
 QByteArray BookmarkFile::bytesOf(const BookmarkTree &tree)
 {
-    QByteArray out(kHead);
+    QByteArray out = head(false);
     struct Open
     {
         int folder;
@@ -647,63 +726,230 @@ QByteArray BookmarkFile::bytesOf(const BookmarkTree &tree)
         }
         const int child = folder.children[top.next++];
         const BookmarkTree::Item &item = tree.item(child);
-        if (item.isFolder) {
-            appendFolderStart(out, level, item.title, item.added);
+        if (item.isSeparator) {
+            appendSeparator(out, level);
+        } else if (item.isFolder) {
+            appendFolderStart(out, level, item.title, item.added, item.modified);
             stack.push_back({child, 0});
         } else {
-            appendLink(out, level, item.title, item.address, item.added);
+            const QByteArray icon =
+                item.icon >= 0 ? KeptFacts::dataAddress(tree.icon(item.icon)) : QByteArray();
+            appendLink(out, level, item.title, item.address, item.added,
+                       {item.modified, icon, item.tags});
         }
     }
     return out;
 }
 
-IoResult BookmarkFile::exportFolder(const QString &folder, const QString &file)
+IoResult BookmarkFile::exportFolder(const QString &folder, const QString &file,
+                                    BookmarkCounts *counts)
 {
     if (!FileSystem::isFolder(folder))
         return {false, QCoreApplication::translate("Bookmarks", "No such folder: %1").arg(folder)};
-    return FileSystem::writeFileAtomically(file, exportBytes(folder));
+    return FileSystem::writeFileAtomically(file, exportBytes(folder, counts));
 }
 
-QByteArray BookmarkFile::exportBytes(const QString &folder)
+namespace {
+
+// What the export writes of one shortcut: its file read once for the address and the facts.
+struct Shortcut
+{
+    QString address;
+    QString title;
+    std::optional<qint64> added;
+    KeptFacts::ShortcutFacts facts;
+};
+
+Shortcut readShortcut(const QString &folder, const QString &name)
+{
+    const QString file = folder + kPathSeparator + name;
+    Shortcut s;
+    const ReadResult read = FileSystem::readRegularFile(file, ShortcutReader::kReadLimit);
+    if (!read.ok)
+        return s;
+    s.address = ShortcutReader::profileValue(read.data, QStringLiteral("InternetShortcut"),
+                                             QStringLiteral("URL"), QString());
+    if (s.address.isEmpty())
+        return s;
+    s.facts = KeptFacts::parseShortcut(read.data);
+    const QStringView base = QStringView(name).chopped(4);
+    // A title the name no longer stands for (the file was renamed) gives way to the name.
+    s.title = s.facts.title && FavoritesWriter::isNameOf(base, *s.facts.title, s.address, u".url")
+                  ? *s.facts.title
+                  : base.toString();
+    const QDateTime modified = QFileInfo(file).lastModified();
+    if (modified.isValid())
+        s.added = modified.toSecsSinceEpoch();
+    return s;
+}
+
+} // namespace
+
+QByteArray BookmarkFile::exportBytes(const QString &folder, BookmarkCounts *counts)
 {
     // The scan lists every folder below, in the folder view's order, each before the
-    // folders inside it, each real folder once; a folder's depth is its separators below
-    // the top.
+    // folders inside it, each real folder once; each folder's subfolders are found again
+    // from their depths.
     FolderScan scan;
     const int last = scan.ScanFolderTree(folder);
-    QByteArray out(kHead);
-    const qint16 topLevel = FolderContents::PathLevel(scan.FolderList().value(0));
-    int open = 0; // folders open below the top
-    const auto addShortcuts = [&](const QString &path, const QStringList &names, int level) {
-        for (const QString &name : names) {
-            const QString file = path + kPathSeparator + name;
-            const QString address = ShortcutReader::readAddress(file);
-            if (address.isEmpty())
-                continue; // nothing a browser could open
-            const QDateTime modified = QFileInfo(file).lastModified();
-            appendLink(out, level, QStringView(name).chopped(4), address,
-                       modified.isValid() ? std::optional<qint64>(modified.toSecsSinceEpoch())
-                                          : std::nullopt);
+    BookmarkCounts made;
+    const QStringList &paths = scan.FolderList();
+    std::vector<std::vector<int>> subfolders(size_t(std::max(last, 0)) + 1);
+    {
+        std::vector<std::pair<int, int>> open; // cell, level
+        for (int i = 0; i <= last; ++i) {
+            const int level = FolderContents::PathLevel(paths.at(i));
+            while (!open.empty() && open.back().second >= level)
+                open.pop_back();
+            if (!open.empty())
+                subfolders[size_t(open.back().first)].push_back(i);
+            open.emplace_back(i, level);
         }
-    };
-    for (int i = 0; i <= last; ++i) {
-        const QString &path = scan.FolderList().at(i);
-        const int depth = i == 0 ? 0 : FolderContents::PathLevel(path) - topLevel;
-        while (open >= depth && open > 0)
-            appendFolderEnd(out, open--);
-        if (i > 0) {
-            const QDateTime modified = QFileInfo(path).lastModified();
-            appendFolderStart(out, depth, FolderContents::GetDirTitle(path),
-                              modified.isValid()
-                                  ? std::optional<qint64>(modified.toSecsSinceEpoch())
-                                  : std::nullopt);
-            open = depth;
-        }
-        addShortcuts(path, scan.shortcutsOf(i), depth + 1);
     }
-    while (open > 0)
-        appendFolderEnd(out, open--);
+    KeptFacts::IconStore icons(last >= 0 ? paths.at(0) : QString());
+    QHash<QString, QByteArray> iconAddresses; // by the icon's path, each encoded once
+    const auto iconAddress = [&](const QString &dir, const QString &iconFile) -> QByteArray {
+        const QString path = icons.find(dir, iconFile);
+        if (path.isEmpty())
+            return {};
+        if (const auto known = iconAddresses.constFind(path); known != iconAddresses.constEnd())
+            return *known;
+        const QByteArray bytes = icons.read(dir, iconFile);
+        const QByteArray address = bytes.isEmpty() ? QByteArray() : KeptFacts::dataAddress(bytes);
+        iconAddresses.insert(path, address);
+        if (!address.isEmpty())
+            ++made.icons;
+        return address;
+    };
+
+    // One item of a folder in the order it goes out: in the folder of cell "in", and a
+    // subfolder's own cell.
+    struct Item
+    {
+        enum
+        {
+            Separator,
+            Shortcut,
+            Folder
+        } kind;
+        int in = 0;
+        QString name;
+        int cell = -1;
+    };
+    const auto itemsOf = [&](int cell, KeptFacts::FolderFacts &facts) {
+        facts = KeptFacts::readFolderFacts(paths.at(cell));
+        const QStringList shortcuts = scan.shortcutsOf(cell);
+        QHash<QString, int> folderCells;
+        for (const int sub : subfolders[size_t(cell)])
+            folderCells.insert(FolderContents::GetDirTitle(paths.at(sub)), sub);
+        QSet<QString> shortcutNames(shortcuts.begin(), shortcuts.end());
+        std::vector<Item> items;
+        // The kept order first, for what is still there; then what it does not name, the
+        // shortcuts before the folders as in the folder view.
+        for (const KeptFacts::FolderFacts::Entry &e : facts.order) {
+            if (e.separator) {
+                items.push_back({Item::Separator, cell, {}, -1});
+            } else if (shortcutNames.remove(e.name)) {
+                items.push_back({Item::Shortcut, cell, e.name, -1});
+            } else if (const auto sub = folderCells.constFind(e.name);
+                       sub != folderCells.constEnd()) {
+                items.push_back({Item::Folder, cell, e.name, *sub});
+                folderCells.erase(sub);
+            }
+        }
+        for (const QString &name : shortcuts)
+            if (shortcutNames.contains(name))
+                items.push_back({Item::Shortcut, cell, name, -1});
+        for (const int sub : subfolders[size_t(cell)]) {
+            const QString name = FolderContents::GetDirTitle(paths.at(sub));
+            if (folderCells.contains(name))
+                items.push_back({Item::Folder, cell, name, sub});
+        }
+        return items;
+    };
+
+    // A top-level menu is the file's own top level, as Firefox writes its menu: its items
+    // take its place there.
+    std::vector<Item> top;
+    bool menuAtTop = false;
+    if (last >= 0) {
+        KeptFacts::FolderFacts facts;
+        top = itemsOf(0, facts);
+        const auto menu = std::find_if(top.begin(), top.end(), [](const Item &i) {
+            return i.kind == Item::Folder && i.name == kRootNames[0][0];
+        });
+        if (menu != top.end()) {
+            menuAtTop = true;
+            ++made.folders;
+            KeptFacts::FolderFacts menuFacts;
+            std::vector<Item> inside = itemsOf(menu->cell, menuFacts);
+            const auto at = top.erase(menu);
+            top.insert(at, inside.begin(), inside.end());
+        }
+    }
+    QByteArray out = head(menuAtTop);
+    struct Open
+    {
+        std::vector<Item> items;
+        size_t next = 0;
+        int level = 0; // of its items in the file
+    };
+    std::vector<Open> stack;
+    if (last >= 0)
+        stack.push_back({std::move(top), 0, 1});
+    while (!stack.empty()) {
+        Open &open = stack.back();
+        if (open.next == open.items.size()) {
+            if (stack.size() > 1)
+                appendFolderEnd(out, open.level - 1);
+            stack.pop_back();
+            continue;
+        }
+        const Item item = open.items[open.next++];
+        const int level = open.level;
+        const QString &in = paths.at(item.in);
+        switch (item.kind) {
+        case Item::Separator:
+            appendSeparator(out, level);
+            ++made.separators;
+            break;
+        case Item::Shortcut: {
+            const Shortcut s = readShortcut(in, item.name);
+            if (s.address.isEmpty()) {
+                ++made.leftOut.noAddress; // nothing a browser could open
+                break;
+            }
+            const QByteArray icon = iconAddress(in, s.facts.iconFile);
+            appendLink(out, level, s.title, s.address, s.added,
+                       {s.facts.modified, icon, s.facts.tags});
+            ++made.bookmarks;
+            break;
+        }
+        case Item::Folder: {
+            const QString &path = paths.at(item.cell);
+            KeptFacts::FolderFacts facts;
+            std::vector<Item> items = itemsOf(item.cell, facts);
+            // A title the name no longer stands for (the folder was renamed) gives way to it.
+            const QString title =
+                facts.title && FavoritesWriter::isNameOf(item.name, *facts.title, {}, {})
+                    ? *facts.title
+                    : item.name;
+            std::optional<qint64> added = facts.added;
+            if (!added) {
+                const QDateTime modified = QFileInfo(path).lastModified();
+                if (modified.isValid())
+                    added = modified.toSecsSinceEpoch();
+            }
+            appendFolderStart(out, level, title, added, facts.modified);
+            ++made.folders;
+            stack.push_back({std::move(items), 0, level + 1}); // open is stale now
+            break;
+        }
+        }
+    }
     out.append("</DL><p>\n");
+    if (counts)
+        *counts = made;
     return out;
 }
 

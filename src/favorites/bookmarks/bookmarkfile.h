@@ -19,9 +19,14 @@ bool looksLike(const QByteArray &bytes);
 BookmarkReadResult read(QByteArray bytes);
 
 // Writes a Favorites folder's whole tree as a UTF-8 bookmark file, replacing the file
-// atomically: subfolders and shortcuts in the order the folder view lists them.
-IoResult exportFolder(const QString &folder, const QString &file);
-QByteArray exportBytes(const QString &folder);
+// atomically. Each folder's items in their kept order (.orvanta.ini), separators and all;
+// what it does not name after them, shortcuts first, in the order the folder view lists
+// them. Titles, dates, tags and icons as kept where they still hold, else the names and the
+// files' times. A top-level ブックマークメニュー is the file's own top level, headed with its
+// name, as Firefox writes its menu. counts, when given, gets what went in and what was left
+// out.
+IoResult exportFolder(const QString &folder, const QString &file, BookmarkCounts *counts = nullptr);
+QByteArray exportBytes(const QString &folder, BookmarkCounts *counts = nullptr);
 
 // The text of the file for a tree (used to make files for tests and benchmarks).
 QByteArray bytesOf(const BookmarkTree &tree);

@@ -1,6 +1,7 @@
 #include "bookmarksource.h"
 
 #include "bookmarkfile.h"
+#include "browsericons.h"
 #include "chromiumbookmarks.h"
 #include "firefoxplaces.h"
 #include "profilefinder.h"
@@ -43,9 +44,23 @@ BookmarkReadResult BookmarkSource::read(const QString &path, const FileSystem::S
     }
     if (FirefoxPlaces::looksLike(read.data))
         return FirefoxPlaces::read(path, stopped);
+    const bool chromium = ChromiumBookmarks::looksLike(read.data);
     result = readBytes(std::move(read.data));
-    if (!result.ok)
+    if (!result.ok) {
         result.error += QStringLiteral(": ") + path;
+        return result;
+    }
+    // A Chromium-family browser keeps the icons in a database beside its bookmarks.
+    if (chromium) {
+        const BrowserIcons::Outcome icons = BrowserIcons::addChromiumIcons(
+            result.tree, BrowserIcons::chromiumIconsBeside(path), stopped);
+        if (icons.stopped) {
+            result.ok = false;
+            result.error = icons.error;
+            return result;
+        }
+        result.iconProblem = icons.error;
+    }
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "bookmarktree.h"
 
+#include "favorites/keptfacts.h"
+
 #include <QUrl>
 
 namespace orvanta {
@@ -134,8 +136,10 @@ int BookmarkTree::addBookmark(int parent, const QString &title, const QString &a
                               std::optional<qint64> added)
 {
     QString clean = cleanAddress(address);
-    if (clean.isEmpty() || isQuery(clean))
+    if (clean.isEmpty() || isQuery(clean)) {
+        ++(clean.isEmpty() ? m_leftOut.noAddress : m_leftOut.queries);
         return -1;
+    }
     const int index = size();
     Item &bookmark = m_items.emplace_back();
     bookmark.title = title;
@@ -144,6 +148,55 @@ int BookmarkTree::addBookmark(int parent, const QString &title, const QString &a
     m_items[size_t(parent)].children.push_back(index);
     ++m_bookmarks;
     return index;
+}
+
+int BookmarkTree::addSeparator(int parent)
+{
+    const int index = size();
+    m_items.emplace_back().isSeparator = true;
+    m_items[size_t(parent)].children.push_back(index);
+    ++m_separators;
+    return index;
+}
+
+void BookmarkTree::setModified(int index, std::optional<qint64> modified)
+{
+    if (index > kRoot && index < size())
+        m_items[size_t(index)].modified = modified;
+}
+
+void BookmarkTree::setTags(int index, QStringList tags)
+{
+    if (index > kRoot && index < size() && !m_items[size_t(index)].isFolder)
+        m_items[size_t(index)].tags = std::move(tags);
+}
+
+void BookmarkTree::setIcon(int bookmark, const QByteArray &bytes)
+{
+    if (bookmark <= kRoot || bookmark >= size() || bytes.isEmpty())
+        return;
+    Item &item = m_items[size_t(bookmark)];
+    if (item.isFolder || item.isSeparator)
+        return;
+    if (KeptFacts::iconFileName(bytes).isEmpty()) {
+        ++m_leftOut.icons;
+        return;
+    }
+    const auto known = m_iconIndex.constFind(bytes);
+    if (known != m_iconIndex.constEnd()) {
+        item.icon = *known;
+        return;
+    }
+    item.icon = int(m_icons.size());
+    m_icons.push_back(bytes);
+    m_iconIndex.insert(bytes, item.icon);
+}
+
+void BookmarkTree::setIconIndex(int bookmark, int icon)
+{
+    if (bookmark > kRoot && bookmark < size() && icon >= 0 && icon < iconCount() &&
+        !m_items[size_t(bookmark)].isFolder && !m_items[size_t(bookmark)].isSeparator)
+        m_items[size_t(bookmark)].icon = icon;
 }
 
 void BookmarkTree::dropIfEmpty(int folder)
@@ -167,6 +220,11 @@ void BookmarkTree::regroupTop(std::vector<TopFolder> top)
     m_items.clear();
     m_items.emplace_back().isFolder = true;
     m_bookmarks = 0;
+    m_separators = 0;
+    // Only the icons of what is kept stay.
+    std::vector<QByteArray> oldIcons = std::move(m_icons);
+    m_icons.clear();
+    m_iconIndex.clear();
     struct Open
     {
         int folder;            // in the new tree
@@ -176,6 +234,7 @@ void BookmarkTree::regroupTop(std::vector<TopFolder> top)
         if (group.items.empty())
             continue;
         const int folder = addFolder(kRoot, group.title, group.added);
+        m_items[size_t(folder)].modified = group.modified;
         std::vector<Open> stack{
             {folder, group.items.data(), group.items.data() + group.items.size()}};
         while (!stack.empty()) {
@@ -190,10 +249,19 @@ void BookmarkTree::regroupTop(std::vector<TopFolder> top)
             m_items[size_t(parent)].children.push_back(index);
             Item &to = m_items.emplace_back();
             to.isFolder = from.isFolder;
+            to.isSeparator = from.isSeparator;
             to.title = std::move(from.title);
             to.address = std::move(from.address);
             to.added = from.added;
-            if (!to.isFolder)
+            to.modified = from.modified;
+            to.tags = std::move(from.tags);
+            if (from.icon >= 0) {
+                to.icon = -1;
+                setIcon(index, oldIcons[size_t(from.icon)]);
+            }
+            if (to.isSeparator)
+                ++m_separators;
+            else if (!to.isFolder)
                 ++m_bookmarks;
             else if (!from.children.empty())
                 stack.push_back({index, from.children.data(),

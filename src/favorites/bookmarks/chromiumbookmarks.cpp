@@ -101,6 +101,7 @@ BookmarkReadResult ChromiumBookmarks::read(QByteArray bytes)
             continue;
         const int folder = tree.addFolder(BookmarkTree::kRoot, QString::fromUtf16(root.name),
                                           dateOf(top.value(u"date_added").toString()));
+        tree.setModified(folder, dateOf(top.value(u"date_modified").toString()));
         // Each open folder with the position of the next child to read.
         struct Open
         {
@@ -124,6 +125,7 @@ BookmarkReadResult ChromiumBookmarks::read(QByteArray bytes)
                 tree.addBookmark(parent, name, node.value(u"url").toString(), added);
             } else if (type == u"folder") {
                 const int child = tree.addFolder(parent, name, added);
+                tree.setModified(child, dateOf(node.value(u"date_modified").toString()));
                 stack.push_back({child, node.value(u"children").toArray(), 0}); // open is stale now
             }
         }

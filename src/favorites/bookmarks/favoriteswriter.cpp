@@ -1,5 +1,6 @@
 #include "favoriteswriter.h"
 
+#include "favorites/keptfacts.h"
 #include "platform/cp932codec.h"
 #include "platform/newfiles.h"
 #include "platform/workfolder.h"
@@ -166,12 +167,15 @@ QString FavoritesWriter::encodeUtf7(QStringView text)
     return out;
 }
 
-QByteArray FavoritesWriter::shortcutBytes(QStringView address)
+QByteArray FavoritesWriter::shortcutBytes(QStringView address,
+                                          const KeptFacts::ShortcutFacts &facts)
 {
     QByteArray out("[InternetShortcut]\r\nURL=");
     if (isPlainAscii(address)) {
         out.append(address.toLatin1());
         out.append("\r\n");
+        out.append(KeptFacts::shortcutIconLines(facts));
+        out.append(KeptFacts::shortcutSection(facts));
         return out;
     }
     for (qsizetype i = 0; i < address.size(); ++i) {
@@ -188,9 +192,12 @@ QByteArray FavoritesWriter::shortcutBytes(QStringView address)
         else
             out.append('?');
     }
-    out.append("\r\n[InternetShortcut.W]\r\nURL=");
+    out.append("\r\n");
+    out.append(KeptFacts::shortcutIconLines(facts));
+    out.append("[InternetShortcut.W]\r\nURL=");
     out.append(encodeUtf7(address).toLatin1());
     out.append("\r\n");
+    out.append(KeptFacts::shortcutSection(facts));
     return out;
 }
 
@@ -233,6 +240,27 @@ QString FavoritesWriter::safeName(QStringView title, QStringView address, QStrin
         fitWithin(name, kMaxNameBytes - utf8Size(suffix));
     }
     return name;
+}
+
+bool FavoritesWriter::isNameOf(QStringView name, QStringView title, QStringView address,
+                               QStringView suffix)
+{
+    const QString safe = safeName(title, address, suffix);
+    if (name == safe)
+        return true;
+    // "stem (N)": the stem a beginning of the safe form, as uniqueName cuts it.
+    if (!name.endsWith(u')'))
+        return false;
+    const qsizetype open = name.lastIndexOf(u" (");
+    if (open < 0)
+        return false;
+    const QStringView number = name.sliced(open + 2, name.size() - open - 3);
+    bool ok = false;
+    const int n = number.toInt(&ok);
+    if (!ok || n < 2 || number.startsWith(u'0') || number.startsWith(u'+'))
+        return false;
+    const QStringView stem = name.first(open);
+    return stem == safe || (!stem.isEmpty() && safe.startsWith(stem));
 }
 
 QString FavoritesWriter::uniqueName(const QString &safe, QStringView suffix, QSet<QString> &used)
@@ -284,6 +312,21 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
         result.error.replace(tempRoot, target);
         return result;
     };
+    // The icons first, each distinct one once, at the top.
+    std::vector<QString> iconNames(size_t(tree.iconCount()));
+    if (tree.iconCount() > 0) {
+        const QString icons = tempRoot + kPathSeparator + KeptFacts::kIconFolder.toString();
+        const IoResult made = NewFiles::makeFolder(icons);
+        if (!made.ok)
+            return told(made);
+        for (int i = 0; i < tree.iconCount(); ++i) {
+            iconNames[size_t(i)] = KeptFacts::iconFileName(tree.icon(i));
+            const IoResult written =
+                NewFiles::writeFile(icons + kPathSeparator + iconNames[size_t(i)], tree.icon(i));
+            if (!written.ok)
+                return told(written);
+        }
+    }
     struct Open
     {
         int folder;
@@ -291,39 +334,71 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
         qsizetype pathBytes; // below the root
         size_t next = 0;
         QSet<QString> used;
+        KeptFacts::FolderFacts facts; // what its file keeps, filled as it goes
+    };
+    // What a file name cannot hold of a folder goes into its own file once it is written.
+    const auto closeFolder = [&](const Open &open) -> IoResult {
+        if (open.facts.isEmpty())
+            return {true, {}};
+        return NewFiles::writeFile(open.path + kPathSeparator + KeptFacts::kFolderFile.toString(),
+                                   KeptFacts::folderFileBytes(open.facts));
     };
     std::vector<Open> stack;
-    stack.push_back({BookmarkTree::kRoot, tempRoot, 0, 0, {}});
+    stack.push_back({BookmarkTree::kRoot, tempRoot, 0, 0, {}, {}});
     const int total = tree.size() - 1;
     int done = 0;
     while (!stack.empty()) {
         Open &open = stack.back();
         const BookmarkTree::Item &parentItem = tree.item(open.folder);
         if (open.next == parentItem.children.size()) {
+            const IoResult closed = closeFolder(open);
+            if (!closed.ok)
+                return told(closed);
             stack.pop_back();
             continue;
         }
         const int index = parentItem.children[open.next++];
         const BookmarkTree::Item &item = tree.item(index);
-        const QStringView suffix = item.isFolder ? QStringView() : QStringView(u".url");
-        const QString name =
-            uniqueName(safeName(item.title, item.address, suffix), suffix, open.used);
-        const QString path = open.path + kPathSeparator + name;
-        const qsizetype pathBytes = open.pathBytes + 1 + utf8Size(name);
-        if (rootBytes + pathBytes > NewFiles::maxPathBytes())
-            return {false, QCoreApplication::translate(
-                               "Bookmarks", "Folders nested too deep make a path too long: %1")
-                               .arg(name)};
-        if (item.isFolder) {
-            const IoResult made = NewFiles::makeFolder(path);
-            if (!made.ok)
-                return told(made);
-            stack.push_back({index, path, pathBytes, 0, {}}); // open is stale from here
+        if (item.isSeparator) {
+            open.facts.order.push_back({true, QString()});
         } else {
-            const IoResult written =
-                NewFiles::writeFile(path, shortcutBytes(item.address), item.added);
-            if (!written.ok)
-                return told(written);
+            const QStringView suffix = item.isFolder ? QStringView() : QStringView(u".url");
+            const QString name =
+                uniqueName(safeName(item.title, item.address, suffix), suffix, open.used);
+            const QString path = open.path + kPathSeparator + name;
+            const qsizetype pathBytes = open.pathBytes + 1 + utf8Size(name);
+            if (rootBytes + pathBytes > NewFiles::maxPathBytes())
+                return {false, QCoreApplication::translate(
+                                   "Bookmarks", "Folders nested too deep make a path too long: %1")
+                                   .arg(name)};
+            open.facts.order.push_back({false, name});
+            // The title whole, where the name does not hold it as it is.
+            std::optional<QString> title;
+            if (QStringView(name).chopped(suffix.size()) != item.title)
+                title = item.title;
+            if (item.isFolder) {
+                const IoResult made = NewFiles::makeFolder(path);
+                if (!made.ok)
+                    return told(made);
+                KeptFacts::FolderFacts facts;
+                facts.title = title;
+                facts.added = item.added;
+                facts.modified = item.modified;
+                stack.push_back({index, path, pathBytes, 0, {}, std::move(facts)}); // open is stale
+            } else {
+                KeptFacts::ShortcutFacts facts;
+                facts.title = title;
+                facts.tags = item.tags;
+                if (item.modified && item.modified != item.added)
+                    facts.modified = item.modified;
+                if (item.icon >= 0)
+                    facts.iconFile = KeptFacts::iconReference(int(stack.size()) - 1,
+                                                              iconNames[size_t(item.icon)]);
+                const IoResult written =
+                    NewFiles::writeFile(path, shortcutBytes(item.address, facts), item.added);
+                if (!written.ok)
+                    return told(written);
+            }
         }
         ++done;
         if (progress && !progress(done, total))

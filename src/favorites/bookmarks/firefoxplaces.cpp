@@ -1,5 +1,7 @@
 #include "firefoxplaces.h"
 
+#include "browsericons.h"
+
 #include "platform/language.h"
 #include "sqlitesnapshot.h"
 
@@ -19,6 +21,8 @@ struct Row
     QString title;
     QString url;
     std::optional<qint64> added;
+    std::optional<qint64> modified;
+    qint64 place = 0; // moz_places.id of a bookmark, 0 for none
 };
 
 // moz_bookmarks as read: each item, each folder's children in their order, and the first
@@ -28,7 +32,32 @@ struct Rows
     std::unordered_map<qint64, Row> rows;
     std::unordered_map<qint64, std::vector<qint64>> children;
     std::unordered_map<QString, qint64> roots;
+    // Firefox's tags: each a folder below the tags root, holding a bookmark of each place it
+    // tags. By place, in the tags' order; tagged says which places a bookmark of the tree had.
+    std::unordered_map<qint64, QStringList> tags;
+    std::unordered_map<qint64, bool> tagged;
 };
+
+void readTags(Rows &read)
+{
+    const auto root = read.roots.find(QStringLiteral("tags________"));
+    if (root == read.roots.end())
+        return;
+    const auto tagFolders = read.children.find(root->second);
+    if (tagFolders == read.children.end())
+        return;
+    for (const qint64 tagId : tagFolders->second) {
+        const Row &tag = read.rows[tagId];
+        const auto tagged = read.children.find(tagId);
+        if (tag.type != 2 || tag.title.isEmpty() || tagged == read.children.end())
+            continue;
+        for (const qint64 id : tagged->second) {
+            const Row &row = read.rows[id];
+            if (row.type == 1 && row.place != 0 && !read.tags[row.place].contains(tag.title))
+                read.tags[row.place].append(tag.title);
+        }
+    }
+}
 
 // The driver's own words are English only: a Japanese run leaves them out, the path says
 // which file it was.
@@ -43,9 +72,17 @@ std::optional<Rows> readRows(const QSqlDatabase &db, const QString &path, QStrin
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT b.id, b.type, b.parent, b.title, b.dateAdded, p.url, "
-                                   "b.guid FROM moz_bookmarks b LEFT JOIN moz_places p ON b.fk = "
-                                   "p.id ORDER BY b.parent, b.position, b.id"))) {
+    // Every Firefox keeps lastModified; a database without it is read without those dates.
+    bool withModified = false;
+    if (query.exec(QStringLiteral("SELECT name FROM pragma_table_info('moz_bookmarks')")))
+        while (query.next())
+            withModified = withModified || query.value(0).toString() == u"lastModified";
+    if (!query.exec(
+            QStringLiteral("SELECT b.id, b.type, b.parent, b.title, b.dateAdded, p.url, "
+                           "b.guid, %1, b.fk FROM moz_bookmarks b LEFT JOIN "
+                           "moz_places p ON b.fk = p.id ORDER BY b.parent, b.position, "
+                           "b.id")
+                .arg(withModified ? QStringLiteral("b.lastModified") : QStringLiteral("NULL")))) {
         error =
             QCoreApplication::translate("Bookmarks", "Not a database of Firefox's bookmarks: %1")
                 .arg(path) +
@@ -63,6 +100,10 @@ std::optional<Rows> readRows(const QSqlDatabase &db, const QString &path, QStrin
         if (added > 0)
             row.added = added / 1'000'000;
         row.url = query.value(5).toString();
+        const qint64 modified = query.value(7).toLongLong();
+        if (modified > 0)
+            row.modified = modified / 1'000'000;
+        row.place = query.value(8).toLongLong();
         out.roots.try_emplace(query.value(6).toString(), row.id);
         out.children[parent].push_back(row.id);
         out.rows.emplace(row.id, std::move(row));
@@ -101,11 +142,20 @@ void addBelow(Rows &read, qint64 rootId, int folder, BookmarkTree &tree,
         const Row &row = read.rows[id];
         const int parent = open.folder;
         if (row.type == 1) {
-            if (!row.url.startsWith(u"place:", Qt::CaseInsensitive))
-                tree.addBookmark(parent, row.title, row.url, row.added);
+            // A query (place:) is counted as left out there.
+            const int bookmark = tree.addBookmark(parent, row.title, row.url, row.added);
+            tree.setModified(bookmark, row.modified);
+            if (bookmark >= 0 && row.place != 0)
+                if (const auto tags = read.tags.find(row.place); tags != read.tags.end()) {
+                    tree.setTags(bookmark, tags->second);
+                    read.tagged[row.place] = true;
+                }
         } else if (row.type == 2) {
             const int child = tree.addFolder(parent, row.title, row.added);
+            tree.setModified(child, row.modified);
             stack.push_back({child, id, 0});
+        } else if (row.type == 3) {
+            tree.addSeparator(parent);
         }
     }
 }
@@ -122,6 +172,7 @@ void buildTree(Rows &read, BookmarkTree &tree)
                   {u"toolbar_____", u"ブックマークツールバー"},
                   {u"unfiled_____", u"他のブックマーク"},
                   {u"mobile______", u"モバイルのブックマーク"}};
+    readTags(read);
     std::unordered_map<qint64, bool> seen;
     for (const auto &root : kRoots) {
         const auto found = read.roots.find(QString::fromUtf16(root.guid));
@@ -136,6 +187,9 @@ void buildTree(Rows &read, BookmarkTree &tree)
         addBelow(read, top.id, folder, tree, seen);
         tree.dropIfEmpty(folder);
     }
+    for (const auto &[place, tags] : read.tags)
+        if (!read.tagged.contains(place))
+            tree.leftOut().tags += int(tags.size());
 }
 
 } // namespace
@@ -160,6 +214,13 @@ BookmarkReadResult FirefoxPlaces::read(const QString &path, const FileSystem::St
     if (!rows)
         return result;
     buildTree(*rows, result.tree);
+    const BrowserIcons::Outcome icons =
+        BrowserIcons::addFirefoxIcons(result.tree, BrowserIcons::firefoxIconsBeside(path), stopped);
+    if (icons.stopped) {
+        result.error = icons.error;
+        return result;
+    }
+    result.iconProblem = icons.error;
     result.ok = true;
     return result;
 }
