@@ -625,6 +625,28 @@ int runUndo(ProgramOptions &o, const CommandLine::SplitArguments &split)
     return FixCommandLine::undo();
 }
 
+// The link check's options as given, checked; then the check.
+int runLinkCheckOptions(ProgramOptions &o, const CommandLine::SplitArguments &split)
+{
+    const QCommandLineParser &parser = o.parser;
+    if (parser.isSet(o.batch) || BookmarkCommandLine::isSet(parser, o.bookmarks))
+        return failWith(QCoreApplication::translate(
+            "CommandLine", "--check-links goes with neither --batch nor the bookmark commands"));
+    if (parser.isSet(o.output))
+        return failWith(QCoreApplication::translate("CommandLine", "--%1 goes with --batch")
+                            .arg(o.output.names().constFirst()));
+    for (const QCommandLineOption *option : o.batchOnly())
+        if (parser.isSet(*option))
+            return failWith(
+                QCoreApplication::translate("CommandLine", "--%1 does not go with --check-links")
+                    .arg(option->names().constFirst()));
+    if (!split.toolkit.isEmpty())
+        return failWith(
+            QCoreApplication::translate("CommandLine", "%1 is an option of the window only")
+                .arg(split.toolkit.constFirst()));
+    return LinkCheckCommandLine::run(parser, o.checks);
+}
+
 int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
 {
     QCommandLineParser &parser = o.parser;
@@ -652,22 +674,8 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
         return runUndo(o, split);
     if (CleanupCommandLine::isSet(parser, o.cleanup))
         return runCleanupOptions(o, split);
-    if (LinkCheckCommandLine::isSet(parser, o.checks)) {
-        if (parser.isSet(o.batch) || BookmarkCommandLine::isSet(parser, o.bookmarks))
-            return fail(QCoreApplication::translate(
-                "CommandLine",
-                "--check-links goes with neither --batch nor the bookmark commands"));
-        if (parser.isSet(o.output))
-            return fail(goesWithBatch.arg(o.output.names().constFirst()));
-        for (const QCommandLineOption *option : o.batchOnly())
-            if (parser.isSet(*option))
-                return fail(QCoreApplication::translate("CommandLine",
-                                                        "--%1 does not go with --check-links")
-                                .arg(option->names().constFirst()));
-        if (!split.toolkit.isEmpty())
-            return fail(toolkitOnly.arg(split.toolkit.constFirst()));
-        return LinkCheckCommandLine::run(parser, o.checks);
-    }
+    if (LinkCheckCommandLine::isSet(parser, o.checks))
+        return runLinkCheckOptions(o, split);
     if (BookmarkCommandLine::isSet(parser, o.bookmarks)) {
         if (parser.isSet(o.batch))
             return fail(QCoreApplication::translate(

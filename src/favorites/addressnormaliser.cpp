@@ -117,7 +117,7 @@ QString hostNormalised(const QString &host)
 {
     if (isAscii(host))
         return host.toLower();
-    const QString lower = host.toLower();
+    QString lower = host.toLower();
     const QByteArray ace = QUrl::toAce(lower);
     if (ace.isEmpty())
         return lower;

@@ -137,8 +137,8 @@ void CleanupTool::duplicatesFound()
     if (!told(m_outcome, m_duplicates.root()))
         return;
     if (!m_duplicateWindow) {
-        const CarryOut carry = [this](FixPlan plan, std::function<void(QString)> done) {
-            carryOut(std::move(plan), std::move(done), true);
+        const CarryOut carry = [this](FixPlan plan, const std::function<void(QString)> &done) {
+            carryOut(std::move(plan), done, true);
         };
         m_duplicateWindow =
             new DuplicateWindow({m_services.dialogs, [this] { return refusal(); }, carry,
@@ -155,8 +155,8 @@ void CleanupTool::emptyFound(FindOutcome outcome)
     if (!told(outcome, m_empty.root()))
         return;
     if (!m_emptyWindow) {
-        const CarryOut carry = [this](FixPlan plan, std::function<void(QString)> done) {
-            carryOut(std::move(plan), std::move(done), false);
+        const CarryOut carry = [this](FixPlan plan, const std::function<void(QString)> &done) {
+            carryOut(std::move(plan), done, false);
         };
         m_emptyWindow =
             new EmptyFolderWindow({m_services.dialogs, [this] { return refusal(); }, carry,
@@ -188,7 +188,7 @@ QString CleanupTool::refusal() const
                : QString();
 }
 
-void CleanupTool::carryOut(FixPlan plan, std::function<void(QString)> done, bool duplicates)
+void CleanupTool::carryOut(FixPlan plan, const std::function<void(QString)> &done, bool duplicates)
 {
     const QString root = plan.root;
     m_fixRoot = root;

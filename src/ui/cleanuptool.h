@@ -75,7 +75,7 @@ private:
     void emptyFound(FindOutcome outcome);
     bool told(FindOutcome outcome, const QString &root);
     QString refusal() const;
-    void carryOut(FixPlan plan, std::function<void(QString)> done, bool duplicates);
+    void carryOut(FixPlan plan, const std::function<void(QString)> &done, bool duplicates);
     void showWindow(QWidget *window);
     QString saidAfter(const FixReport &report) const;
     void changed(const QString &root, bool duplicates);
