@@ -237,7 +237,18 @@ void TestCleanupCli::movedByTheLastCheck()
     QCOMPARE(run.out, u"group,grade,action,folder,name,address,modified\r\n"
                       "1,moved,,,a.url,http://old.example/page,2020-01-01T00:00:00Z\r\n"
                       "1,moved,,,b.url,https://new.example/page,2020-01-01T00:00:00Z\r\n"_s);
-    QVERIFY(QFile::remove(m_home.path() + u"/XDG_CACHE_HOME/orvanta/linkcheck.tsv"_s));
+    // One that cannot be read says so, and the rest goes on.
+    const QString cache = m_home.path() + u"/XDG_CACHE_HOME/orvanta/linkcheck.tsv"_s;
+    QVERIFY(QFile::remove(cache));
+    QFile junk(cache);
+    QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write("not a cache\n") > 0);
+    junk.close();
+    const Run unread = cli({u"--find-duplicates"_s, t.root()});
+    QCOMPARE(unread.status, 0);
+    QVERIFY2(unread.err.startsWith(u"orvanta: the last link check's results are not read ("_s),
+             qPrintable(unread.err));
+    QCOMPARE(unread.err.count(u"not read"_s), 1);
+    QVERIFY(QFile::remove(cache));
 }
 
 void TestCleanupCli::emptyList()

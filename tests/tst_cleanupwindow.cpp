@@ -130,8 +130,8 @@ private slots:
         QStringList items;
         for (QAction *a : tool->actions())
             items.append(a->text());
-        QCOMPARE(items, (QStringList{u"リンク切れを調べる..."_s, u"重複を探す..."_s,
-                                     u"空のフォルダーを探す..."_s}));
+        QCOMPARE(items, (QStringList{u"リンク切れを調べる..."_s, u"httpsでも調べる"_s,
+                                     u"重複を探す..."_s, u"空のフォルダーを探す..."_s}));
     }
 
     // The look runs aside under the command guard: the menu item returns at once, the

@@ -738,6 +738,34 @@
         <source>Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites tree; needs --to. What names cannot hold (the order, separators, titles, dates, tags, icons) is kept beside them.</source>
         <translation>SOURCE (ブックマークのファイル、Bookmarks ファイル、places.sqlite、または --list-bookmarks の BROWSER[:PROFILE]) のブックマークを、お気に入りのフォルダーとして書き出します。--to が必要です。名前に収まらないもの (並び順、区切り線、タイトル、日付、タグ、アイコン) はその横に残します。</translation>
     </message>
+    <message>
+        <source>the link check&apos;s results cannot be read, so no shortcut is left out: %1</source>
+        <translation>リンク切れ調べの結果を読めないため、どのショートカットも除きません: %1</translation>
+    </message>
+    <message>
+        <source>; the proxy %1 refused or did not answer</source>
+        <translation>。プロキシー %1 が接続を断ったか、応答しませんでした</translation>
+    </message>
+    <message>
+        <source>another check is running</source>
+        <translation>別のリンク切れ調べが動いています</translation>
+    </message>
+    <message>
+        <source>the network itself seems to fail: %1 hosts could not be reached and none answered; nothing was called dead and nothing was moved</source>
+        <translation>ネットワークそのものがつながらないようです: %1 か所のホストに届かず、応答したホストはありません。リンク切れとは判定せず、何も移していません</translation>
+    </message>
+    <message>
+        <source>Also ask each http address on https; where that answers, the verdict is upgradable.</source>
+        <translation>http のアドレスを https でも問い合わせ、応答すれば判定を upgradable（https化できる）にします。</translation>
+    </message>
+    <message>
+        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped, %8 upgradable (%9 s)</source>
+        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7、https化できる %8（%9 秒）</translation>
+    </message>
+    <message>
+        <source>the last link check&apos;s results are not read (%1): moves are left out</source>
+        <translation>前回のリンク切れ調べの結果を読めません (%1)。移転は考えに入れません</translation>
+    </message>
 </context>
 <context>
     <name>Files</name>
@@ -768,6 +796,14 @@
     <message>
         <source>No name is left for a temporary folder in %1</source>
         <translation>一時フォルダーの名前が尽きました: %1</translation>
+    </message>
+    <message>
+        <source>%1 is not a list of link check results</source>
+        <translation>%1 はリンク切れ調べの結果のファイルではありません</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another check</source>
+        <translation>%1 は別のリンク切れ調べが使っています</translation>
     </message>
 </context>
 <context>
@@ -946,6 +982,22 @@
     <message>
         <source>not checked (%1)</source>
         <translation>対象外 (%1)</translation>
+    </message>
+    <message>
+        <source>cannot reach the proxy</source>
+        <translation>プロキシーに接続できない</translation>
+    </message>
+    <message>
+        <source>unreadable answer</source>
+        <translation>応答が読めない</translation>
+    </message>
+    <message>
+        <source>given its new address</source>
+        <translation>移転先に書き換え済み</translation>
+    </message>
+    <message>
+        <source>answers on https</source>
+        <translation>httpsで応答する</translation>
     </message>
 </context>
 <context>

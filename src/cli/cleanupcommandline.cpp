@@ -280,7 +280,13 @@ int runDuplicates(const Given &given, const QString &keepText, bool withProbable
     QElapsedTimer clock;
     clock.start();
     InterruptWatcher interrupts;
-    DuplicateFinder finder(Duplicates::movedAddresses(CheckCache::load()));
+    const CheckCache::Loaded cache = CheckCache::read();
+    if (!cache.ok)
+        reportFailure(0, QCoreApplication::translate("CommandLine",
+                                                     "the last link check's results are not "
+                                                     "read (%1): moves are left out")
+                             .arg(cache.error));
+    DuplicateFinder finder(Duplicates::movedAddresses(cache.results));
     finder.setWithProbable(withProbable);
     if (const int status =
             notFound(lookAt(finder, given.source, interrupts), given.source, interrupts);

@@ -83,7 +83,8 @@ bool isPlainAscii(const QString &text)
 } // namespace
 
 std::vector<CheckedShortcuts::Shortcut> CheckedShortcuts::collect(const QString &root,
-                                                                  const std::atomic<bool> *stop)
+                                                                  const std::atomic<bool> *stop,
+                                                                  const QStringList &leaveOut)
 {
     // The walk of the page and the export: folders in the folder view's order, each folder's
     // shortcuts in the list's order, each real folder once.
@@ -92,8 +93,15 @@ std::vector<CheckedShortcuts::Shortcut> CheckedShortcuts::collect(const QString 
     FolderScan scan;
     scan.setStop(stop);
     const int last = scan.ScanFolderTree(top);
+    const auto leftOut = [&leaveOut](const QString &folder) {
+        return std::any_of(leaveOut.begin(), leaveOut.end(), [&](const QString &left) {
+            return folder == left || folder.startsWith(left + u'/');
+        });
+    };
     for (int i = 0; i <= last; ++i) {
         const QString &folder = scan.FolderList().at(i);
+        if (!leaveOut.isEmpty() && leftOut(folder))
+            continue;
         const QString below =
             i == 0 ? QString() : folder.mid(top.size() + (top.endsWith(u'/') ? 0 : 1));
         for (const QString &name : scan.shortcutsOf(i))

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <vector>
@@ -23,8 +24,11 @@ struct Shortcut
 
 // Every shortcut of the tree, as the page lists them (*.url in any letter case, hidden files
 // left out), all levels, in the order of the folder view and the shortcut list: the walk of
-// FolderScan, each real folder once. Once stop is set, what was found so far.
-std::vector<Shortcut> collect(const QString &root, const std::atomic<bool> *stop = nullptr);
+// FolderScan, each real folder once. Once stop is set, what was found so far. The folders
+// leaveOut names (absolute, normalised) and what they hold are left out: the one dead
+// shortcuts are moved into may lie inside the tree.
+std::vector<Shortcut> collect(const QString &root, const std::atomic<bool> *stop = nullptr,
+                              const QStringList &leaveOut = {});
 
 struct MoveResult
 {

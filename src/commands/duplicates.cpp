@@ -184,7 +184,8 @@ void Duplicates::setKeys(Shortcut &shortcut, const QHash<QString, QString> &move
     const AddressNormaliser::Keys keys = AddressNormaliser::keys(shortcut.address);
     shortcut.exactHash = qHash(keys.exact);
     shortcut.probableHash = qHash(keys.probable);
-    const auto moved = movedTo.constFind(shortcut.address);
+    // The cache keeps an address's password as "***".
+    const auto moved = movedTo.constFind(withoutPassword(shortcut.address));
     if (moved != movedTo.cend())
         shortcut.movedTo = AddressNormaliser::exact(*moved);
 }

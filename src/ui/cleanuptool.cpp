@@ -112,7 +112,7 @@ void CleanupTool::lookForDuplicates(const QString &root)
     // What the last link check found moved counts: the cache the check keeps.
     QHash<QString, QString> moved;
     if (!m_services.cacheFile.isEmpty())
-        moved = Duplicates::movedAddresses(CheckCache::load(m_services.cacheFile));
+        moved = Duplicates::movedAddresses(CheckCache::read(m_services.cacheFile).results);
     m_duplicates.setMovedAddresses(std::move(moved));
     m_running = 2;
     m_duplicates.start(root);

@@ -50,9 +50,9 @@ Form1::Form1(Services services, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption());
-    m_linkTool = std::make_unique<LinkCheckTool>(LinkCheckTool::Services{
-        *this, m_workspace, *this, *this, m_services.dialogs, m_commands.writer(),
-        m_services.linkTransport, m_services.linkCacheFile, m_fixes});
+    m_linkTool = std::make_unique<LinkCheckTool>(
+        LinkCheckTool::Services{*this, m_workspace, *this, m_services.dialogs, m_commands.writer(),
+                                m_services.linkTransport, m_services.linkCacheFile, m_fixes});
     m_cleanupTool = std::make_unique<CleanupTool>(CleanupTool::Services{
         *this, m_workspace, *this, m_services.dialogs, m_services.linkCacheFile, m_fixes, [this] {
             FolderViewModel &view = m_workspace.FolderView;
@@ -272,6 +272,7 @@ void Form1::keepOptions()
     // design's own keep their defaults. One line for each.
     m_keptOptions.keep(m_fitWindow, u"fitWindow"_s);
     m_keptOptions.keep(m_linkTool->leaveOutDeadItem(), u"leaveOutDead"_s);
+    m_keptOptions.keep(m_linkTool->tryHttpsItem(), u"tryHttps"_s);
     // The window as large as it was left, within the screen.
     if (const std::optional<QSize> kept = m_keptOptions.windowSize()) {
         QSize size = *kept;

@@ -2,7 +2,6 @@
 
 #include "undofixbutton.h"
 
-#include "commands/checkedshortcuts.h"
 #include "commands/linkcheckcommand.h"
 #include "commands/linkreport.h"
 #include "linkcheck/linkresult.h"
@@ -17,8 +16,8 @@ namespace orvanta {
 
 namespace {
 
-constexpr Verdict kVerdicts[] = {Verdict::ok, Verdict::moved, Verdict::dead, Verdict::doubtful,
-                                 Verdict::skipped};
+constexpr Verdict kVerdicts[] = {Verdict::ok,       Verdict::moved,   Verdict::dead,
+                                 Verdict::doubtful, Verdict::skipped, Verdict::upgradable};
 
 // The shortcut's name as the list shows it: the file name without its ending.
 QString shownName(const QString &relative)
@@ -38,7 +37,7 @@ QString folderOf(const QString &relative)
 // "301 → 200" where redirects were followed, else the one status.
 QString statusText(const LinkResult &r)
 {
-    const QString last = r.status > 0 ? QString::number(r.status) : QString();
+    QString last = r.status > 0 ? QString::number(r.status) : QString();
     if (r.firstStatus <= 0)
         return last;
     return u"%1 → %2"_s.arg(r.firstStatus).arg(last.isEmpty() ? u"-"_s : last);
@@ -75,8 +74,10 @@ QVariant LinkResultsModel::data(const QModelIndex &index, int role) const
     const LinkResult &r = row.result;
     if (role == VerdictRole)
         return int(r.verdict);
-    if (role == Qt::ToolTipRole)
-        return r.reason.isEmpty() ? QVariant() : QVariant(r.reason);
+    if (role == Qt::ToolTipRole) {
+        const QString why = reasonWord(r);
+        return why.isEmpty() ? QVariant() : QVariant(why);
+    }
     if (role != Qt::DisplayRole && role != SortRole)
         return {};
     switch (index.column()) {
@@ -85,7 +86,7 @@ QVariant LinkResultsModel::data(const QModelIndex &index, int role) const
     case Folder:
         return folderOf(row.relative);
     case Address:
-        return r.address;
+        return withoutPassword(row.address);
     case VerdictColumn:
         if (role == SortRole)
             return int(r.verdict);
@@ -95,9 +96,9 @@ QVariant LinkResultsModel::data(const QModelIndex &index, int role) const
             return r.status;
         return statusText(r);
     case NewAddress:
-        return r.finalAddress;
+        return withoutPassword(r.finalAddress);
     case Reason:
-        return r.reason;
+        return reasonWord(r);
     default:
         return {};
     }
@@ -139,7 +140,16 @@ void LinkCheckWindow::reload()
 
 QString LinkCheckWindow::countsText() const
 {
-    QString text = ResultsWindow::countsText();
+    int counts[std::size(kVerdicts)] = {};
+    for (const LinkCheckCommand::Row &row : m_services.check.rows())
+        ++counts[int(row.result.verdict)];
+    QStringList parts;
+    for (Verdict v : kVerdicts) {
+        // Only a check that also asked https finds any: otherwise it is not counted.
+        if (v != Verdict::upgradable || counts[int(v)] > 0)
+            parts.append(u"%1 %2"_s.arg(verdictCaption(v)).arg(counts[int(v)]));
+    }
+    QString text = parts.join(u"\u3000"_s);
     if (m_services.check.lastCancelled())
         text += u"\u3000（途中で中止しました）"_s;
     return text;
@@ -164,10 +174,7 @@ void LinkCheckWindow::addMoveDead()
     Action a;
     a.name = u"moveDead"_s;
     a.text = u"リンク切れをフォルダへ移す..."_s;
-    a.applies = [this](int row) {
-        const LinkCheckCommand::Row &r = m_services.check.rows()[size_t(row)];
-        return r.result.verdict == Verdict::dead && !QDir::isAbsolutePath(r.relative);
-    };
+    a.applies = [this](int row) { return m_services.check.isMovable(size_t(row)); };
     a.nothingToDo = u"移すリンク切れはありません。"_s;
     a.refusal = [this] { return refusal(); };
     a.prepare = [this](const std::vector<int> &, Dialogs &dialogs) {
@@ -176,7 +183,7 @@ void LinkCheckWindow::addMoveDead()
         if (folder.isEmpty())
             return false;
         m_chosen = FileSystem::absoluteNormalised(folder);
-        if (m_chosen == FileSystem::absoluteNormalised(m_services.check.root())) {
+        if (m_chosen == m_services.check.root()) {
             // Each shortcut would land where it is.
             dialogs.message(u"調べたフォルダーそのものへは移せません。"_s);
             return false;
@@ -189,27 +196,20 @@ void LinkCheckWindow::addMoveDead()
     };
     a.act = [this](const std::vector<int> &rows) {
         LinkCheckCommand &check = m_services.check;
-        const QString rootPrefix = FileSystem::absoluteNormalised(check.root()) + u'/';
-        std::vector<LinkCheckCommand::RowChange> changes;
+        std::vector<QString> before;
+        for (const LinkCheckCommand::Row &row : check.rows())
+            before.push_back(row.relative);
+        int moved = 0;
         QStringList failures;
-        for (int i : rows) {
-            const LinkCheckCommand::Row row = check.rows()[size_t(i)];
-            const CheckedShortcuts::MoveResult result =
-                CheckedShortcuts::moveInto(check.root(), row.relative, m_chosen);
-            if (!result.ok) {
-                failures.append(u"%1 (%2)"_s.arg(row.relative, result.error));
-                continue;
-            }
-            // A shortcut moved out of the checked folder is named by its whole path from now
-            // on.
-            const QString now = result.path.startsWith(rootPrefix)
-                                    ? result.path.mid(rootPrefix.size())
-                                    : result.path;
-            changes.push_back({size_t(i), now, row.result});
+        for (const LinkCheckCommand::Change &c :
+             check.moveDead(std::vector<size_t>(rows.begin(), rows.end()), m_chosen)) {
+            if (c.ok)
+                ++moved;
+            else
+                failures.append(u"%1 (%2)"_s.arg(before[c.row], c.error));
         }
-        check.updateRows(changes);
         changed();
-        QString report = u"%1件を「%2」へ移しました。"_s.arg(changes.size()).arg(m_chosen);
+        QString report = u"%1件を「%2」へ移しました。"_s.arg(moved).arg(m_chosen);
         if (!failures.isEmpty())
             report += u"\n%1件は移せませんでした:\n"_s.arg(failures.size()) + failures.join(u'\n');
         return report;
@@ -222,10 +222,7 @@ void LinkCheckWindow::addUpdateMoved()
     Action a;
     a.name = u"updateMoved"_s;
     a.text = u"移転先に書き換える"_s;
-    a.applies = [this](int row) {
-        const LinkResult &r = m_services.check.rows()[size_t(row)].result;
-        return r.verdict == Verdict::moved && !r.finalAddress.isEmpty();
-    };
+    a.applies = [this](int row) { return m_services.check.isUpdatable(size_t(row)); };
     a.nothingToDo = u"書き換える移転はありません。"_s;
     a.refusal = [this] { return refusal(); };
     a.question = [](const std::vector<int> &rows) {
@@ -233,32 +230,17 @@ void LinkCheckWindow::addUpdateMoved()
             rows.size());
     };
     a.act = [this](const std::vector<int> &rows) {
-        LinkCheckCommand &check = m_services.check;
-        std::vector<LinkCheckCommand::RowChange> changes;
+        int written = 0;
         QStringList failures;
-        for (int i : rows) {
-            const LinkCheckCommand::Row row = check.rows()[size_t(i)];
-            const QString path = QDir::isAbsolutePath(row.relative)
-                                     ? row.relative
-                                     : check.root() + u'/' + row.relative;
-            const IoResult written =
-                CheckedShortcuts::rewriteAddress(path, row.result.finalAddress);
-            if (!written.ok) {
-                failures.append(u"%1 (%2)"_s.arg(row.relative, written.error));
-                continue;
-            }
-            // The shortcut now opens where the moves ended, which answered.
-            LinkResult now = row.result;
-            now.address = row.result.finalAddress;
-            now.finalAddress.clear();
-            now.firstStatus = 0;
-            now.verdict = Verdict::ok;
-            now.reason = u"移転先に書き換え済み"_s;
-            changes.push_back({size_t(i), row.relative, now});
+        for (const LinkCheckCommand::Change &c :
+             m_services.check.updateMoved(std::vector<size_t>(rows.begin(), rows.end()))) {
+            if (c.ok)
+                ++written;
+            else
+                failures.append(u"%1 (%2)"_s.arg(m_services.check.rows()[c.row].relative, c.error));
         }
-        check.updateRows(changes);
         changed();
-        QString report = u"%1件を移転先のアドレスに書き換えました。"_s.arg(changes.size());
+        QString report = u"%1件を移転先のアドレスに書き換えました。"_s.arg(written);
         if (!failures.isEmpty())
             report += u"\n%1件は書き換えられませんでした:\n"_s.arg(failures.size()) +
                       failures.join(u'\n');
