@@ -766,6 +766,14 @@
         <source>the last link check&apos;s results are not read (%1): moves are left out</source>
         <translation>前回のリンク切れ調べの結果を読めません (%1)。移転は考えに入れません</translation>
     </message>
+    <message>
+        <source>Folders and shortcuts in the browser&apos;s order that the import kept (those it does not name after them), as the window&apos;s option does.</source>
+        <translation>取り込みが残したブラウザーの順にフォルダーとショートカットを並べます (順の分からないものはその後)。ウィンドウの「ブラウザーの順に並べる」と同じです。</translation>
+    </message>
+    <message>
+        <source>Put each link&apos;s kept icon before it, as the window&apos;s option does.</source>
+        <translation>各リンクの前に、残してあるそのアイコンを付けます。ウィンドウの「アイコンを付ける」と同じです。</translation>
+    </message>
 </context>
 <context>
     <name>Files</name>
