@@ -57,6 +57,8 @@ struct CheckedWindow : WindowFixture
     }
 
     LinkCheckTool &tool() { return window->linkCheckTool(); }
+    // A fix goes on while the window keeps turning; it says what it did when it has ended.
+    void waitForFix() { QTRY_VERIFY_WITH_TIMEOUT(!window->fixes().isRunning(), 20000); }
     LinkCheckWindow *results() { return window->findChild<LinkCheckWindow *>(); }
     QTableView *resultsTable() { return results()->findChild<QTableView *>(u"results"_s); }
     // Selects the results rows of these shortcut names, as a click and Ctrl+clicks do.
@@ -413,6 +415,7 @@ private slots:
         f.dialogs.folders.enqueue(aside);
         f.dialogs.yesNo.enqueue(true);
         f.results()->moveDead_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.questions.last(),
                  u"2件のリンク切れを「%1」へ移します。よろしいですか？"_s.arg(aside));
         QCOMPARE(f.dialogs.messages.last(), u"2件を「%1」へ移しました。"_s.arg(aside));
@@ -435,12 +438,14 @@ private slots:
         // Not into the checked folder itself: every shortcut would stay where it is.
         f.dialogs.folders.enqueue(f.fav);
         f.results()->moveDead_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.messages, QStringList{u"調べたフォルダーそのものへは移せません。"_s});
         QVERIFY(QFile::exists(f.tree.path(u"Fav/Broken.url"_s)));
         f.dialogs.messages.clear();
         f.dialogs.folders.enqueue(f.tree.path(u"Aside"_s));
         f.dialogs.yesNo.enqueue(false);
         f.results()->moveDead_Click();
+        f.waitForFix();
         QVERIFY(QFile::exists(f.tree.path(u"Fav/Broken.url"_s)));
         QVERIFY(!QFile::exists(f.tree.path(u"Aside"_s)));
         QVERIFY(f.dialogs.messages.isEmpty());
@@ -453,6 +458,7 @@ private slots:
         const QString shifted = f.tree.path(u"Fav/Shifted.url"_s);
         f.dialogs.yesNo.enqueue(true);
         f.results()->updateMoved_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.questions.last(),
                  u"1件のショートカットを移転先のアドレスに書き換えます。よろしいですか？"_s);
         QCOMPARE(f.dialogs.messages.last(), u"1件を移転先のアドレスに書き換えました。"_s);
@@ -512,6 +518,7 @@ private slots:
         f.dialogs.folders.enqueue(aside);
         f.dialogs.yesNo.enqueue(true);
         f.results()->moveDead_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.questions.last(),
                  u"1件のリンク切れを「%1」へ移します。よろしいですか？"_s.arg(aside));
         QVERIFY(QFile::exists(f.tree.path(u"Aside/Broken.url"_s)));
@@ -520,11 +527,13 @@ private slots:
         // Selected rows that it does not apply to: it says so and changes nothing.
         f.select({u"Alive"_s, u"Mail"_s});
         f.results()->updateMoved_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.messages.last(), u"書き換える移転はありません。"_s);
 
         f.select({u"Also moved"_s});
         f.dialogs.yesNo.enqueue(true);
         f.results()->updateMoved_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.questions.last(),
                  u"1件のショートカットを移転先のアドレスに書き換えます。よろしいですか？"_s);
         const QByteArray movedShortcut =
@@ -538,6 +547,7 @@ private slots:
         f.dialogs.folders.enqueue(aside);
         f.dialogs.yesNo.enqueue(true);
         f.results()->moveDead_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.questions.last(),
                  u"1件のリンク切れを「%1」へ移します。よろしいですか？"_s.arg(aside));
         QVERIFY(QFile::exists(f.tree.path(u"Aside/Sub/Gone too.url"_s)));
@@ -553,6 +563,7 @@ private slots:
         f.dialogs.folders.enqueue(f.tree.path(u"Aside"_s));
         f.dialogs.yesNo.enqueue(true);
         f.results()->moveDead_Click();
+        f.waitForFix();
         f.results()->updateMoved_Click(); // asked, and declined
         f.dialogs.fileNames.enqueue(f.tree.path(u"r.csv"_s));
         f.results()->saveCsv_Click();

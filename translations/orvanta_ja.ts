@@ -615,14 +615,6 @@
         <translation>%1 を書き換えられません: %2</translation>
     </message>
     <message>
-        <source>No free name is left for %1</source>
-        <translation>空いている名前がありません: %1</translation>
-    </message>
-    <message>
-        <source>A shortcut of this form is not rewritten: %1</source>
-        <translation>この形式のショートカットは書き換えません: %1</translation>
-    </message>
-    <message>
         <source>Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites tree; needs --to. What names cannot hold (the order, separators, titles, dates, tags, icons) is kept beside them.</source>
         <translation>SOURCE (ブックマークのファイル、Bookmarks ファイル、places.sqlite、または --list-bookmarks の BROWSER[:PROFILE]) のブックマークを、お気に入りのフォルダーとして書き出します。--to が必要です。名前に収まらないもの (並び順、区切り線、タイトル、日付、タグ、アイコン) はその横に残します。</translation>
     </message>

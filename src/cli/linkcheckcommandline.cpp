@@ -1,8 +1,10 @@
 #include "linkcheckcommandline.h"
 
 #include "consoleservices.h"
+#include "fixcommandline.h"
 
 #include "commands/checkedshortcuts.h"
+#include "commands/fixmessages.h"
 #include "commands/linkreport.h"
 
 #include "linkcheck/checkcache.h"
@@ -80,6 +82,48 @@ bool writeAll(FILE *stream, const QByteArray &bytes)
     return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) ==
                size_t(bytes.size()) &&
            std::fflush(stream) == 0;
+}
+
+// The dead shortcuts moved and the moved ones rewritten, as one fix run: 0 when each was
+// done, 1 when one was left alone or the run stopped, 128 + the signal that stopped it.
+int applyFixes(const QString &source, const std::vector<Row> &rows,
+               const QHash<QString, LinkResult> &results, const QString &deadFolder,
+               bool updateMoved, InterruptWatcher &interrupts)
+{
+    std::vector<CheckedShortcuts::Change> changes;
+    for (const Row &row : rows) {
+        const auto it = results.constFind(row.address);
+        if (row.address.isEmpty() || it == results.cend())
+            continue;
+        if (it->verdict == Verdict::dead && !deadFolder.isEmpty())
+            changes.push_back({row.shortcut, {}});
+        else if (it->verdict == Verdict::moved && updateMoved)
+            changes.push_back({row.shortcut, it->finalAddress});
+    }
+    const CheckedShortcuts::Planned planned =
+        CheckedShortcuts::planFixes(source, changes, deadFolder);
+    for (const auto &[relative, problem] : planned.notPlanned)
+        failed(0, QCoreApplication::translate("CommandLine", "cannot update %1: %2")
+                      .arg(relative, messages::fixProblem(problem)));
+    if (planned.plan.steps.empty())
+        return planned.notPlanned.empty() ? 0 : 1;
+    const auto relative = [&](const FixStepReport &s) { return s.path.mid(source.size() + 1); };
+    const auto isMove = [](const FixStepReport &s) { return s.action == FixStep::Action::Move; };
+    FixCommandLine::StepLines lines;
+    lines.done = [&](const FixStepReport &s) {
+        return isMove(s) ? QCoreApplication::translate("CommandLine", "moved: %1 -> %2")
+                               .arg(relative(s), s.now)
+                         : QCoreApplication::translate("CommandLine", "updated: %1 -> %2")
+                               .arg(relative(s), planned.addresses[s.step]);
+    };
+    lines.leftAlone = [&](const FixStepReport &s, const QString &reason) {
+        return isMove(s) ? QCoreApplication::translate("CommandLine", "cannot move %1: %2")
+                               .arg(relative(s), reason)
+                         : QCoreApplication::translate("CommandLine", "cannot update %1: %2")
+                               .arg(relative(s), reason);
+    };
+    const int status = FixCommandLine::runPlan(planned.plan, lines, interrupts);
+    return status == 0 && !planned.notPlanned.empty() ? 1 : status;
 }
 
 } // namespace
@@ -318,36 +362,11 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
     failed(0, summary);
 
     // The changes come after the whole check, and only from a whole one.
-    bool changeFailed = false;
-    for (const Row &row : rows) {
-        const auto it = results.constFind(row.address);
-        if (row.address.isEmpty() || it == results.cend())
-            continue;
-        if (it->verdict == Verdict::dead && !deadFolder.isEmpty()) {
-            const CheckedShortcuts::MoveResult moved =
-                CheckedShortcuts::moveInto(source, row.shortcut, deadFolder);
-            if (moved.ok) {
-                printLine(stderr, QCoreApplication::translate("CommandLine", "moved: %1 -> %2")
-                                      .arg(row.shortcut, moved.path));
-            } else {
-                changeFailed = true;
-                failed(0, QCoreApplication::translate("CommandLine", "cannot move %1: %2")
-                              .arg(row.shortcut, moved.error));
-            }
-        } else if (it->verdict == Verdict::moved && parser.isSet(o.updateMoved)) {
-            const IoResult written =
-                CheckedShortcuts::rewriteAddress(source + u'/' + row.shortcut, it->finalAddress);
-            if (written.ok) {
-                printLine(stderr, QCoreApplication::translate("CommandLine", "updated: %1 -> %2")
-                                      .arg(row.shortcut, it->finalAddress));
-            } else {
-                changeFailed = true;
-                failed(0, QCoreApplication::translate("CommandLine", "cannot update %1: %2")
-                              .arg(row.shortcut, written.error));
-            }
-        }
-    }
-    if (changeFailed && status == 0)
+    const int fixed =
+        applyFixes(source, rows, results, deadFolder, parser.isSet(o.updateMoved), interrupts);
+    if (fixed > 1)
+        return fixed; // a signal stopped the fixes
+    if (fixed == 1 && status == 0)
         status = 1;
     return status;
 }

@@ -3,6 +3,8 @@
 #include "undofixbutton.h"
 
 #include "commands/checkedshortcuts.h"
+#include "commands/fixcommand.h"
+#include "commands/fixmessages.h"
 #include "commands/linkcheckcommand.h"
 #include "commands/linkreport.h"
 #include "linkcheck/linkresult.h"
@@ -126,8 +128,9 @@ LinkCheckWindow::LinkCheckWindow(Services services, QWidget *owner)
     addMoveDead();
     addUpdateMoved();
     addSaveCsv();
-    m_undo =
-        new UndoFixButton(m_services.fixes, dialogs(), [this](const UndoReport &) { changed(); });
+    m_undo = new UndoFixButton(m_services.fixes, dialogs(),
+                               [this](const UndoReport &report) { fixUndone(report); });
+    connect(&m_services.fixes, &FixCommand::finished, this, &LinkCheckWindow::fixFinished);
     addExtraButton(m_undo);
     reload();
 }
@@ -187,33 +190,7 @@ void LinkCheckWindow::addMoveDead()
         return u"%1件のリンク切れを「%2」へ移します。よろしいですか？"_s.arg(rows.size())
             .arg(m_chosen);
     };
-    a.act = [this](const std::vector<int> &rows) {
-        LinkCheckCommand &check = m_services.check;
-        const QString rootPrefix = FileSystem::absoluteNormalised(check.root()) + u'/';
-        std::vector<LinkCheckCommand::RowChange> changes;
-        QStringList failures;
-        for (int i : rows) {
-            const LinkCheckCommand::Row row = check.rows()[size_t(i)];
-            const CheckedShortcuts::MoveResult result =
-                CheckedShortcuts::moveInto(check.root(), row.relative, m_chosen);
-            if (!result.ok) {
-                failures.append(u"%1 (%2)"_s.arg(row.relative, result.error));
-                continue;
-            }
-            // A shortcut moved out of the checked folder is named by its whole path from now
-            // on.
-            const QString now = result.path.startsWith(rootPrefix)
-                                    ? result.path.mid(rootPrefix.size())
-                                    : result.path;
-            changes.push_back({size_t(i), now, row.result});
-        }
-        check.updateRows(changes);
-        changed();
-        QString report = u"%1件を「%2」へ移しました。"_s.arg(changes.size()).arg(m_chosen);
-        if (!failures.isEmpty())
-            report += u"\n%1件は移せませんでした:\n"_s.arg(failures.size()) + failures.join(u'\n');
-        return report;
-    };
+    a.act = [this](const std::vector<int> &rows) { return startFix(rows, m_chosen); };
     addAction(std::move(a));
 }
 
@@ -232,39 +209,102 @@ void LinkCheckWindow::addUpdateMoved()
         return u"%1件のショートカットを移転先のアドレスに書き換えます。よろしいですか？"_s.arg(
             rows.size());
     };
-    a.act = [this](const std::vector<int> &rows) {
-        LinkCheckCommand &check = m_services.check;
-        std::vector<LinkCheckCommand::RowChange> changes;
-        QStringList failures;
-        for (int i : rows) {
-            const LinkCheckCommand::Row row = check.rows()[size_t(i)];
-            const QString path = QDir::isAbsolutePath(row.relative)
-                                     ? row.relative
-                                     : check.root() + u'/' + row.relative;
-            const IoResult written =
-                CheckedShortcuts::rewriteAddress(path, row.result.finalAddress);
-            if (!written.ok) {
-                failures.append(u"%1 (%2)"_s.arg(row.relative, written.error));
-                continue;
-            }
-            // The shortcut now opens where the moves ended, which answered.
-            LinkResult now = row.result;
-            now.address = row.result.finalAddress;
-            now.finalAddress.clear();
-            now.firstStatus = 0;
-            now.verdict = Verdict::ok;
-            now.reason = u"移転先に書き換え済み"_s;
-            changes.push_back({size_t(i), row.relative, now});
-        }
-        check.updateRows(changes);
-        changed();
-        QString report = u"%1件を移転先のアドレスに書き換えました。"_s.arg(changes.size());
-        if (!failures.isEmpty())
-            report += u"\n%1件は書き換えられませんでした:\n"_s.arg(failures.size()) +
-                      failures.join(u'\n');
-        return report;
-    };
+    a.act = [this](const std::vector<int> &rows) { return startFix(rows, QString()); };
     addAction(std::move(a));
+}
+
+QString LinkCheckWindow::startFix(const std::vector<int> &rows, const QString &deadFolder)
+{
+    const LinkCheckCommand &check = m_services.check;
+    std::vector<CheckedShortcuts::Change> changes;
+    for (int i : rows) {
+        const LinkCheckCommand::Row &row = check.rows()[size_t(i)];
+        changes.push_back(
+            {row.relative, deadFolder.isEmpty() ? row.result.finalAddress : QString()});
+    }
+    m_pending = CheckedShortcuts::planFixes(check.root(), changes, deadFolder);
+    // Each step's row: the plan keeps the rows' order, leaving some out.
+    m_pendingRows.clear();
+    const QString rootPrefix = FileSystem::absoluteNormalised(check.root()) + u'/';
+    size_t next = 0;
+    for (const FixStep &step : m_pending.plan.steps) {
+        const QString relative =
+            step.path.startsWith(rootPrefix) ? step.path.mid(rootPrefix.size()) : step.path;
+        while (next < rows.size() && check.rows()[size_t(rows[next])].relative != relative)
+            ++next;
+        m_pendingRows.push_back(size_t(rows[std::min(next, rows.size() - 1)]));
+    }
+    m_deadFolder = deadFolder;
+    m_fixing = m_services.fixes.start(m_pending.plan);
+    return m_fixing ? QString() : refusal(); // what it did is said when the fix has ended
+}
+
+// The rows follow what the fix did, and the window says it.
+void LinkCheckWindow::fixFinished()
+{
+    if (!m_fixing)
+        return;
+    m_fixing = false;
+    LinkCheckCommand &check = m_services.check;
+    const FixReport &report = m_services.fixes.report();
+    const QString rootPrefix = FileSystem::absoluteNormalised(check.root()) + u'/';
+    std::vector<LinkCheckCommand::RowChange> changes;
+    QStringList failures;
+    for (const auto &[relative, problem] : m_pending.notPlanned)
+        failures.append(u"%1 (%2)"_s.arg(relative, messages::fixProblem(problem)));
+    std::vector<LinkCheckCommand::RowChange> before;
+    for (const FixStepReport &step : report.steps) {
+        const size_t i = m_pendingRows[step.step];
+        const LinkCheckCommand::Row &row = check.rows()[i];
+        if (step.problem != FixProblem::None) {
+            failures.append(u"%1 (%2)"_s.arg(row.relative, messages::fixProblem(step.problem)));
+            continue;
+        }
+        before.push_back({i, row.relative, row.result});
+        if (step.action == FixStep::Action::Move) {
+            // A shortcut moved out of the checked folder is named by its whole path from now on.
+            const QString now =
+                step.now.startsWith(rootPrefix) ? step.now.mid(rootPrefix.size()) : step.now;
+            changes.push_back({i, now, row.result});
+            continue;
+        }
+        // The shortcut now opens where the moves ended, which answered.
+        LinkResult now = row.result;
+        now.address = row.result.finalAddress;
+        now.finalAddress.clear();
+        now.firstStatus = 0;
+        now.verdict = Verdict::ok;
+        now.reason = u"移転先に書き換え済み"_s;
+        changes.push_back({i, row.relative, now});
+    }
+    m_beforeFix.insert(report.journal, std::move(before));
+    check.updateRows(changes);
+    changed();
+    dialogs().message(fixOutcome(changes.size(), failures, report));
+}
+
+QString LinkCheckWindow::fixOutcome(size_t done, const QStringList &failures,
+                                    const FixReport &report) const
+{
+    const bool moved = !m_deadFolder.isEmpty();
+    QString text = moved ? u"%1件を「%2」へ移しました。"_s.arg(done).arg(m_deadFolder)
+                         : u"%1件を移転先のアドレスに書き換えました。"_s.arg(done);
+    if (!failures.isEmpty())
+        text +=
+            (moved ? u"\n%1件は移せませんでした:\n"_s : u"\n%1件は書き換えられませんでした:\n"_s)
+                .arg(failures.size()) +
+            failures.join(u'\n');
+    if (const QString stopped = messages::fixStopped(report); !stopped.isEmpty())
+        text += u'\n' + stopped;
+    return text;
+}
+
+// After 元に戻す took one of this window's fixes back, its rows are as they were before it.
+void LinkCheckWindow::fixUndone(const UndoReport &report)
+{
+    if (report.end == UndoEnd::Done && m_beforeFix.contains(report.journal))
+        m_services.check.updateRows(m_beforeFix.take(report.journal));
+    changed();
 }
 
 void LinkCheckWindow::addSaveCsv()

@@ -2,7 +2,11 @@
 
 #include "resultswindow.h"
 
+#include "commands/checkedshortcuts.h"
+#include "commands/linkcheckcommand.h"
+
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -11,7 +15,8 @@ namespace orvanta {
 
 class Dialogs;
 class FixCommand;
-class LinkCheckCommand;
+struct FixReport;
+struct UndoReport;
 class UndoFixButton;
 
 // The rows of the last link check, one per shortcut.
@@ -82,11 +87,22 @@ private:
     void addSaveCsv();
     QString refusal() const;
     void changed();
+    QString startFix(const std::vector<int> &rows, const QString &deadFolder);
+    void fixFinished();
+    QString fixOutcome(size_t done, const QStringList &failures, const FixReport &report) const;
+    void fixUndone(const UndoReport &report);
 
     Services m_services;
     LinkResultsModel m_model;
     QString m_chosen; // what the running action's prepare chose: a folder, a file
     UndoFixButton *m_undo = nullptr;
+    // The fix this window started: its plan, each step's row, the folder it moves to.
+    CheckedShortcuts::Planned m_pending;
+    std::vector<size_t> m_pendingRows;
+    QString m_deadFolder;
+    bool m_fixing = false;
+    // What the rows were before each fix of this window (by its journal), for their undo.
+    QHash<QString, std::vector<LinkCheckCommand::RowChange>> m_beforeFix;
 };
 
 } // namespace orvanta
