@@ -586,23 +586,31 @@ int runUndo(ProgramOptions &o, const CommandLine::SplitArguments &split)
     return FixCommandLine::undo();
 }
 
-int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
+// --help, --help-all and --version; nothing for any other command line.
+std::optional<int> runHelpOrVersion(ProgramOptions &o)
 {
-    QCommandLineParser &parser = o.parser;
-    if (!parser.parse(split.own))
-        return reportFailure(2, parser.errorText());
-    const bool helpAll = parser.isSet(QStringLiteral("help-all"));
-    if (parser.isSet(o.help) || helpAll) {
+    const bool helpAll = o.parser.isSet(QStringLiteral("help-all"));
+    if (o.parser.isSet(o.help) || helpAll) {
         QString help = o.helpText().trimmed();
         if (helpAll)
             help += QStringLiteral("\n\n") + toolkitHelp().trimmed();
         printLine(stdout, help);
         return 0;
     }
-    if (parser.isSet(o.version)) {
+    if (o.parser.isSet(o.version)) {
         printLine(stdout, buildinfo::appTitle() + u' ' + buildinfo::version());
         return 0;
     }
+    return std::nullopt;
+}
+
+int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
+{
+    QCommandLineParser &parser = o.parser;
+    if (!parser.parse(split.own))
+        return reportFailure(2, parser.errorText());
+    if (const std::optional<int> shown = runHelpOrVersion(o))
+        return *shown;
 
     const auto fail = failWith;
     const QString toolkitOnly =

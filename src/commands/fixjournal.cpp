@@ -108,7 +108,7 @@ void readBegun(FixRecord &r, const QJsonObject &o)
     r.now = o.value(QStringLiteral("now")).toString();
     r.temp = o.value(QStringLiteral("temp")).toString();
     r.made.clear();
-    for (const QJsonValue &v : o.value(QStringLiteral("made")).toArray())
+    for (const auto &v : o.value(QStringLiteral("made")).toArray())
         r.made.append(v.toString());
     r.before = lookFromJson(o.value(QStringLiteral("before")).toObject());
     r.after = o.value(QStringLiteral("after")).toString().toLatin1();

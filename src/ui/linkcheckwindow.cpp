@@ -277,7 +277,7 @@ void LinkCheckWindow::fixFinished()
         now.reason = u"移転先に書き換え済み"_s;
         changes.push_back({i, row.relative, now});
     }
-    m_beforeFix.insert(report.journal, std::move(before));
+    m_beforeFix.insert(report.journal, before);
     check.updateRows(changes);
     changed();
     dialogs().message(fixOutcome(changes.size(), failures, report));
