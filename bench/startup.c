@@ -1,12 +1,15 @@
-/* One start of the program, timed from just before exec to the first frame of its main
- * window on the X display: the moment the window's own background colour shows on the
- * screen, looked at from outside the program. The window must then stay: watched for a
- * while longer (the web view arrives after the first frame), a main window that is taken
- * down, or another one mapped in its place, fails the start, since a click in between is
- * lost and the figure would be that of a window the user cannot keep.
+/* One start of the program, timed from just before exec to the first map of its main
+ * window on the X display (the first time the screen shows it, inside a window manager's
+ * frame if one runs), and to its first frame: the moment the window's own background colour
+ * shows on the screen, looked at from outside the program. The window must then stay:
+ * watched for a while longer (the web view arrives after the first frame), a main window
+ * that is taken down or hidden for a moment, or another one mapped in its place, fails the
+ * start, since a click in between is lost and the figure would be that of a window the user
+ * cannot keep.
  *
- * bench_startup PROGRAM [ARGS...]   prints "first_frame_ms N", then ends the program;
- *                                   exits 1, saying when, if the window did not stay. */
+ * bench_startup PROGRAM [ARGS...]   prints "first_map_ms N" and "first_frame_ms N", then ends
+ *                                   the program; exits 1, saying when, if the window did not
+ *                                   stay. */
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -129,6 +132,7 @@ int main(int argc, char **argv)
 
     Window client = 0;
     int mapped = 0;
+    double map = -1;
     double frame = -1;
     double lastLook = 0;
     const char *failure = NULL;
@@ -157,8 +161,18 @@ int main(int argc, char **argv)
         if (mapped && !client) {
             client = find_client(d, root, pid_atom, pid, 3);
             if (client) {
+                map = now_ms() - start;
                 XSelectInput(d, client, StructureNotifyMask);
                 XSync(d, False);
+            }
+        }
+        if (client && now_ms() - lastLook > 2) {
+            /* Hidden with its frame, which the window itself is not told of. */
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(d, client, &a) || a.map_state != IsViewable) {
+                failure = "the main window was hidden";
+                failedAt = now_ms() - start;
+                break;
             }
         }
         if (frame < 0) {
@@ -191,6 +205,6 @@ int main(int argc, char **argv)
         fprintf(stderr, "bench_startup: no frame within 20 s\n");
         return 1;
     }
-    printf("first_frame_ms %.1f\n", frame);
+    printf("first_map_ms %.1f\nfirst_frame_ms %.1f\n", map, frame);
     return 0;
 }

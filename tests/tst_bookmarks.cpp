@@ -108,6 +108,9 @@ private slots:
 
     void safeNames_data();
     void safeNames();
+    void uniqueNames_data();
+    void uniqueNames();
+    void manyEqualTitles();
     void shortcutsReadBack_data();
     void shortcutsReadBack();
     void writesTree();
@@ -881,6 +884,69 @@ void TestBookmarks::shortcutsReadBack()
         QCOMPARE(Cp932Codec::decode(plain), address);
     else
         QVERIFY(plain.contains('?'));
+}
+
+void TestBookmarks::uniqueNames_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("the lower-case name first")
+        << L({"same", "Same", "SAME"}) << L({"same.url", "Same (2).url", "SAME (3).url"});
+    QTest::newRow("the upper-case name first")
+        << L({"Same", "same"}) << L({"Same.url", "same (2).url"});
+    QTest::newRow("a title that looks numbered, first")
+        << L({"a (2)", "a", "a"}) << L({"a (2).url", "a.url", "a (3).url"});
+    QTest::newRow("a title that looks numbered, between")
+        << L({"a", "a", "A (3)", "a"}) << L({"a.url", "a (2).url", "A (3).url", "a (4).url"});
+    QTest::newRow("each title counts on its own")
+        << L({"a", "b", "a", "b", "a"})
+        << L({"a.url", "b.url", "a (2).url", "b (2).url", "a (3).url"});
+    // 255 bytes with ".url": the number takes the place of the title's last character.
+    QTest::newRow("a long title keeps its number within the limit")
+        << QStringList{QString(83, u'あ'), QString(83, u'あ')}
+        << QStringList{QString(83, u'あ') + u".url"_s, QString(82, u'あ') + u" (2).url"_s};
+}
+
+void TestBookmarks::uniqueNames()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, expected);
+    FavoritesWriter::UsedNames used;
+    QStringList names;
+    for (const QString &title : titles)
+        names.append(FavoritesWriter::uniqueName(FavoritesWriter::safeName(title, {}, u".url"),
+                                                 u".url", used));
+    QCOMPARE(names, expected);
+    // The same through a set of names, as a move into a folder asks.
+    QSet<QString> set;
+    names.clear();
+    for (const QString &title : titles)
+        names.append(FavoritesWriter::uniqueName(FavoritesWriter::safeName(title, {}, u".url"),
+                                                 u".url", set));
+    QCOMPARE(names, expected);
+}
+
+void TestBookmarks::manyEqualTitles()
+{
+    // Each name once looked for from " (2)" made 16,000 equal titles take 84 s; the bound
+    // only catches that.
+    constexpr int kCount = 16000;
+    BookmarkTree tree;
+    const int folder = tree.addFolder(BookmarkTree::kRoot, u"f"_s);
+    for (int i = 0; i < kCount; ++i)
+        tree.addBookmark(folder, u"same"_s, u"https://a.example/%1"_s.arg(i));
+    TreeBuilder dir;
+    const QString target = dir.path(u"Favorites"_s);
+    QElapsedTimer clock;
+    clock.start();
+    const IoResult written = FavoritesWriter::write(tree, target);
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(QDir(target + u"/f"_s).count(), uint(kCount + 2)); // with "." and ".."
+    QCOMPARE(ShortcutReader::readAddress(target + u"/f/same.url"_s), u"https://a.example/0"_s);
+    QCOMPARE(ShortcutReader::readAddress(target + u"/f/same (2).url"_s), u"https://a.example/1"_s);
+    QCOMPARE(ShortcutReader::readAddress(target + u"/f/same (16000).url"_s),
+             u"https://a.example/15999"_s);
 }
 
 void TestBookmarks::writesTree()

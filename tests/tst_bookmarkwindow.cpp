@@ -272,7 +272,10 @@ private slots:
             << QString() << false;
         QTest::newRow("robustness: ~user is a name, asked again")
             << QStringList() << fav << false << -1 << QStringList{u"~start"_s, u"~/start/"_s}
-            << QStringList{prompt, prompt} << u"start"_s << false;
+            << QStringList{prompt,
+                           u"パスがみつかりません。|「~start」というフォルダーはありません。\n"
+                           u"IEのお気に入りのパスを指定してください"_s}
+            << u"start"_s << false;
         QTest::newRow("another missing folder is not a first run")
             << chrome << u"Other"_s << true << -1 << QStringList{u"~/start"_s}
             << QStringList{prompt} << u"start"_s << false;

@@ -266,15 +266,33 @@ private slots:
     void startUpFallbackAsksUntilAFolderIsGiven()
     {
         test::FavoritesWindow f(test::FavoritesWindow::NotStarted);
-        f.dialogs.inputs.enqueue(f.tree.path(u"Fav/Search.url"_s));
-        f.dialogs.inputs.enqueue(f.tree.path(u"nowhere"_s));
+        const QString file = f.tree.path(u"Fav/Search.url"_s);
+        const QString nowhere = f.tree.path(u"nowhere"_s);
+        QFile::setPermissions(f.tree.folder(u"locked"_s), QFile::WriteOwner);
+        const QString locked = f.tree.path(u"locked"_s);
+        const bool canLock = !QFileInfo(locked).isReadable(); // root reads every folder
+        f.dialogs.inputs.enqueue(file);
+        f.dialogs.inputs.enqueue(nowhere);
+        f.dialogs.inputs.enqueue(u"  "_s);
+        if (canLock)
+            f.dialogs.inputs.enqueue(locked);
         f.dialogs.inputs.enqueue(f.fav);
         f.start(f.tree.path(u"missing"_s));
         QCOMPARE(f.dialogs.messages,
                  QStringList{u"IEのお気入りの場所が見つかりません。指定してください"_s});
-        QCOMPARE(f.dialogs.questions.size(), 3);
-        QCOMPARE(f.dialogs.questions.at(0),
-                 u"パスがみつかりません。|IEのお気に入りのパスを指定してください"_s);
+        // Each question again says first what was wrong with the last answer.
+        QStringList expected{u"パスがみつかりません。|IEのお気に入りのパスを指定してください"_s,
+                             u"パスがみつかりません。|「%1」はフォルダーではありません。\n"
+                             u"IEのお気に入りのパスを指定してください"_s.arg(file),
+                             u"パスがみつかりません。|「%1」というフォルダーはありません。\n"
+                             u"IEのお気に入りのパスを指定してください"_s.arg(nowhere),
+                             u"パスがみつかりません。|フォルダーが入力されていません。\n"
+                             u"IEのお気に入りのパスを指定してください"_s};
+        if (canLock)
+            expected.append(u"パスがみつかりません。|フォルダー「%1」を開けません。\n"
+                            u"IEのお気に入りのパスを指定してください"_s.arg(locked));
+        QCOMPARE(f.dialogs.questions, expected);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(f.ws().FolderView.Path(), f.fav);
         QCOMPARE(f.ws().startFolder, f.fav);
         QCOMPARE(f.ws().shortcuts.count(), 2);

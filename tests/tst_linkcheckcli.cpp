@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -94,12 +95,22 @@ private slots:
     void fullDiskLeavesNoHalfShortcut();
     void interruptKeepsWhatWasChecked();
     void leaveOutDead();
+    void networkFailureStopsWithStatus3();
+    void proxyFailureIsNamed();
+    void requestsGoThroughTheProxy();
+    void noPasswordInTheCacheOrTheReport();
+    void twoChecksAtOnceKeepEverything();
+    void unreadableCacheIsSaidOnce();
+    void moveDeadIntoAFolderOfTheSource();
+    void tryHttpsIsCounted();
 
 private:
     // Runs the program while this process's event loop keeps turning for the server. during
-    // runs at each turn; it may signal the program.
+    // runs at each turn; it may signal the program. env: "NAME=value" over the test's own.
     Run cli(const QStringList &arguments, const std::function<void(QProcess &)> &during = {},
-            bool fileSizeLimit = false, const QString &lang = QStringLiteral("C.UTF-8"));
+            bool fileSizeLimit = false, const QString &lang = QStringLiteral("C.UTF-8"),
+            const QStringList &env = {});
+    QProcessEnvironment environment(const QString &lang, const QStringList &env) const;
     QString url(const char *path) const { return m_server.url(kHost, QString::fromLatin1(path)); }
 
     FateServer m_server;
@@ -113,11 +124,9 @@ void TestLinkCheckCli::initTestCase()
     QVERIFY(m_cache.isValid());
 }
 
-Run TestLinkCheckCli::cli(const QStringList &arguments,
-                          const std::function<void(QProcess &)> &during, bool fileSizeLimit,
-                          const QString &lang)
+QProcessEnvironment TestLinkCheckCli::environment(const QString &lang,
+                                                  const QStringList &extra) const
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CACHE_HOME"), m_cache.path());
     for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
@@ -127,7 +136,22 @@ Run TestLinkCheckCli::cli(const QStringList &arguments,
     for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("LANG"), lang);
-    p.setProcessEnvironment(env);
+    for (const QString &pair : extra) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (pair.left(eq) == u"no_proxy" && pair.mid(eq + 1).isEmpty())
+            env.remove(QStringLiteral("no_proxy"));
+        else
+            env.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    return env;
+}
+
+Run TestLinkCheckCli::cli(const QStringList &arguments,
+                          const std::function<void(QProcess &)> &during, bool fileSizeLimit,
+                          const QString &lang, const QStringList &env)
+{
+    QProcess p;
+    p.setProcessEnvironment(environment(lang, env));
     if (fileSizeLimit) {
         p.setChildProcessModifier([] {
             // A disk that is full once a file passes 2 KiB.
@@ -297,21 +321,25 @@ void TestLinkCheckCli::cacheRoundTrip()
     a.verdict = Verdict::moved;
     a.status = 200;
     a.finalAddress = QStringLiteral("https://a/");
-    a.reason = QStringLiteral("HTTP 301");
+    setReasonFromWord(a, QStringLiteral("HTTP 301"));
     LinkResult b;
     b.address = QStringLiteral("http://b/");
     b.verdict = Verdict::dead;
-    b.reason = QStringLiteral("接続を拒否された");
+    setReasonFromWord(b, QStringLiteral("接続を拒否された"));
     QVERIFY(CheckCache::save({a, b}, file).ok);
-    const QHash<QString, LinkResult> back = CheckCache::load(file);
+    const QHash<QString, LinkResult> back = CheckCache::read(file).results;
     QCOMPARE(back.size(), 2);
     QCOMPARE(verdictWord(back.value(a.address).verdict), QStringLiteral("moved"));
     QCOMPARE(back.value(a.address).status, 200);
     QCOMPARE(back.value(a.address).finalAddress, a.finalAddress);
-    QCOMPARE(back.value(b.address).reason, b.reason);
+    QCOMPARE(reasonWord(back.value(b.address)), QStringLiteral("接続を拒否された"));
+    QCOMPARE(reasonWord(back.value(a.address)), QStringLiteral("HTTP 301"));
     QCOMPARE(back.value(b.address).status, 0);
     tree.file(QStringLiteral("other.tsv"), "not ours\nok\t\thttp://x/\t\t\n");
-    QVERIFY(CheckCache::load(tree.path(QStringLiteral("other.tsv"))).isEmpty());
+    const CheckCache::Loaded other = CheckCache::read(tree.path(QStringLiteral("other.tsv")));
+    QVERIFY(other.results.isEmpty());
+    QVERIFY(!other.ok); // said, not taken for an empty one
+    QVERIFY(CheckCache::read(tree.path(QStringLiteral("none.tsv"))).ok);
 
     qputenv("XDG_CACHE_HOME", "/some/cache");
     QCOMPARE(CheckCache::path(), QStringLiteral("/some/cache/orvanta/linkcheck.tsv"));
@@ -389,6 +417,8 @@ void TestLinkCheckCli::readableReasonsInTheRunsLanguage()
     TreeBuilder tree;
     const QString refused = QStringLiteral("http://127.0.0.1:1/"); // nothing listens there
     tree.file(QStringLiteral("F/closed.url"), shortcutTo(refused));
+    // Another host answers: the refusal is the site's, not the network's.
+    tree.file(QStringLiteral("F/open.url"), shortcutTo(url("/ok")));
     const Run listed =
         cli(strings("--check-links", tree.path(QStringLiteral("F"))), {}, false, lang);
     QCOMPARE(listed.status, 1);
@@ -398,7 +428,7 @@ void TestLinkCheckCli::readableReasonsInTheRunsLanguage()
         strings("--check-links", tree.path(QStringLiteral("F")), "--report", "-"), {}, false, lang);
     QVERIFY(
         QString::fromUtf8(reported.out)
-            .endsWith(QStringLiteral("closed.url,%1,dead,,,接続を拒否された\r\n").arg(refused)));
+            .contains(QStringLiteral("closed.url,%1,dead,,,接続を拒否された\r\n").arg(refused)));
 }
 
 void TestLinkCheckCli::pageSource()
@@ -600,6 +630,236 @@ void TestLinkCheckCli::leaveOutDead()
     QByteArray expected = reference.out;
     expected.replace("Without", "With");
     QCOMPARE(left.out, expected);
+}
+
+void TestLinkCheckCli::networkFailureStopsWithStatus3()
+{
+    // Every site of the tree refuses: that is the network (or a firewall), not ten dead sites.
+    TreeBuilder tree;
+    for (int h = 40; h < 50; ++h) {
+        const QString host = QStringLiteral("127.0.0.%1").arg(h);
+        tree.file(
+            QStringLiteral("F/site%1.url").arg(h),
+            shortcutTo(
+                QStringLiteral("http://%1:%2/").arg(host).arg(test::deadPort(QHostAddress(host)))));
+    }
+    const QString report = tree.path(QStringLiteral("report.csv"));
+    const Run run = cli(strings("--check-links", tree.path(QStringLiteral("F")), "--move-dead-to",
+                                tree.path(QStringLiteral("Dead")), "--report", report));
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.err.endsWith("orvanta: the network itself seems to fail: 8 hosts could not be "
+                              "reached and none answered; nothing was called dead and nothing "
+                              "was moved\n"),
+             run.err.constData());
+    QVERIFY(!QFileInfo::exists(tree.path(QStringLiteral("Dead"))));
+    QCOMPARE(filesUnder(tree.path(QStringLiteral("F"))).size(), 10);
+    QVERIFY2(!readAll(report).contains(",dead,"), readAll(report).constData());
+}
+
+void TestLinkCheckCli::proxyFailureIsNamed()
+{
+    TreeBuilder tree;
+    tree.file(QStringLiteral("F/a.url"), shortcutTo(url("/ok")));
+    tree.file(QStringLiteral("F/b.url"), shortcutTo(QStringLiteral("http://127.0.0.33/page")));
+    const QString proxy = QStringLiteral("127.0.0.30:%1")
+                              .arg(test::deadPort(QHostAddress(QStringLiteral("127.0.0.30"))));
+    const Run run =
+        cli(strings("--check-links", tree.path(QStringLiteral("F")), "--report", "-"), {}, false,
+            QStringLiteral("C.UTF-8"),
+            {QStringLiteral("http_proxy=http://") + proxy + u'/', QStringLiteral("no_proxy=")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QString::fromUtf8(run.out),
+             QStringLiteral("shortcut,address,verdict,status,final_address,reason\r\n"
+                            "a.url,%1,doubtful,,,プロキシーに接続できない\r\n"
+                            "b.url,http://127.0.0.33/page,doubtful,,,プロキシーに接続できない\r\n")
+                 .arg(url("/ok")));
+    QVERIFY2(run.err.contains(("0 dead, 2 doubtful, 0 skipped (")) &&
+                 run.err.contains((QStringLiteral("; the proxy ") + proxy +
+                                   QStringLiteral(" refused or did not answer\n"))
+                                      .toUtf8()),
+             run.err.constData());
+}
+
+void TestLinkCheckCli::requestsGoThroughTheProxy()
+{
+    // The proxy is asked for the whole address; nothing is looked up or asked directly.
+    FateServer proxy;
+    QVERIFY(proxy.listen({QHostAddress(QStringLiteral("127.0.0.31"))}));
+    TreeBuilder tree;
+    const QString address = QStringLiteral("http://127.0.0.32:1/ok"); // nothing listens there
+    tree.file(QStringLiteral("F/a.url"), shortcutTo(address));
+    const Run run = cli(strings("--check-links", tree.path(QStringLiteral("F")), "--report", "-"),
+                        {}, false, QStringLiteral("C.UTF-8"),
+                        {QStringLiteral("http_proxy=http://127.0.0.31:%1")
+                             .arg(proxy.port(QStringLiteral("127.0.0.31"))),
+                         QStringLiteral("no_proxy=")});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.endsWith("a.url,http://127.0.0.32:1/ok,ok,200,,HTTP 200\r\n"),
+             run.out.constData());
+    QCOMPARE(proxy.requestCount(), 1);
+    QVERIFY(proxy.requests().first().proxied);
+    QCOMPARE(proxy.requests().first().path, QByteArray("/ok"));
+}
+
+void TestLinkCheckCli::noPasswordInTheCacheOrTheReport()
+{
+    TreeBuilder tree;
+    const QString moved =
+        url("/moved").replace(QStringLiteral("http://"), QStringLiteral("http://someone:secret@"));
+    const QString gone =
+        url("/gone").replace(QStringLiteral("http://"), QStringLiteral("http://me:hunter2@"));
+    tree.file(QStringLiteral("F/moved.url"), shortcutTo(moved));
+    tree.file(QStringLiteral("F/gone.url"), shortcutTo(gone));
+    const auto hidden = [](QString text) {
+        return text.replace(QStringLiteral(":secret@"), QStringLiteral(":***@"))
+            .replace(QStringLiteral(":hunter2@"), QStringLiteral(":***@"));
+    };
+    const QString movedTo =
+        url("/ok").replace(QStringLiteral("http://"), QStringLiteral("http://someone:secret@"));
+    const Run listed = cli(strings("--check-links", tree.path(QStringLiteral("F"))));
+    QCOMPARE(listed.status, 1);
+    QCOMPARE(
+        QString::fromUtf8(listed.out),
+        QStringLiteral("dead\tgone.url\t%1 (HTTP 410)\nmoved\tmoved.url\t%2 -> %3 (HTTP 301)\n")
+            .arg(hidden(gone), hidden(moved), hidden(movedTo)));
+    const Run reported =
+        cli(strings("--check-links", tree.path(QStringLiteral("F")), "--report", "-"));
+    QCOMPARE(QString::fromUtf8(reported.out),
+             QStringLiteral("shortcut,address,verdict,status,final_address,reason\r\n"
+                            "gone.url,%1,dead,410,,HTTP 410\r\n"
+                            "moved.url,%2,moved,200,%3,HTTP 301\r\n")
+                 .arg(hidden(gone), hidden(moved), hidden(movedTo)));
+    const QByteArray cache = readAll(m_cache.filePath(QStringLiteral("orvanta/linkcheck.tsv")));
+    QVERIFY(cache.contains(hidden(moved).toUtf8()));
+    QVERIFY(!cache.contains("secret") && !cache.contains("hunter2"));
+    // The shortcut keeps its own address: moved, it keeps its credentials.
+    const Run updated =
+        cli(strings("--check-links", tree.path(QStringLiteral("F")), "--update-moved"));
+    QCOMPARE(updated.status, 1);
+    QCOMPARE(readAll(tree.path(QStringLiteral("F/moved.url"))), shortcutTo(movedTo));
+    QCOMPARE(readAll(tree.path(QStringLiteral("F/gone.url"))), shortcutTo(gone));
+    QVERIFY2(!updated.err.contains("secret"), updated.err.constData());
+}
+
+// Two checks at once, over trees that share addresses: each merges what it found into the
+// cache under a lock, so neither loses the other's.
+void TestLinkCheckCli::twoChecksAtOnceKeepEverything()
+{
+    const QString file = m_cache.filePath(QStringLiteral("orvanta/linkcheck.tsv"));
+    for (int round = 0; round < 20; ++round) {
+        TreeBuilder tree;
+        QStringList expected;
+        for (const char *side : {"A", "B"}) {
+            for (int i = 0; i < 6; ++i) {
+                const QString own =
+                    url("/page/") +
+                    QStringLiteral("%1-%2-%3").arg(round).arg(QLatin1StringView(side)).arg(i);
+                const QString shared =
+                    url("/page/") + QStringLiteral("%1-shared-%2").arg(round).arg(i);
+                tree.file(QStringLiteral("%1/own%2.url").arg(QLatin1StringView(side)).arg(i),
+                          shortcutTo(own));
+                tree.file(QStringLiteral("%1/shared%2.url").arg(QLatin1StringView(side)).arg(i),
+                          shortcutTo(shared));
+                expected << own << shared;
+            }
+        }
+        std::vector<std::unique_ptr<QProcess>> checks;
+        for (const char *side : {"A", "B"}) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessEnvironment(environment(QStringLiteral("C.UTF-8"), {}));
+            p->start(QStringLiteral(ORVANTA_BINARY),
+                     {QStringLiteral("--check-links"), tree.path(QString::fromLatin1(side)),
+                      QStringLiteral("--report"), QStringLiteral("-")});
+            checks.push_back(std::move(p));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000 &&
+               std::any_of(checks.begin(), checks.end(),
+                           [](const auto &p) { return p->state() != QProcess::NotRunning; }))
+            QTest::qWait(5);
+        for (const auto &p : checks) {
+            QCOMPARE(p->state(), QProcess::NotRunning);
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const QHash<QString, LinkResult> kept = CheckCache::read(file).results;
+        for (const QString &address : std::as_const(expected))
+            QVERIFY2(kept.contains(address),
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(address)));
+    }
+}
+
+void TestLinkCheckCli::unreadableCacheIsSaidOnce()
+{
+    QTemporaryDir cache;
+    TreeBuilder tree;
+    tree.file(QStringLiteral("F/Sub/gone.url"), shortcutTo(url("/gone")));
+    tree.file(QStringLiteral("F/ok.url"), shortcutTo(url("/ok")));
+    const QString file = cache.filePath(QStringLiteral("orvanta/linkcheck.tsv"));
+    QVERIFY(QDir().mkpath(cache.filePath(QStringLiteral("orvanta"))));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("someone else's\n");
+    }
+    const QStringList env{QStringLiteral("XDG_CACHE_HOME=") + cache.path()};
+    const QString why = file + QStringLiteral(" is not a list of link check results");
+    const Run batch = cli(strings("--batch", tree.path(QStringLiteral("F")), "--leave-out-dead",
+                                  "--output", "-", "--tick-all", "--depth", "3"),
+                          {}, false, QStringLiteral("C.UTF-8"), env);
+    QCOMPARE(batch.status, 0);
+    QCOMPARE(QString::fromUtf8(batch.err),
+             QStringLiteral("orvanta: the link check's results cannot be read, so no shortcut is "
+                            "left out: ") +
+                 why + u'\n');
+    QVERIFY(batch.out.contains(url("/gone").toLatin1())); // nothing left out, and said so
+    const Run check = cli(strings("--check-links", tree.path(QStringLiteral("F"))), {}, false,
+                          QStringLiteral("C.UTF-8"), env);
+    QCOMPARE(check.status, 1);
+    QCOMPARE(check.err.count("not a list of link check results"), 1);
+    QVERIFY2(
+        check.err.contains((QStringLiteral("orvanta: the results are not kept: ") + why).toUtf8()),
+        check.err.constData());
+    QCOMPARE(readAll(file), QByteArray("someone else's\n")); // left as it was
+}
+
+void TestLinkCheckCli::moveDeadIntoAFolderOfTheSource()
+{
+    // The folder dead shortcuts go into lies inside the tree: it is not checked, so what an
+    // earlier run moved there stays where it is.
+    TreeBuilder tree;
+    tree.file(QStringLiteral("F/ok.url"), shortcutTo(url("/ok")));
+    tree.file(QStringLiteral("F/gone.url"), shortcutTo(url("/gone")));
+    tree.file(QStringLiteral("F/Dead/old.url"), shortcutTo(url("/missing")));
+    const QStringList arguments =
+        strings("--check-links", tree.path(QStringLiteral("F")), "--move-dead-to",
+                tree.path(QStringLiteral("F/Dead")), "--report", "-");
+    const Run first = cli(arguments);
+    QCOMPARE(first.status, 1);
+    QVERIFY2(!first.out.contains("old.url"), first.out.constData());
+    QCOMPARE(filesUnder(tree.path(QStringLiteral("F"))),
+             strings("Dead/gone.url", "Dead/old.url", "ok.url"));
+    const Run second = cli(arguments);
+    QCOMPARE(second.status, 0);
+    QCOMPARE(QString::fromUtf8(second.out),
+             QStringLiteral("shortcut,address,verdict,status,final_address,reason\r\n"
+                            "ok.url,%1,ok,200,,HTTP 200\r\n")
+                 .arg(url("/ok")));
+    QCOMPARE(filesUnder(tree.path(QStringLiteral("F"))),
+             strings("Dead/gone.url", "Dead/old.url", "ok.url"));
+}
+
+void TestLinkCheckCli::tryHttpsIsCounted()
+{
+    TreeBuilder tree;
+    tree.file(QStringLiteral("F/ok.url"), shortcutTo(url("/ok")));
+    const Run run = cli(strings("--check-links", tree.path(QStringLiteral("F")), "--try-https"));
+    QCOMPARE(run.status, 0);
+    // Nothing answers on https here: the http verdict stands.
+    QVERIFY2(run.err.startsWith("orvanta: 1 links, 1 addresses checked: 1 ok, 0 moved, 0 dead, "
+                                "0 doubtful, 0 skipped, 0 upgradable ("),
+             run.err.constData());
+    QCOMPARE(cli(strings("--try-https")).status, 2);
 }
 
 QTEST_GUILESS_MAIN(TestLinkCheckCli)

@@ -20,7 +20,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSslCertificate>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +61,15 @@ struct CheckedWindow : WindowFixture
     LinkCheckTool &tool() { return window->linkCheckTool(); }
     // A fix goes on while the window keeps turning; it says what it did when it has ended.
     void waitForFix() { QTRY_VERIFY_WITH_TIMEOUT(!window->fixes().isRunning(), 20000); }
+    // The TOOL menu's item, as a click gives it: the check runs while the window turns, and
+    // its end shows the results.
+    void checkLinks()
+    {
+        QSignalSpy ended(&tool().check(), &LinkCheckCommand::finished);
+        action("mnuLinkCheck")->trigger();
+        QVERIFY(tool().check().isRunning());
+        QVERIFY(ended.wait(30000));
+    }
     LinkCheckWindow *results() { return window->findChild<LinkCheckWindow *>(); }
     QTableView *resultsTable() { return results()->findChild<QTableView *>(u"results"_s); }
     // Selects the results rows of these shortcut names, as a click and Ctrl+clicks do.
@@ -130,7 +141,7 @@ private slots:
     void checksTheWholeSubtreeAndShowsTheResults()
     {
         CheckedWindow f;
-        f.action("mnuLinkCheck")->trigger();
+        f.checkLinks();
         QVERIFY(f.results());
         QVERIFY(f.results()->isVisible());
         QCOMPARE(f.results()->windowTitle(), u"リンク切れを調べた結果"_s);
@@ -166,13 +177,13 @@ private slots:
     void tableFiltersAndSorts()
     {
         CheckedWindow f;
-        f.action("mnuLinkCheck")->trigger();
+        f.checkLinks();
         auto *filter = f.results()->findChild<QComboBox *>(u"filter"_s);
         QStringList choices;
         for (int i = 0; i < filter->count(); ++i)
             choices.append(filter->itemText(i));
         QCOMPARE(choices, (QStringList{u"全て"_s, u"正常"_s, u"移転"_s, u"リンク切れ"_s,
-                                       u"要確認"_s, u"対象外"_s}));
+                                       u"要確認"_s, u"対象外"_s, u"https化できる"_s}));
         filter->setCurrentIndex(3);
         QStringList dead = f.table();
         dead.sort();
@@ -201,7 +212,7 @@ private slots:
         const QModelIndex before = f.listRow(u"Broken"_s);
         QVERIFY(before.isValid());
         QVERIFY(before.data(Qt::DecorationRole).isNull());
-        f.action("mnuLinkCheck")->trigger();
+        f.checkLinks();
 
         const QModelIndex broken = f.listRow(u"Broken"_s);
         QVERIFY(broken.isValid()); // the name is shown whole
@@ -229,7 +240,7 @@ private slots:
     void theResultsOutliveTheProgram()
     {
         CheckedWindow f;
-        f.action("mnuLinkCheck")->trigger();
+        f.checkLinks();
         // The program ends and starts again on the same cache: what the last check found is
         // marked before any new check.
         f.window.reset();
@@ -257,7 +268,7 @@ private slots:
         QFETCH(bool, batch);
         const auto pageOf = [batch](CheckedWindow &f, bool leaveOut, bool check) {
             if (check)
-                f.action("mnuLinkCheck")->trigger();
+                f.checkLinks();
             if (leaveOut)
                 f.action("mnuLeaveOutDead")->trigger();
             f.ws().settings.Depth = 32000;
@@ -295,7 +306,7 @@ private slots:
 
         // Switched off again, nothing is left out.
         CheckedWindow off;
-        off.action("mnuLinkCheck")->trigger();
+        off.checkLinks();
         off.action("mnuLeaveOutDead")->trigger();
         const QString all = pageOf(off, true, false); // the second trigger turns it off
         QVERIFY(!off.action("mnuLeaveOutDead")->isChecked());
@@ -330,7 +341,7 @@ private slots:
         QFETCH(QString, ticked);
         QFETCH(QStringList, messages);
         CheckedWindow f;
-        f.action("mnuLinkCheck")->trigger();
+        f.checkLinks();
         if (leaveOut)
             f.action("mnuLeaveOutDead")->trigger();
         f.ws().settings.Depth = 32000;
@@ -373,7 +384,7 @@ private slots:
                 }
             });
         clock.start();
-        f.action("mnuLinkCheck")->trigger();
+        f.checkLinks();
         QVERIFY2(clock.elapsed() < 10000, "the cancel did not stop the stalled request");
         QVERIFY(f.commandsEnabled());
         QVERIFY(!f.tool().check().isRunning());
@@ -398,7 +409,7 @@ private slots:
                          });
         QElapsedTimer clock;
         clock.start();
-        f.action("mnuLinkCheck")->trigger();
+        f.checkLinks();
         QVERIFY(clock.elapsed() < 10000);
         QVERIFY(!f.window->isVisible());
         QVERIFY(!f.tool().check().isRunning());
@@ -409,7 +420,7 @@ private slots:
     void moveDeadAsksAndMoves()
     {
         CheckedWindow f;
-        f.action("mnuLinkCheck")->trigger();
+        f.checkLinks();
         const QString aside = f.tree.path(u"Aside"_s);
         f.tree.shortcut(u"Aside/Broken.url"_s, "http://taken.example/"); // never replaced
         f.dialogs.folders.enqueue(aside);
@@ -434,7 +445,7 @@ private slots:
     void moveDeadChangesNothingWhenDeclined()
     {
         CheckedWindow f;
-        f.action("mnuLinkCheck")->trigger();
+        f.checkLinks();
         // Not into the checked folder itself: every shortcut would stay where it is.
         f.dialogs.folders.enqueue(f.fav);
         f.results()->moveDead_Click();
@@ -454,7 +465,7 @@ private slots:
     void updateMovedRewritesTheShortcut()
     {
         CheckedWindow f;
-        f.action("mnuLinkCheck")->trigger();
+        f.checkLinks();
         const QString shifted = f.tree.path(u"Fav/Shifted.url"_s);
         f.dialogs.yesNo.enqueue(true);
         f.results()->updateMoved_Click();
@@ -470,7 +481,7 @@ private slots:
     void saveCsvWritesTheRowsShown()
     {
         CheckedWindow f;
-        f.action("mnuLinkCheck")->trigger();
+        f.checkLinks();
         const QString csv = f.tree.path(u"report.csv"_s);
         f.dialogs.fileNames.enqueue(csv);
         f.results()->saveCsv_Click();
@@ -512,7 +523,7 @@ private slots:
     void buttonsActOnTheSelectedRows()
     {
         CheckedWindow f({{u"Also moved.url"_s, u"/moved"_s}});
-        f.action("mnuLinkCheck")->trigger();
+        f.checkLinks();
         const QString aside = f.tree.path(u"Aside"_s);
         f.select({u"Broken"_s, u"Alive"_s}); // one dead row among those selected
         f.dialogs.folders.enqueue(aside);
@@ -558,18 +569,115 @@ private slots:
     void dialogsBelongToTheResultsWindow()
     {
         CheckedWindow f;
-        f.action("mnuLinkCheck")->trigger();
+        f.checkLinks();
         f.dialogs.owners.clear();
         f.dialogs.folders.enqueue(f.tree.path(u"Aside"_s));
         f.dialogs.yesNo.enqueue(true);
         f.results()->moveDead_Click();
         f.waitForFix();
         f.results()->updateMoved_Click(); // asked, and declined
+        f.waitForFix();
         f.dialogs.fileNames.enqueue(f.tree.path(u"r.csv"_s));
         f.results()->saveCsv_Click();
         QCOMPARE(f.dialogs.owners.size(), 6); // folder, question, message; question; file, message
         for (QObject *owner : std::as_const(f.dialogs.owners))
             QCOMPARE(owner, static_cast<QObject *>(f.results()));
+    }
+
+    void networkFailureAsksWhetherToGoOn_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("stopped") << false;
+        QTest::newRow("gone on") << true;
+    }
+    // Every site refuses: the check waits and asks; either way nothing is marked dead.
+    void networkFailureAsksWhetherToGoOn()
+    {
+        QFETCH(bool, goOn);
+        WindowFixture f;
+        const QString fav = f.tree.path(u"Fav"_s);
+        for (int h = 50; h < 60; ++h) {
+            const QString host = u"127.0.0.%1"_s.arg(h);
+            f.tree.shortcut(
+                u"Fav/site%1.url"_s.arg(h),
+                u"http://%1:%2/"_s.arg(host).arg(deadPort(QHostAddress(host))).toLatin1());
+        }
+        f.start(fav);
+        f.dialogs.yesNo.enqueue(goOn);
+        QSignalSpy ended(&f.window->linkCheckTool().check(), &LinkCheckCommand::finished);
+        f.action("mnuLinkCheck")->trigger();
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(
+            f.dialogs.questions,
+            QStringList{
+                u"ネットワークにつながっていないようです。最初に問い合わせた8か所のサイトの、どれにもつながりませんでした。\n\nこのまま調べ続けますか？\n「いいえ」で中止します。つながらなかったリンクは、リンク切れとはしません。"_s});
+        QCOMPARE(ended.first().first().toBool(), !goOn);
+        auto *results = f.window->findChild<LinkCheckWindow *>();
+        QVERIFY(results);
+        const QString counts = results->findChild<QLabel *>(u"counts"_s)->text();
+        QVERIFY2(counts.contains(u"リンク切れ 0"_s), qPrintable(counts));
+        if (goOn)
+            QVERIFY2(counts.startsWith(u"正常 0　移転 0　リンク切れ 0　要確認 10"_s),
+                     qPrintable(counts));
+        // No mark of a dead link in the list.
+        QAbstractItemModel *list = f.window->findChild<QListView *>(u"List1"_s)->model();
+        for (int r = 0; r < list->rowCount(); ++r)
+            QVERIFY(!list->index(r, 0).data(Qt::ToolTipRole).toString().contains(u"リンク切れ"_s));
+    }
+
+    // The TOOL menu's tick also asks each http address on https; "移転先に書き換える" then
+    // writes the https address.
+    void tryHttpsFindsUpgradableShortcuts()
+    {
+        CheckedWindow f;
+        const QString host = u"127.0.0.1"_s;
+        const auto cert = SelfSigned::make(host);
+        QVERIFY(!cert.certificate.isEmpty());
+        FateServer tls;
+        QVERIFY(tls.listen({QHostAddress(host)}, cert.certificate, cert.key));
+        f.linkTransport.serveHttps(host, tls.port(host), QSslCertificate(cert.certificate));
+        QAction *tick = f.action("mnuTryHttps");
+        QCOMPARE(tick->text(), u"httpsでも調べる"_s);
+        QVERIFY(tick->isCheckable());
+        QVERIFY(!tick->isChecked());
+        QCOMPARE(f.window->findChild<QMenu *>(u"TOOLMENU"_s)->actions().value(1), tick);
+        tick->trigger();
+        f.checkLinks();
+        QVERIFY(f.table().contains(u"Alive||https化できる|200|https://127.0.0.1/ok"_s));
+        QVERIFY(
+            f.results()->findChild<QLabel *>(u"counts"_s)->text().endsWith(u"https化できる 1"_s));
+        f.select({u"Alive"_s});
+        f.dialogs.yesNo.enqueue(true);
+        f.results()->updateMoved_Click();
+        f.waitForFix();
+        QCOMPARE(f.dialogs.messages.last(), u"1件を移転先のアドレスに書き換えました。"_s);
+        QCOMPARE(readAll(f.tree.path(u"Fav/Alive.url"_s)),
+                 QByteArray("[InternetShortcut]\r\nURL=https://127.0.0.1/ok\r\n"));
+    }
+
+    // Kept results that cannot be read are said once; what a check cannot keep is logged.
+    void unreadableKeptResultsAreSaidOnce()
+    {
+        CheckedWindow f;
+        f.tree.file(u"program/linkcheck.tsv"_s, "not ours\n");
+        f.window.reset();
+        f.dialogs.messages.clear();
+        f.makeWindow();
+        f.start(f.fav);
+        const QString said =
+            u"前回までのリンク切れ調べの結果を読めません。リストの印と「リンク切れを除いて追加する」は、調べ直すまで働きません。\n%1 is not a list of link check results"_s
+                .arg(f.tree.path(u"program/linkcheck.tsv"_s));
+        QTRY_COMPARE(f.dialogs.messages, QStringList{said});
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(
+                u"link check: the results are not kept: .*is not a list of link check results"_s));
+        f.checkLinks();
+        QCOMPARE(f.dialogs.messages, QStringList{said});
+        QCOMPARE(readAll(f.tree.path(u"program/linkcheck.tsv"_s)), QByteArray("not ours\n"));
+        // This session still marks what it found.
+        QCOMPARE(f.listRow(u"Broken"_s).data(Qt::ToolTipRole).toString(),
+                 u"Broken.url\nリンク切れ: HTTP 404"_s);
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QListView>
 
 #include <functional>
 
@@ -169,6 +170,98 @@ private slots:
         // Three pixels clear of each side: the bevel and a little air.
         const QRect clear = diff.rect().adjusted(3, 3, -3, -3);
         QVERIFY2(clear.contains(ink.box), qPrintable(describe(ink.box)));
+    }
+
+    // Each window in the design's back colour, light orange, at every scale (the suite runs
+    // again at QT_SCALE_FACTOR=2): looked at where no control covers it, by its bottom-left
+    // corner, and over its whole face.
+    void windowsWearTheBackColour_data()
+    {
+        QTest::addColumn<QString>("dialog"); // the menu item that opens it; empty: the main window
+        QTest::newRow("main window") << QString();
+        QTest::newRow("タイトルの飾り付け") << QStringLiteral("titleimage");
+        QTest::newRow("階層の指定") << QStringLiteral("kaisoushitei");
+        QTest::newRow("Targetの指定") << QStringLiteral("mnuTarget");
+    }
+    void windowsWearTheBackColour()
+    {
+        QFETCH(QString, dialog);
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QWidget *window = f.window.get();
+        if (!dialog.isEmpty()) {
+            f.action(dialog.toLatin1().constData())->trigger();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w != f.window.get() && w->isVisible())
+                    window = w;
+            QVERIFY(window != f.window.get());
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+        }
+        const QPixmap face = window->grab();
+        const QImage image = face.toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = face.devicePixelRatio();
+        QCOMPARE(scale, qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                            ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                            : 1.0);
+        const QPoint corner(int(3 * scale), image.height() - int(3 * scale) - 1);
+        QCOMPARE(image.pixelColor(corner), QColor(255, 192, 128));
+        qsizetype orange = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                orange += image.pixel(x, y) == qRgb(255, 192, 128) ? 1 : 0;
+        // Controls cover the rest; the main window's preview and lists cover the most.
+        const double share = double(orange) / double(image.width() * image.height());
+        QVERIFY2(share > (dialog.isEmpty() ? 0.15 : 0.4), qPrintable(QString::number(share)));
+    }
+
+    // The folder view shows where the keyboard is: with the focus, its open folder's entry
+    // has a dotted frame of the highlight's text colour, by a click or by Tab alike; without
+    // it, none.
+    void folderViewFramesItsEntryWhenFocused_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::newRow("Tab") << int(Qt::TabFocusReason);
+        QTest::newRow("a click") << int(Qt::MouseFocusReason);
+    }
+    void folderViewFramesItsEntryWhenFocused()
+    {
+        QFETCH(int, reason);
+        test::WindowFixture f;
+        f.tree.folder(QStringLiteral("Fav/Sub"));
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        QApplication::setActiveWindow(f.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        auto *dir1 = f.window->findChild<QListView *>(QStringLiteral("Dir1"));
+        auto *list1 = f.window->findChild<QListView *>(QStringLiteral("List1"));
+        list1->setFocus();
+        QTRY_VERIFY(list1->hasFocus());
+        dir1->scrollTo(dir1->currentIndex());
+        // The entry as far as the view shows it.
+        const QRect entry =
+            dir1->visualRect(dir1->currentIndex()).intersected(dir1->viewport()->rect());
+        QVERIFY(entry.width() > 20 && entry.height() > 10);
+        const QColor text = dir1->palette().color(QPalette::HighlightedText);
+        const QColor highlight = dir1->palette().color(QPalette::Highlight);
+        // The pixels of the entry's top and bottom rows, from the right end of its text on.
+        const auto edge = [&] {
+            const QImage image =
+                dir1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QList<QColor> pixels;
+            for (int y : {entry.top(), entry.bottom()})
+                for (int x = entry.right() - 10; x <= entry.right(); ++x)
+                    pixels.append(image.pixelColor(x, y));
+            return pixels;
+        };
+        const QList<QColor> unfocused = edge();
+        QCOMPARE(unfocused.count(text), 0);
+        QCOMPARE(unfocused.count(highlight), unfocused.size());
+        dir1->setFocus(Qt::FocusReason(reason));
+        QTRY_VERIFY(dir1->hasFocus());
+        const QList<QColor> focused = edge();
+        // Dotted: every other pixel or so.
+        QVERIFY2(focused.count(text) >= focused.size() / 3,
+                 qPrintable(QString::number(focused.count(text))));
     }
 
     void groupCaptionSitsOnItsFrame_data()

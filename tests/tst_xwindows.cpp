@@ -16,6 +16,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <set>
 
 using namespace orvanta;
@@ -159,14 +160,51 @@ private slots:
 
     // The real program, as the X server sees it: its main window is mapped once and stays
     // when the web view arrives. One taken down and made again under another id loses the
-    // clicks in between.
+    // clicks in between, and so does one unmapped for a moment. Under a window manager the
+    // window is inside the manager's frame, where the root window hears nothing of it: each
+    // window is watched itself, and how the screen shows it is polled every 2 ms.
+    void mainWindowIsMappedOnce_data()
+    {
+        QTest::addColumn<bool>("manager");
+        QTest::newRow("no window manager") << false;
+        QTest::newRow("openbox") << true;
+    }
     void mainWindowIsMappedOnce()
     {
+        QFETCH(bool, manager);
         Display *d = XOpenDisplay(nullptr);
         QVERIFY(d);
         const auto closeDisplay = qScopeGuard([d] { XCloseDisplay(d); });
         XSetErrorHandler(ignoreXErrors);
         const Window root = DefaultRootWindow(d);
+        QProcess openbox;
+        const auto stopManager = qScopeGuard([&] {
+            openbox.terminate();
+            openbox.waitForFinished(10000);
+        });
+        if (manager) {
+            const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+            if (program.isEmpty())
+                QSKIP("openbox is not installed");
+            openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            openbox.start(program, {});
+            QVERIFY(openbox.waitForStarted(10000));
+            // Running once it names itself on the root window.
+            const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+            const auto managing = [&] {
+                Atom type;
+                int format;
+                unsigned long count, after;
+                unsigned char *data = nullptr;
+                const bool there = XGetWindowProperty(d, root, check, 0, 1, False, XA_WINDOW, &type,
+                                                      &format, &count, &after, &data) == Success &&
+                                   data && count == 1;
+                if (data)
+                    XFree(data);
+                return there;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(managing(), 20000);
+        }
         XSelectInput(d, root, SubstructureNotifyMask);
         XSync(d, False);
 
@@ -176,6 +214,7 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("HOME"), tree.folder(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), tree.folder(QStringLiteral("home/.config")));
         // The engine's own code trips these checks under the sanitizers.
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    QStringLiteral("new_delete_type_mismatch=0:detect_leaks=0:"
@@ -189,10 +228,12 @@ private slots:
             program.waitForFinished(10000);
         });
 
-        // Its windows as they are mapped and taken down; watched until the web view has
+        // Its windows as they are mapped, taken down and shown; watched until the web view has
         // had time to arrive (it comes right after the first frame).
         std::set<Window> ours;
         QStringList seen;
+        Window main = 0;
+        bool shown = false;
         QElapsedTimer clock;
         clock.start();
         qint64 firstMap = -1;
@@ -201,6 +242,17 @@ private slots:
             while (XPending(d)) {
                 XEvent e;
                 XNextEvent(d, &e);
+                // Each new window tells of itself, wherever a manager puts it.
+                if (e.type == CreateNotify) {
+                    XSelectInput(d, e.xcreatewindow.window, StructureNotifyMask);
+                    continue;
+                }
+                // Told by the window itself (the root hears of its children too: once is
+                // enough). The three events begin alike: the window told, then the window.
+                static_assert(offsetof(XMapEvent, window) == offsetof(XUnmapEvent, window) &&
+                              offsetof(XMapEvent, window) == offsetof(XDestroyWindowEvent, window));
+                if (e.xmap.event != e.xmap.window)
+                    continue;
                 if (e.type == MapNotify) {
                     const Window w = e.xmap.window;
                     XWindowAttributes a;
@@ -208,8 +260,10 @@ private slots:
                         a.width > 100 && a.height > 100) {
                         ours.insert(w);
                         seen.append(QStringLiteral("mapped %1").arg(w));
-                        if (firstMap < 0)
+                        if (firstMap < 0) {
                             firstMap = clock.elapsed();
+                            main = w;
+                        }
                     }
                 } else if (e.type == UnmapNotify && ours.count(e.xunmap.window)) {
                     seen.append(QStringLiteral("unmapped %1").arg(e.xunmap.window));
@@ -217,11 +271,22 @@ private slots:
                     seen.append(QStringLiteral("destroyed %1").arg(e.xdestroywindow.window));
                 }
             }
+            // As the screen shows it: hidden also when the manager's frame around it is.
+            if (main) {
+                XWindowAttributes a;
+                const bool viewable =
+                    XGetWindowAttributes(d, main, &a) && a.map_state == IsViewable;
+                if (viewable != shown && (shown || viewable))
+                    seen.append(viewable ? QStringLiteral("shown %1").arg(main)
+                                         : QStringLiteral("hidden %1").arg(main));
+                shown = viewable;
+            }
             QTest::qWait(2);
         }
         QVERIFY2(firstMap >= 0, "the program showed no window");
         QCOMPARE(program.state(), QProcess::Running);
-        QCOMPARE(seen, QStringList{QStringLiteral("mapped %1").arg(*ours.begin())});
+        QCOMPARE(seen, (QStringList{QStringLiteral("mapped %1").arg(main),
+                                    QStringLiteral("shown %1").arg(main)}));
     }
 
     // The window manager keeps a window above the one it is transient for: each option

@@ -626,6 +626,30 @@
         <source>Take the last fix run back whole (moves, rewrites and removals to the trash), unless a file changed since.</source>
         <translation>最後の修正 (移動、書き換え、ごみ箱への移動) を丸ごと元に戻します。その後に変わったファイルがあるときは戻しません。</translation>
     </message>
+    <message>
+        <source>the link check&apos;s results cannot be read, so no shortcut is left out: %1</source>
+        <translation>リンク切れ調べの結果を読めないため、どのショートカットも除きません: %1</translation>
+    </message>
+    <message>
+        <source>; the proxy %1 refused or did not answer</source>
+        <translation>。プロキシー %1 が接続を断ったか、応答しませんでした</translation>
+    </message>
+    <message>
+        <source>another check is running</source>
+        <translation>別のリンク切れ調べが動いています</translation>
+    </message>
+    <message>
+        <source>the network itself seems to fail: %1 hosts could not be reached and none answered; nothing was called dead and nothing was moved</source>
+        <translation>ネットワークそのものがつながらないようです: %1 か所のホストに届かず、応答したホストはありません。リンク切れとは判定せず、何も移していません</translation>
+    </message>
+    <message>
+        <source>Also ask each http address on https; where that answers, the verdict is upgradable.</source>
+        <translation>http のアドレスを https でも問い合わせ、応答すれば判定を upgradable（https化できる）にします。</translation>
+    </message>
+    <message>
+        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped, %8 upgradable (%9 s)</source>
+        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7、https化できる %8（%9 秒）</translation>
+    </message>
 </context>
 <context>
     <name>Files</name>
@@ -656,6 +680,14 @@
     <message>
         <source>No name is left for a temporary folder in %1</source>
         <translation>一時フォルダーの名前が尽きました: %1</translation>
+    </message>
+    <message>
+        <source>%1 is not a list of link check results</source>
+        <translation>%1 はリンク切れ調べの結果のファイルではありません</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another check</source>
+        <translation>%1 は別のリンク切れ調べが使っています</translation>
     </message>
 </context>
 <context>
@@ -834,6 +866,22 @@
     <message>
         <source>not checked (%1)</source>
         <translation>対象外 (%1)</translation>
+    </message>
+    <message>
+        <source>cannot reach the proxy</source>
+        <translation>プロキシーに接続できない</translation>
+    </message>
+    <message>
+        <source>unreadable answer</source>
+        <translation>応答が読めない</translation>
+    </message>
+    <message>
+        <source>given its new address</source>
+        <translation>移転先に書き換え済み</translation>
+    </message>
+    <message>
+        <source>answers on https</source>
+        <translation>httpsで応答する</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,7 @@
 #include "page/depthtext.h"
 #include "page/pagefile.h"
 #include "page/pagetext.h"
+#include "page/sectionwriter.h"
 #include "platform/buildinfo.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
@@ -263,6 +264,25 @@ struct BatchOptions
     bool leaveOutDead = false;
 };
 
+// The shortcuts the kept link checks found dead are left out of the page; kept results that
+// cannot be read are said once, and nothing is left out.
+void leaveOutDead(SectionWriter &writer)
+{
+    const CheckCache::Loaded kept = CheckCache::read();
+    if (!kept.ok)
+        reportFailure(0, QCoreApplication::translate(
+                             "CommandLine",
+                             "the link check's results cannot be read, so no shortcut is "
+                             "left out: %1")
+                             .arg(kept.error));
+    QSet<QString> dead;
+    for (const LinkResult &r : kept.results)
+        if (r.verdict == Verdict::dead)
+            dead.insert(r.address);
+    writer.setLeaveOut(
+        [dead](const QString &address) { return dead.contains(withoutPassword(address)); });
+}
+
 int runBatch(const BatchOptions &options)
 {
     Workspace workspace;
@@ -300,14 +320,8 @@ int runBatch(const BatchOptions &options)
     s.UseRule = options.rule;
     if (options.tickAll)
         workspace.shortcuts.flipAllTicks();
-    if (options.leaveOutDead) {
-        QSet<QString> dead;
-        for (const LinkResult &r : CheckCache::load())
-            if (r.verdict == Verdict::dead)
-                dead.insert(r.address);
-        commands.writer().setLeaveOut(
-            [dead](const QString &address) { return dead.contains(address); });
-    }
+    if (options.leaveOutDead)
+        leaveOutDead(commands.writer());
 
     batch.Command1_Click();
 

@@ -3,22 +3,20 @@
 #include "consoleservices.h"
 #include "fixcommandline.h"
 
-#include "commands/checkedshortcuts.h"
-#include "commands/fixmessages.h"
+#include "commands/commandview.h"
+#include "commands/fixrunner.h"
+#include "commands/linkcheckcommand.h"
 #include "commands/linkreport.h"
 
 #include "linkcheck/checkcache.h"
-#include "linkcheck/linkchecker.h"
-#include "page/pagefile.h"
-#include "page/pagelinks.h"
+#include "linkcheck/transport.h"
 #include "platform/filesystem.h"
 #include "platform/interruptwatcher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QHash>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -27,55 +25,11 @@ namespace {
 
 const QString kName = QStringLiteral("orvanta");
 
-// The checker's reasons are report data, the same in every run; the list a person reads says
-// them in the run's language.
-QString readableReason(const QString &reason)
-{
-    static const struct
-    {
-        const char16_t *fixed;
-        const char *said;
-    } kReasons[] = {
-        {u"名前が見つからない", QT_TRANSLATE_NOOP("LinkReasons", "name not found")},
-        {u"接続を拒否された", QT_TRANSLATE_NOOP("LinkReasons", "connection refused")},
-        {u"応答なしで切断された", QT_TRANSLATE_NOOP("LinkReasons", "closed without an answer")},
-        {u"時間切れ", QT_TRANSLATE_NOOP("LinkReasons", "timed out")},
-        {u"TLSエラー", QT_TRANSLATE_NOOP("LinkReasons", "TLS error")},
-        {u"接続できない", QT_TRANSLATE_NOOP("LinkReasons", "cannot connect")},
-        {u"アドレスが読めない", QT_TRANSLATE_NOOP("LinkReasons", "unreadable address")},
-        {u"ホスト名がない", QT_TRANSLATE_NOOP("LinkReasons", "no host name")},
-        {u"他のコンピューターのファイル",
-         QT_TRANSLATE_NOOP("LinkReasons", "a file on another computer")},
-        {u"ファイルがある", QT_TRANSLATE_NOOP("LinkReasons", "the file is there")},
-        {u"ファイルがない", QT_TRANSLATE_NOOP("LinkReasons", "no such file")},
-        {u"要ログイン", QT_TRANSLATE_NOOP("LinkReasons", "login required")},
-        {u"転送先が読めない", QT_TRANSLATE_NOOP("LinkReasons", "unreadable redirect")},
-        {u"転送がループしている", QT_TRANSLATE_NOOP("LinkReasons", "redirect loop")},
-        {u"転送が多すぎる", QT_TRANSLATE_NOOP("LinkReasons", "too many redirects")},
-        {u"アドレスがない", QT_TRANSLATE_NOOP("LinkReasons", "no address")},
-    };
-    for (const auto &known : kReasons)
-        if (reason == QStringView(known.fixed))
-            return QCoreApplication::translate("LinkReasons", known.said);
-    const QString skipped = QStringLiteral("対象外 (");
-    if (reason.startsWith(skipped) && reason.endsWith(u')'))
-        return QCoreApplication::translate("LinkReasons", "not checked (%1)")
-            .arg(reason.mid(skipped.size()).chopped(1));
-    return reason;
-}
-
 int failed(int status, const QString &text)
 {
     printLine(stderr, kName + QStringLiteral(": ") + text);
     return status;
 }
-
-struct Row
-{
-    QString shortcut; // relative to the source; empty for a page's link
-    QString address;
-    QString plainAddress; // what the page's link holds, where that differs
-};
 
 bool writeAll(FILE *stream, const QByteArray &bytes)
 {
@@ -84,46 +38,283 @@ bool writeAll(FILE *stream, const QByteArray &bytes)
            std::fflush(stream) == 0;
 }
 
-// The dead shortcuts moved and the moved ones rewritten, as one fix run: 0 when each was
-// done, 1 when one was left alone or the run stopped, 128 + the signal that stopped it.
-int applyFixes(const QString &source, const std::vector<Row> &rows,
-               const QHash<QString, LinkResult> &results, const QString &deadFolder,
-               bool updateMoved, InterruptWatcher &interrupts)
+// What the command line asked for, read and checked.
+struct Request
 {
-    std::vector<CheckedShortcuts::Change> changes;
-    for (const Row &row : rows) {
-        const auto it = results.constFind(row.address);
-        if (row.address.isEmpty() || it == results.cend())
-            continue;
-        if (it->verdict == Verdict::dead && !deadFolder.isEmpty())
-            changes.push_back({row.shortcut, {}});
-        else if (it->verdict == Verdict::moved && updateMoved)
-            changes.push_back({row.shortcut, it->finalAddress});
+    CheckOptions options;
+    QString source;
+    QString deadFolder; // absolute; empty: none
+    bool updateMoved = false;
+};
+
+// How the check ended.
+struct Ending
+{
+    int signal = 0;             // it was stopped by this signal
+    bool networkFailed = false; // it was stopped: the network itself seems to fail
+    NetworkTrouble trouble;
+    qint64 ms = 0;
+};
+
+bool readCount(const QCommandLineParser &parser, const QCommandLineOption &option, int &into)
+{
+    if (!parser.isSet(option))
+        return true;
+    bool ok = false;
+    const int n = parser.value(option).toInt(&ok);
+    if (!ok || n < 1 || n > 1000)
+        return false;
+    into = n;
+    return true;
+}
+
+// The options that shape the check; a failure's exit status where one is wrong.
+std::optional<int> readCheckOptions(const QCommandLineParser &parser,
+                                    const LinkCheckCommandLine::Options &o, CheckOptions &options)
+{
+    if (!readCount(parser, o.jobs, options.jobs))
+        return failed(2, QCoreApplication::translate("CommandLine",
+                                                     "--jobs takes a whole number from 1 to 1000"));
+    if (!readCount(parser, o.perHost, options.perHost))
+        return failed(2, QCoreApplication::translate(
+                             "CommandLine", "--per-host takes a whole number from 1 to 1000"));
+    if (parser.isSet(o.timeout)) {
+        bool ok = false;
+        const double seconds = parser.value(o.timeout).toDouble(&ok);
+        if (!ok || !std::isfinite(seconds) || seconds < 0.001 || seconds > 3600)
+            return failed(
+                2, QCoreApplication::translate(
+                       "CommandLine", "--timeout takes seconds, more than 0 and at most 3600"));
+        options.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
     }
-    const CheckedShortcuts::Planned planned =
-        CheckedShortcuts::planFixes(source, changes, deadFolder);
-    for (const auto &[relative, problem] : planned.notPlanned)
-        failed(0, QCoreApplication::translate("CommandLine", "cannot update %1: %2")
-                      .arg(relative, messages::fixProblem(problem)));
-    if (planned.plan.steps.empty())
-        return planned.notPlanned.empty() ? 0 : 1;
-    const auto relative = [&](const FixStepReport &s) { return s.path.mid(source.size() + 1); };
-    const auto isMove = [](const FixStepReport &s) { return s.action == FixStep::Action::Move; };
-    FixCommandLine::StepLines lines;
-    lines.done = [&](const FixStepReport &s) {
-        return isMove(s) ? QCoreApplication::translate("CommandLine", "moved: %1 -> %2")
-                               .arg(relative(s), s.now)
-                         : QCoreApplication::translate("CommandLine", "updated: %1 -> %2")
-                               .arg(relative(s), planned.addresses[s.step]);
-    };
-    lines.leftAlone = [&](const FixStepReport &s, const QString &reason) {
-        return isMove(s) ? QCoreApplication::translate("CommandLine", "cannot move %1: %2")
-                               .arg(relative(s), reason)
-                         : QCoreApplication::translate("CommandLine", "cannot update %1: %2")
-                               .arg(relative(s), reason);
-    };
-    const int status = FixCommandLine::runPlan(planned.plan, lines, interrupts);
-    return status == 0 && !planned.notPlanned.empty() ? 1 : status;
+    options.tryHttps = parser.isSet(o.tryHttps);
+    return std::nullopt;
+}
+
+std::optional<int> readRequest(const QCommandLineParser &parser,
+                               const LinkCheckCommandLine::Options &o, Request &request)
+{
+    if (!parser.isSet(o.check)) {
+        for (const QCommandLineOption *option : {&o.report, &o.jobs, &o.perHost, &o.timeout,
+                                                 &o.tryHttps, &o.moveDeadTo, &o.updateMoved})
+            if (parser.isSet(*option))
+                return failed(
+                    2, QCoreApplication::translate("CommandLine", "--%1 goes with --check-links")
+                           .arg(option->names().constFirst()));
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return failed(2, QCoreApplication::translate("CommandLine", "unexpected argument: %1")
+                             .arg(parser.positionalArguments().constFirst()));
+    if (const auto status = readCheckOptions(parser, o, request.options))
+        return status;
+    request.source = FileSystem::absoluteNormalised(parser.value(o.check));
+    request.updateMoved = parser.isSet(o.updateMoved);
+    const bool changes = parser.isSet(o.moveDeadTo) || request.updateMoved;
+    if (changes && !FileSystem::isFolder(request.source) && FileSystem::exists(request.source))
+        return failed(2, QCoreApplication::translate("CommandLine", "--%1 needs a folder to check")
+                             .arg(parser.isSet(o.moveDeadTo) ? QStringLiteral("move-dead-to")
+                                                             : QStringLiteral("update-moved")));
+    if (parser.isSet(o.moveDeadTo)) {
+        request.deadFolder = FileSystem::absoluteNormalised(parser.value(o.moveDeadTo));
+        if (FileSystem::exists(request.deadFolder) && !FileSystem::isFolder(request.deadFolder))
+            return failed(2, QCoreApplication::translate("CommandLine", "not a folder: %1")
+                                 .arg(parser.value(o.moveDeadTo)));
+    }
+    return std::nullopt;
+}
+
+// Runs the check to its end, a signal or a failing network.
+Ending runCheck(LinkCheckCommand &command, const Request &request, LinkCheckCommand::Started &how)
+{
+    QCoreApplication &app = *QCoreApplication::instance();
+    InterruptWatcher interrupts;
+    Ending ending;
+    const bool terminal = stderrIsTerminal();
+    QObject::connect(&command, &LinkCheckCommand::progress, &command, [&](int done, int total) {
+        if (terminal && total > 0) {
+            std::fprintf(stderr, "\r%d/%d", done, total);
+            std::fflush(stderr);
+        }
+    });
+    QObject::connect(&command, &LinkCheckCommand::networkFailing, &command,
+                     [&](const NetworkTrouble &trouble) {
+                         ending.networkFailed = true;
+                         ending.trouble = trouble;
+                         command.cancel();
+                     });
+    QObject::connect(&command, &LinkCheckCommand::keptNotWritten, &command, [](const QString &why) {
+        failed(0,
+               QCoreApplication::translate("CommandLine", "the results are not kept: %1").arg(why));
+    });
+    QObject::connect(&command, &LinkCheckCommand::finished, &app, [&] { app.quit(); });
+    QObject::connect(&interrupts, &InterruptWatcher::interrupted, &command,
+                     [&] { command.cancel(); });
+    QElapsedTimer clock;
+    clock.start();
+    how = command.start(request.source, request.options,
+                        request.deadFolder.isEmpty() ? QStringList()
+                                                     : QStringList{request.deadFolder});
+    if (how != LinkCheckCommand::Started::yes)
+        return ending;
+    app.exec();
+    if (terminal && command.addressCount() > 0)
+        std::fputc('\n', stderr);
+    ending.signal = interrupts.received();
+    ending.ms = clock.elapsed();
+    return ending;
+}
+
+bool listedForPeople(Verdict verdict)
+{
+    return verdict == Verdict::dead || verdict == Verdict::moved || verdict == Verdict::doubtful ||
+           verdict == Verdict::upgradable;
+}
+
+// A line of the list a person reads: the verdict, the shortcut, the address and why.
+QString readableLine(const LinkCheckCommand::Row &row)
+{
+    const LinkResult &r = row.result;
+    QString line = verdictWord(r.verdict) + u'\t';
+    if (!row.relative.isEmpty())
+        line += row.relative + u'\t';
+    line += withoutPassword(row.address);
+    if (r.verdict == Verdict::moved || r.verdict == Verdict::upgradable)
+        line += QStringLiteral(" -> ") + withoutPassword(r.finalAddress);
+    return line + QStringLiteral(" (") + readableReason(r) + QStringLiteral(")\n");
+}
+
+// The report, or the readable list; the exit status a failure to write them gives.
+int writeResults(const LinkCheckCommand &command, const QCommandLineParser &parser,
+                 const QCommandLineOption &reportOption)
+{
+    QString report = LinkReport::header();
+    QString readable;
+    for (const LinkCheckCommand::Row &row : command.rows()) {
+        report += LinkReport::row(row.relative, row.result);
+        if (listedForPeople(row.result.verdict))
+            readable += readableLine(row);
+    }
+    if (!parser.isSet(reportOption))
+        return writeAll(stdout, readable.toUtf8())
+                   ? 0
+                   : failed(2, QCoreApplication::translate("CommandLine",
+                                                           "cannot write to standard output"));
+    const QByteArray bytes = report.toUtf8();
+    if (parser.value(reportOption) == u"-")
+        return writeAll(stdout, bytes)
+                   ? 0
+                   : failed(2, QCoreApplication::translate(
+                                   "CommandLine", "cannot write the report to standard output"));
+    const IoResult written = FileSystem::writeFileAtomically(parser.value(reportOption), bytes);
+    return written.ok
+               ? 0
+               : failed(2, QCoreApplication::translate("CommandLine", "cannot write the report: %1")
+                               .arg(written.error));
+}
+
+QString summaryOf(const LinkCheckCommand &command, const Request &request, const Ending &ending)
+{
+    std::array<int, 6> counts{};
+    for (const LinkCheckCommand::Row &row : command.rows())
+        ++counts[size_t(row.result.verdict)];
+    const auto count = [&](Verdict v) { return counts[size_t(v)]; };
+    const double seconds = double(ending.ms) / 1000.0;
+    QString summary =
+        request.options.tryHttps
+            ? QCoreApplication::translate("CommandLine",
+                                          "%1 links, %2 addresses checked: %3 ok, %4 moved, %5 "
+                                          "dead, %6 doubtful, %7 skipped, %8 upgradable (%9 s)")
+                  .arg(command.rows().size())
+                  .arg(command.addressesDecided())
+                  .arg(count(Verdict::ok))
+                  .arg(count(Verdict::moved))
+                  .arg(count(Verdict::dead))
+                  .arg(count(Verdict::doubtful))
+                  .arg(count(Verdict::skipped))
+                  .arg(count(Verdict::upgradable))
+                  .arg(seconds, 0, 'f', 1)
+            : QCoreApplication::translate("CommandLine",
+                                          "%1 links, %2 addresses checked: %3 ok, %4 moved, %5 "
+                                          "dead, %6 doubtful, %7 skipped (%8 s)")
+                  .arg(command.rows().size())
+                  .arg(command.addressesDecided())
+                  .arg(count(Verdict::ok))
+                  .arg(count(Verdict::moved))
+                  .arg(count(Verdict::dead))
+                  .arg(count(Verdict::doubtful))
+                  .arg(count(Verdict::skipped))
+                  .arg(seconds, 0, 'f', 1);
+    for (const QString &proxy : command.failedProxies())
+        summary +=
+            QCoreApplication::translate("CommandLine", "; the proxy %1 refused or did not answer")
+                .arg(proxy);
+    return summary;
+}
+
+// Moves and rewrites, after a whole check only, as one fix run: 0 when each was done, 1 when
+// one was not, 128 + the signal that stopped it.
+int applyChanges(LinkCheckCommand &command, const Request &request)
+{
+    std::vector<size_t> all(command.rows().size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    const LinkCheckCommand::Fix fix = command.planFix(all, request.deadFolder, request.updateMoved);
+    if (fix.rows.empty())
+        return 0;
+    // A move changes a row's path: the one it had is said.
+    std::vector<QString> before;
+    for (const LinkCheckCommand::Row &row : command.rows())
+        before.push_back(row.relative);
+    InterruptWatcher interrupts;
+    const FixCommandLine::Ran ran = FixCommandLine::run(fix.planned.plan, interrupts);
+    bool anyFailed = false;
+    for (const LinkCheckCommand::Change &c : command.fixed(fix, ran.report)) {
+        // A dead row is a move's, whether it was done or not; a rewritten one is ok now.
+        const bool moved = command.rows()[c.row].result.verdict == Verdict::dead;
+        anyFailed = anyFailed || !c.ok;
+        if (c.ok && moved)
+            printLine(stderr, QCoreApplication::translate("CommandLine", "moved: %1 -> %2")
+                                  .arg(before[c.row], c.path));
+        else if (c.ok)
+            printLine(stderr,
+                      QCoreApplication::translate("CommandLine", "updated: %1 -> %2")
+                          .arg(before[c.row], withoutPassword(command.rows()[c.row].address)));
+        else
+            failed(0, (moved ? QCoreApplication::translate("CommandLine", "cannot move %1: %2")
+                             : QCoreApplication::translate("CommandLine", "cannot update %1: %2"))
+                          .arg(before[c.row], c.error));
+    }
+    FixCommandLine::sayWhereItStopped(ran);
+    const int status = FixCommandLine::statusOf(ran);
+    return status == 0 && anyFailed ? 1 : status;
+}
+
+int notStarted(LinkCheckCommand::Started how, const QString &source, const QString &error)
+{
+    switch (how) {
+    case LinkCheckCommand::Started::noSource:
+        return failed(2,
+                      QCoreApplication::translate("CommandLine", "no such folder or page file: %1")
+                          .arg(source));
+    case LinkCheckCommand::Started::pageUnread:
+        return failed(2, error);
+    default:
+        return failed(2, QCoreApplication::translate("CommandLine", "another check is running"));
+    }
+}
+
+QString networkLine(const NetworkTrouble &trouble)
+{
+    QString line = QCoreApplication::translate(
+                       "CommandLine",
+                       "the network itself seems to fail: %1 hosts could not be reached and none "
+                       "answered; nothing was called dead and nothing was moved")
+                       .arg(trouble.hosts);
+    for (const QString &proxy : trouble.proxies)
+        line +=
+            QCoreApplication::translate("CommandLine", "; the proxy %1 refused or did not answer")
+                .arg(proxy);
+    return line;
 }
 
 } // namespace
@@ -153,6 +344,11 @@ LinkCheckCommandLine::Options LinkCheckCommandLine::addOptions(QCommandLineParse
             QStringLiteral("timeout"),
             QCoreApplication::translate("CommandLine", "Seconds each request may take (15)."),
             QStringLiteral("S")),
+        QCommandLineOption(QStringLiteral("try-https"),
+                           QCoreApplication::translate(
+                               "CommandLine",
+                               "Also ask each http address on https; where that answers, the "
+                               "verdict is upgradable.")),
         QCommandLineOption(
             QStringLiteral("move-dead-to"),
             QCoreApplication::translate("CommandLine",
@@ -164,14 +360,14 @@ LinkCheckCommandLine::Options LinkCheckCommandLine::addOptions(QCommandLineParse
                                "CommandLine", "Write each moved shortcut's new address into it.")),
     };
     parser.addOptions(
-        {o.check, o.report, o.jobs, o.perHost, o.timeout, o.moveDeadTo, o.updateMoved});
+        {o.check, o.report, o.jobs, o.perHost, o.timeout, o.tryHttps, o.moveDeadTo, o.updateMoved});
     return o;
 }
 
 bool LinkCheckCommandLine::isSet(const QCommandLineParser &parser, const Options &o)
 {
-    for (const QCommandLineOption *option :
-         {&o.check, &o.report, &o.jobs, &o.perHost, &o.timeout, &o.moveDeadTo, &o.updateMoved})
+    for (const QCommandLineOption *option : {&o.check, &o.report, &o.jobs, &o.perHost, &o.timeout,
+                                             &o.tryHttps, &o.moveDeadTo, &o.updateMoved})
         if (parser.isSet(*option))
             return true;
     return false;
@@ -179,196 +375,41 @@ bool LinkCheckCommandLine::isSet(const QCommandLineParser &parser, const Options
 
 int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o)
 {
-    if (!parser.isSet(o.check)) {
-        for (const QCommandLineOption *option :
-             {&o.report, &o.jobs, &o.perHost, &o.timeout, &o.moveDeadTo, &o.updateMoved})
-            if (parser.isSet(*option))
-                return failed(
-                    2, QCoreApplication::translate("CommandLine", "--%1 goes with --check-links")
-                           .arg(option->names().constFirst()));
-    }
-    if (!parser.positionalArguments().isEmpty())
-        return failed(2, QCoreApplication::translate("CommandLine", "unexpected argument: %1")
-                             .arg(parser.positionalArguments().constFirst()));
-    CheckOptions options;
-    const auto count = [&](const QCommandLineOption &option, int &into) {
-        if (!parser.isSet(option))
-            return true;
-        bool ok = false;
-        const int n = parser.value(option).toInt(&ok);
-        if (!ok || n < 1 || n > 1000)
-            return false;
-        into = n;
-        return true;
-    };
-    if (!count(o.jobs, options.jobs))
-        return failed(2, QCoreApplication::translate("CommandLine",
-                                                     "--jobs takes a whole number from 1 to 1000"));
-    if (!count(o.perHost, options.perHost))
-        return failed(2, QCoreApplication::translate(
-                             "CommandLine", "--per-host takes a whole number from 1 to 1000"));
-    if (parser.isSet(o.timeout)) {
-        bool ok = false;
-        const double seconds = parser.value(o.timeout).toDouble(&ok);
-        if (!ok || !std::isfinite(seconds) || seconds < 0.001 || seconds > 3600)
-            return failed(
-                2, QCoreApplication::translate(
-                       "CommandLine", "--timeout takes seconds, more than 0 and at most 3600"));
-        options.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
-    }
-
-    const QString source = FileSystem::absoluteNormalised(parser.value(o.check));
-    std::vector<Row> rows;
-    const bool folderSource = FileSystem::isFolder(source);
-    if (folderSource) {
-        for (const CheckedShortcuts::Shortcut &s : CheckedShortcuts::collect(source))
-            rows.push_back({s.relative, s.address, s.plainAddress});
-    } else if (QFileInfo(source).isFile()) {
-        const PageReadResult page = PageFile::read(source);
-        if (!page.ok)
-            return failed(2, page.error);
-        for (const QString &link : PageLinks::extract(page.text))
-            rows.push_back({QString(), link, link});
-    } else {
-        return failed(2,
-                      QCoreApplication::translate("CommandLine", "no such folder or page file: %1")
-                          .arg(parser.value(o.check)));
-    }
-    if (!folderSource && (parser.isSet(o.moveDeadTo) || parser.isSet(o.updateMoved)))
-        return failed(2, QCoreApplication::translate("CommandLine", "--%1 needs a folder to check")
-                             .arg(parser.isSet(o.moveDeadTo) ? QStringLiteral("move-dead-to")
-                                                             : QStringLiteral("update-moved")));
-    const QString deadFolder = parser.isSet(o.moveDeadTo)
-                                   ? FileSystem::absoluteNormalised(parser.value(o.moveDeadTo))
-                                   : QString();
-    if (!deadFolder.isEmpty() && FileSystem::exists(deadFolder) &&
-        !FileSystem::isFolder(deadFolder))
-        return failed(2, QCoreApplication::translate("CommandLine", "not a folder: %1")
-                             .arg(parser.value(o.moveDeadTo)));
-
-    QCoreApplication &app = *QCoreApplication::instance();
-    InterruptWatcher interrupts;
+    Request request;
+    if (const auto status = readRequest(parser, o, request))
+        return *status;
+    CommandGuard::State busy;
+    CommandView view;
     NetworkTransport transport;
-    LinkChecker checker(transport, options);
-    QHash<QString, LinkResult> results;
-    const bool terminal = stderrIsTerminal();
-    QObject::connect(&checker, &LinkChecker::checked, &checker,
-                     [&](const LinkResult &r) { results.insert(r.address, r); });
-    QObject::connect(&checker, &LinkChecker::progress, &checker, [&](int done, int total) {
-        if (terminal) {
-            std::fprintf(stderr, "\r%d/%d", done, total);
-            std::fflush(stderr);
-        }
-    });
-    QObject::connect(&checker, &LinkChecker::finished, &app, [&] { app.quit(); });
-    QObject::connect(&interrupts, &InterruptWatcher::interrupted, &checker,
-                     [&] { checker.cancel(); });
+    LinkCheckCommand command({busy, view, transport, CheckCache::path()});
+    LinkCheckCommand::Started how = LinkCheckCommand::Started::busy;
+    const Ending ending = runCheck(command, request, how);
+    if (how != LinkCheckCommand::Started::yes)
+        return notStarted(how, parser.value(o.check), command.error());
 
-    QStringList addresses;
-    for (const Row &row : rows) {
-        if (!row.address.isEmpty())
-            addresses.append(row.address);
-    }
-    QElapsedTimer clock;
-    clock.start();
-    checker.start(addresses);
-    app.exec();
-    if (terminal && checker.total() > 0)
-        std::fputc('\n', stderr);
-    const int signal = interrupts.received();
-
-    // What was checked is kept, over what an earlier check found for the same addresses.
-    QHash<QString, LinkResult> kept = CheckCache::load();
-    for (const Row &row : rows)
-        if (const auto it = results.constFind(row.address); it != results.cend())
-            LinkReport::keep(kept, *it, row.plainAddress);
-    const IoResult cached = CheckCache::save(kept.values());
-    if (!cached.ok)
-        failed(0, QCoreApplication::translate("CommandLine", "the results are not kept: %1")
-                      .arg(cached.error));
-
-    int counts[5] = {};
     bool anyDead = false;
-    QString report = LinkReport::header();
-    QString readable;
-    int reported = 0;
-    for (const Row &row : rows) {
-        LinkResult r;
-        if (row.address.isEmpty()) {
-            r.verdict = Verdict::skipped;
-            r.reason = QStringLiteral("アドレスがない");
-        } else if (const auto it = results.constFind(row.address); it != results.cend()) {
-            r = *it;
-        } else {
-            continue; // not checked: stopped before it
-        }
-        ++reported;
-        ++counts[int(r.verdict)];
-        anyDead = anyDead || r.verdict == Verdict::dead;
-        r.address = row.address;
-        report += LinkReport::row(row.shortcut, r);
-        if (r.verdict == Verdict::dead || r.verdict == Verdict::moved ||
-            r.verdict == Verdict::doubtful) {
-            QString line = verdictWord(r.verdict) + u'\t';
-            if (!row.shortcut.isEmpty())
-                line += row.shortcut + u'\t';
-            line += row.address;
-            if (r.verdict == Verdict::moved)
-                line += QStringLiteral(" -> ") + r.finalAddress;
-            line += QStringLiteral(" (") + readableReason(r.reason) + u')';
-            readable += line + u'\n';
-        }
-    }
-
+    for (const LinkCheckCommand::Row &row : command.rows())
+        anyDead = anyDead || row.result.verdict == Verdict::dead;
     int status = anyDead ? 1 : 0;
-    if (parser.isSet(o.report)) {
-        const QByteArray bytes = report.toUtf8();
-        if (parser.value(o.report) == u"-") {
-            if (!writeAll(stdout, bytes))
-                status =
-                    failed(2, QCoreApplication::translate(
-                                  "CommandLine", "cannot write the report to standard output"));
-        } else {
-            const IoResult written = FileSystem::writeFileAtomically(parser.value(o.report), bytes);
-            if (!written.ok)
-                status = failed(
-                    2, QCoreApplication::translate("CommandLine", "cannot write the report: %1")
-                           .arg(written.error));
-        }
-    } else if (!writeAll(stdout, readable.toUtf8())) {
-        status = failed(
-            2, QCoreApplication::translate("CommandLine", "cannot write to standard output"));
+    if (const int written = writeResults(command, parser, o.report))
+        status = written;
+    const QString summary = summaryOf(command, request, ending);
+    if (ending.networkFailed) {
+        failed(0, summary);
+        return failed(3, networkLine(ending.trouble));
     }
-
-    const QString summary =
-        QCoreApplication::translate(
-            "CommandLine", "%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, "
-                           "%7 skipped (%8 s)")
-            .arg(reported)
-            .arg(checker.done())
-            .arg(counts[int(Verdict::ok)])
-            .arg(counts[int(Verdict::moved)])
-            .arg(counts[int(Verdict::dead)])
-            .arg(counts[int(Verdict::doubtful)])
-            .arg(counts[int(Verdict::skipped)])
-            .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1);
-    if (signal) {
+    if (ending.signal) {
         failed(0, summary + QCoreApplication::translate("CommandLine",
                                                         "; stopped after %1 of %2 addresses")
-                                .arg(checker.done())
-                                .arg(checker.total()));
-        return InterruptWatcher::exitStatus(signal);
+                                .arg(command.addressesDecided())
+                                .arg(command.addressCount()));
+        return InterruptWatcher::exitStatus(ending.signal);
     }
     failed(0, summary);
-
-    // The changes come after the whole check, and only from a whole one.
-    const int fixed =
-        applyFixes(source, rows, results, deadFolder, parser.isSet(o.updateMoved), interrupts);
-    if (fixed > 1)
-        return fixed; // a signal stopped the fixes
-    if (fixed == 1 && status == 0)
-        status = 1;
-    return status;
+    const int changed = applyChanges(command, request);
+    if (changed > 1)
+        return changed; // a signal stopped the changes
+    return changed == 1 && status == 0 ? 1 : status;
 }
 
 } // namespace orvanta

@@ -7,10 +7,8 @@
 
 namespace orvanta {
 
-struct LinkResult;
-
 // orvanta --check-links SOURCE [--report FILE] [--jobs N] [--per-host N] [--timeout S]
-//         [--move-dead-to FOLDER] [--update-moved]
+//         [--try-https] [--move-dead-to FOLDER] [--update-moved]
 namespace LinkCheckCommandLine {
 
 struct Options
@@ -20,6 +18,7 @@ struct Options
     QCommandLineOption jobs;
     QCommandLineOption perHost;
     QCommandLineOption timeout;
+    QCommandLineOption tryHttps;
     QCommandLineOption moveDeadTo;
     QCommandLineOption updateMoved;
 };
@@ -27,7 +26,8 @@ Options addOptions(QCommandLineParser &parser);
 // Whether --check-links or one of the options that go with it is given.
 bool isSet(const QCommandLineParser &parser, const Options &options);
 // The exit status: 0 when nothing is dead, 1 when something is (or a change failed), 2 on a
-// usage or source error, 128 + the signal when stopped by one.
+// usage or source error, 3 when the network itself seems to fail (nothing is decided dead
+// and nothing changed), 128 + the signal when stopped by one.
 // Runs on the application object that is there.
 int run(const QCommandLineParser &parser, const Options &options);
 

@@ -76,7 +76,8 @@ bool isPlainAscii(const QString &text)
 } // namespace
 
 std::vector<CheckedShortcuts::Shortcut> CheckedShortcuts::collect(const QString &root,
-                                                                  const std::atomic<bool> *stop)
+                                                                  const std::atomic<bool> *stop,
+                                                                  const QStringList &leaveOut)
 {
     // The walk of the page and the export: folders in the folder view's order, each folder's
     // shortcuts in the list's order, each real folder once.
@@ -85,8 +86,15 @@ std::vector<CheckedShortcuts::Shortcut> CheckedShortcuts::collect(const QString 
     FolderScan scan;
     scan.setStop(stop);
     const int last = scan.ScanFolderTree(top);
+    const auto leftOut = [&leaveOut](const QString &folder) {
+        return std::any_of(leaveOut.begin(), leaveOut.end(), [&](const QString &left) {
+            return folder == left || folder.startsWith(left + u'/');
+        });
+    };
     for (int i = 0; i <= last; ++i) {
         const QString &folder = scan.FolderList().at(i);
+        if (!leaveOut.isEmpty() && leftOut(folder))
+            continue;
         const QString below =
             i == 0 ? QString() : folder.mid(top.size() + (top.endsWith(u'/') ? 0 : 1));
         for (const QString &name : scan.shortcutsOf(i))
@@ -196,7 +204,8 @@ CheckedShortcuts::Planned CheckedShortcuts::planFixes(const QString &root,
     Planned out;
     out.plan.root = from;
     out.plan.kind = FixKind::RewriteMoved;
-    for (const Change &c : changes) {
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const Change &c = changes[i];
         // A shortcut moved out of the tree before is named by its whole path.
         const bool outside = QDir::isAbsolutePath(c.relative);
         const QString path = outside ? c.relative : from + u'/' + c.relative;
@@ -206,18 +215,17 @@ CheckedShortcuts::Planned CheckedShortcuts::planFixes(const QString &root,
             out.plan.kind = FixKind::MoveDead;
             out.plan.steps.push_back(
                 {FixStep::Action::Move, path, dead + u'/' + c.relative, {}, {}});
-            out.addresses.emplace_back();
+            out.source.push_back(i);
             continue;
         }
         const ReadResult read = FileSystem::readRegularFile(path, ShortcutReader::kReadLimit);
         const QByteArray bytes = read.ok ? withAddress(read.data, c.address) : QByteArray();
         if (bytes.isEmpty()) {
-            out.notPlanned.emplace_back(c.relative,
-                                        read.ok ? FixProblem::NotRegular : FixProblem::Missing);
+            out.notPlanned.emplace_back(i, read.ok ? FixProblem::NotRegular : FixProblem::Missing);
             continue;
         }
         out.plan.steps.push_back({FixStep::Action::Rewrite, path, {}, bytes, read.data});
-        out.addresses.push_back(c.address);
+        out.source.push_back(i);
     }
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <vector>
@@ -27,8 +28,11 @@ struct Shortcut
 
 // Every shortcut of the tree, as the page lists them (*.url in any letter case, hidden files
 // left out), all levels, in the order of the folder view and the shortcut list: the walk of
-// FolderScan, each real folder once. Once stop is set, what was found so far.
-std::vector<Shortcut> collect(const QString &root, const std::atomic<bool> *stop = nullptr);
+// FolderScan, each real folder once. Once stop is set, what was found so far. The folders
+// leaveOut names (absolute, normalised) and what they hold are left out: the one dead
+// shortcuts are moved into may lie inside the tree.
+std::vector<Shortcut> collect(const QString &root, const std::atomic<bool> *stop = nullptr,
+                              const QStringList &leaveOut = {});
 
 // The shortcut's bytes with its address changed: the [InternetShortcut] URL in code page 932
 // ("?" for what it cannot hold) and, where the address is not plain ASCII or the file has
@@ -48,9 +52,10 @@ struct Change
 struct Planned
 {
     FixPlan plan;
-    std::vector<QString> addresses; // each step's new address (empty for a move)
-    // The shortcuts planned for that the plan leaves alone, and why.
-    std::vector<std::pair<QString, FixProblem>> notPlanned;
+    std::vector<size_t> source; // each step's change, by its index
+    // The changes that are no step, by index, and why (a move into the folder a shortcut is
+    // in already is none, and no problem either).
+    std::vector<std::pair<size_t, FixProblem>> notPlanned;
 };
 Planned planFixes(const QString &root, const std::vector<Change> &changes,
                   const QString &deadFolder);

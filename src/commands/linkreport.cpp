@@ -21,24 +21,11 @@ QString LinkReport::field(const QString &text)
 
 QString LinkReport::row(const QString &shortcut, const LinkResult &result)
 {
-    return field(shortcut) + u',' + field(result.address) + u',' + verdictWord(result.verdict) +
-           u',' + (result.status > 0 ? QString::number(result.status) : QString()) + u',' +
-           field(result.finalAddress) + u',' + field(result.reason) + QStringLiteral("\r\n");
-}
-
-} // namespace orvanta
-
-namespace orvanta {
-
-void LinkReport::keep(QHash<QString, LinkResult> &kept, const LinkResult &result,
-                      const QString &plainAddress)
-{
-    kept.insert(result.address, result);
-    if (!plainAddress.isEmpty() && plainAddress != result.address) {
-        LinkResult plain = result;
-        plain.address = plainAddress;
-        kept.insert(plainAddress, plain);
-    }
+    return field(shortcut) + u',' + field(withoutPassword(result.address)) + u',' +
+           verdictWord(result.verdict) + u',' +
+           (result.status > 0 ? QString::number(result.status) : QString()) + u',' +
+           field(withoutPassword(result.finalAddress)) + u',' + field(reasonWord(result)) +
+           QStringLiteral("\r\n");
 }
 
 } // namespace orvanta

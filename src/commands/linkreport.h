@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 
 namespace orvanta {
@@ -15,16 +14,11 @@ namespace LinkReport {
 // "shortcut,address,verdict,status,final_address,reason", with its line end.
 QString header();
 // One row: the shortcut's path below the checked folder (empty for a page's link), then the
-// result; the status is empty where there was no HTTP answer.
+// result; the status is empty where there was no HTTP answer. A password written into an
+// address is written as "***".
 QString row(const QString &shortcut, const LinkResult &result);
 // A field, quoted where it holds a comma, a quote, CR or LF.
 QString field(const QString &text);
-
-// Keeps a result for later checks and the adds that leave dead links out: over what was
-// kept for its address, and under the shortcut's plain address too where that differs (a
-// page's links are made of the plain one).
-void keep(QHash<QString, LinkResult> &kept, const LinkResult &result,
-          const QString &plainAddress = {});
 
 } // namespace LinkReport
 

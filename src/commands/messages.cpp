@@ -20,6 +20,21 @@ QString favoritesPathTitle()
     return QStringLiteral("パスがみつかりません。");
 }
 
+QString typedFolderRefused(const QString &typed, FolderProblem problem)
+{
+    switch (problem) {
+    case FolderProblem::NoneTyped:
+        return QStringLiteral("フォルダーが入力されていません。");
+    case FolderProblem::Missing:
+        return QStringLiteral("「%1」というフォルダーはありません。").arg(typed);
+    case FolderProblem::NotAFolder:
+        return QStringLiteral("「%1」はフォルダーではありません。").arg(typed);
+    case FolderProblem::Unreadable:
+        break;
+    }
+    return QStringLiteral("フォルダー「%1」を開けません。").arg(typed);
+}
+
 QString previewNotWritten(const QString &previewFile, const QString &reason)
 {
     // The command line shows this one too: it is said in the run's language.

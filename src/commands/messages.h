@@ -12,6 +12,15 @@ namespace orvanta::messages {
 QString favoritesMissing();
 QString favoritesPathPrompt();
 QString favoritesPathTitle();
+// Why a typed Favorites folder was not taken: the line before the question asked again.
+enum class FolderProblem
+{
+    NoneTyped,
+    Missing,
+    NotAFolder,
+    Unreadable
+};
+QString typedFolderRefused(const QString &typed, FolderProblem problem);
 // ... and a browser's bookmarks are found.
 QString firstImportQuestion();
 

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace orvanta {
@@ -46,16 +47,27 @@ void PageCommands::Form_Load(const QString &favoritesFolder)
         return;
     }
     m_services.dialogs.message(messages::favoritesMissing());
-    // Asked again until the text names a folder; a cancel opens the home folder.
+    // Asked again until the text names a folder, saying first what was wrong with the last
+    // one; a cancel opens the home folder.
+    QString prompt = messages::favoritesPathPrompt();
     for (;;) {
-        const auto entered = m_services.dialogs.inputText(
-            messages::favoritesPathPrompt(), messages::favoritesPathTitle(), QString());
+        const auto entered =
+            m_services.dialogs.inputText(prompt, messages::favoritesPathTitle(), QString());
         if (!entered) {
             w.FolderView.setPath(QDir::homePath());
             break;
         }
-        if (w.FolderView.setPath(FileSystem::withHomeExpanded(*entered, QDir::homePath())))
+        const QString path = FileSystem::withHomeExpanded(*entered, QDir::homePath());
+        if (w.FolderView.setPath(path))
             break;
+        const QFileInfo info(path);
+        const messages::FolderProblem problem =
+            entered->trimmed().isEmpty() ? messages::FolderProblem::NoneTyped
+            : !info.exists()             ? messages::FolderProblem::Missing
+            : !info.isDir()              ? messages::FolderProblem::NotAFolder
+                                         : messages::FolderProblem::Unreadable;
+        prompt = messages::typedFolderRefused(*entered, problem) + u'\n' +
+                 messages::favoritesPathPrompt();
     }
     w.startFolder = w.FolderView.Path();
 }

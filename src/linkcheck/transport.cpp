@@ -1,166 +1,325 @@
 #include "transport.h"
 
+#include "linkchecklog.h"
+
 #include "platform/buildinfo.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include <memory>
 
 namespace orvanta {
-namespace {
 
-// Keeps nothing and offers nothing: a check never sends a cookie.
-class NoCookies final : public QNetworkCookieJar
+ProbeAnswer ProbeReply::timedOut() const
 {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
-
-// The proxy the desktop's settings give for each address (http_proxy, no_proxy, ...).
-class SystemProxies final : public QNetworkProxyFactory
-{
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
-    {
-        return systemProxyForQuery(query);
-    }
-};
-
-ProbeAnswer::Failure failureOf(QNetworkReply::NetworkError error, bool sawTlsErrors)
-{
-    using F = ProbeAnswer::Failure;
-    if (sawTlsErrors)
-        return F::tls;
-    switch (error) {
-    case QNetworkReply::HostNotFoundError:
-        return F::nameNotFound;
-    case QNetworkReply::ConnectionRefusedError:
-        return F::refused;
-    case QNetworkReply::RemoteHostClosedError:
-        return F::closed;
-    case QNetworkReply::TimeoutError:
-        return F::timedOut;
-    case QNetworkReply::SslHandshakeFailedError:
-        return F::tls;
-    default:
-        return F::other;
-    }
+    ProbeAnswer answer;
+    answer.failure = ProbeAnswer::Failure::timedOut;
+    return answer;
 }
 
-class NetworkProbeReply final : public ProbeReply
+namespace {
+
+using Failure = ProbeAnswer::Failure;
+
+constexpr qsizetype kHeadersLimit = qsizetype(64) * 1024; // more is no answer a link check reads
+
+QString proxyName(const QNetworkProxy &proxy)
+{
+    return proxy.hostName() + u':' + QString::number(proxy.port());
+}
+
+// The proxy the desktop's settings give for the address (http_proxy, no_proxy, ...): none, or
+// one that speaks HTTP or SOCKS.
+QNetworkProxy proxyFor(const QUrl &url)
+{
+    const QList<QNetworkProxy> proxies =
+        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    for (const QNetworkProxy &p : proxies) {
+        switch (p.type()) {
+        case QNetworkProxy::HttpProxy:
+        case QNetworkProxy::HttpCachingProxy:
+        case QNetworkProxy::Socks5Proxy:
+            return p;
+        case QNetworkProxy::NoProxy:
+            return QNetworkProxy(QNetworkProxy::NoProxy);
+        default:
+            break;
+        }
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
+// "example.com", "[::1]:8080": the host as a request names it.
+QByteArray hostHeader(const QUrl &url)
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int defaultPort = url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80;
+    if (url.port() >= 0 && url.port() != defaultPort)
+        host += ':' + QByteArray::number(url.port());
+    return host;
+}
+
+QByteArray origin(const QUrl &url)
+{
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    return target;
+}
+
+struct Headers
+{
+    int status = 0;
+    QByteArray location;
+    QByteArray retryAfter;
+    QByteArray setCookie;
+};
+
+// The status line and the headers of one answer; false for what is not HTTP.
+bool parseHeaders(const QByteArray &block, Headers &out)
+{
+    const QList<QByteArray> lines = block.split('\n');
+    const QByteArray statusLine = lines.value(0).trimmed();
+    if (!statusLine.startsWith("HTTP/"))
+        return false;
+    const QList<QByteArray> words = statusLine.split(' ');
+    bool number = false;
+    out.status = words.value(1).toInt(&number);
+    if (!number || out.status < 100 || out.status > 999)
+        return false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "location" && out.location.isEmpty())
+            out.location = value;
+        else if (name == "retry-after" && out.retryAfter.isEmpty())
+            out.retryAfter = value;
+        else if (name == "set-cookie")
+            out.setCookie += (out.setCookie.isEmpty() ? QByteArray() : "\n") + value;
+    }
+    return true;
+}
+
+// One request on a connection of its own. It reads the status and headers and closes the
+// connection; informational answers before them are passed over.
+class SocketProbe final : public ProbeReply
 {
 public:
-    NetworkProbeReply(QNetworkReply *reply, bool head) : m_reply(reply), m_head(head)
+    SocketProbe(const ProbeRequest &request, const QList<QSslCertificate> &trusted)
+        : m_request(request), m_proxy(proxyFor(request.url))
     {
-        // A GET has said what it had to say once its headers are in: the body is never read.
-        if (!m_head)
-            connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { takeHeaders(); });
-        connect(m_reply, &QNetworkReply::finished, this, [this] { takeEnd(); });
-        connect(m_reply, &QNetworkReply::sslErrors, this, [this] { m_tlsErrors = true; });
+        const QUrl &url = request.url;
+        const bool https = url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+        const bool httpProxy = m_proxy.type() == QNetworkProxy::HttpProxy ||
+                               m_proxy.type() == QNetworkProxy::HttpCachingProxy;
+        // A plain request goes to an HTTP proxy whole; anything else through a tunnel.
+        m_toProxy = httpProxy && !https;
+        if (https) {
+            auto *tls = new QSslSocket(this);
+            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+            if (!trusted.isEmpty())
+                config.addCaCertificates(trusted);
+            config.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
+            tls->setSslConfiguration(config);
+            tls->setPeerVerifyName(url.host(QUrl::FullyEncoded));
+            connect(tls, &QSslSocket::encrypted, this, [this] { sendRequest(); });
+            connect(tls, &QSslSocket::sslErrors, this, [this] { m_tlsFailed = true; });
+            m_socket = tls;
+        } else {
+            m_socket = new QTcpSocket(this);
+            connect(m_socket, &QTcpSocket::connected, this, [this] { sendRequest(); });
+        }
+        connect(m_socket, &QTcpSocket::connected, this, [this] { m_connected = true; });
+        connect(m_socket, &QTcpSocket::readyRead, this, [this] { takeAnswer(); });
+        connect(m_socket, &QTcpSocket::errorOccurred, this,
+                [this](QAbstractSocket::SocketError error) { fail(error); });
+        if (m_toProxy) {
+            m_socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+            m_socket->connectToHost(m_proxy.hostName(), m_proxy.port());
+        } else {
+            QNetworkProxy tunnel = m_proxy;
+            if (tunnel.type() == QNetworkProxy::HttpCachingProxy)
+                tunnel.setType(QNetworkProxy::HttpProxy);
+            m_socket->setProxy(tunnel);
+            const quint16 port = quint16(url.port(https ? 443 : 80));
+            if (https)
+                static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(
+                    url.host(QUrl::FullyEncoded), port);
+            else
+                m_socket->connectToHost(url.host(QUrl::FullyEncoded), port);
+        }
     }
-    ~NetworkProbeReply() override { drop(); }
 
     void abort() override
     {
         m_done = true;
-        drop();
+        m_socket->disconnect(this);
+        m_socket->abort();
     }
 
-private:
-    void drop()
-    {
-        if (!m_reply)
-            return;
-        m_reply->disconnect(this);
-        // Stopped once the loop turns: what the reply has already queued for itself (an error
-        // for the status just read) comes first, and stopping it then is clean.
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        QMetaObject::invokeMethod(
-            reply,
-            [reply] {
-                if (reply->isFinished()) {
-                    reply->deleteLater();
-                    return;
-                }
-                // An error status is an error the reply reports on its own, soon: stopped in
-                // between, it complains. Its page is short; it ends, then goes.
-                const int status =
-                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                if (reply->error() != QNetworkReply::NoError || status >= 400) {
-                    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-                    return;
-                }
-                reply->abort();
-                reply->deleteLater();
-            },
-            Qt::QueuedConnection);
-    }
-
-    bool hasStatus() const
-    {
-        return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0;
-    }
-
-    ProbeAnswer headers() const
+    ProbeAnswer timedOut() const override
     {
         ProbeAnswer answer;
-        answer.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        answer.location = m_reply->rawHeader("Location");
-        answer.retryAfter = m_reply->rawHeader("Retry-After");
+        if (viaProxy() && !(m_toProxy ? m_sent : m_connected)) {
+            answer.failure = Failure::proxy;
+            answer.proxy = proxyName(m_proxy);
+            return answer;
+        }
+        answer.failure = Failure::timedOut;
+        answer.reached = m_connected && !viaProxy();
         return answer;
     }
 
-    void takeHeaders()
-    {
-        if (m_done || !hasStatus())
-            return;
-        answer(headers());
-    }
+private:
+    bool viaProxy() const { return m_proxy.type() != QNetworkProxy::NoProxy; }
 
-    void takeEnd()
+    void sendRequest()
     {
         if (m_done)
             return;
-        if (hasStatus()) {
-            answer(headers());
+        const QUrl &url = m_request.url;
+        QByteArray target = origin(url);
+        QByteArray extra;
+        if (m_toProxy) {
+            target = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toEncoded();
+            if (!m_proxy.user().isEmpty())
+                extra += "Proxy-Authorization: Basic " +
+                         (m_proxy.user() + u':' + m_proxy.password()).toUtf8().toBase64() + "\r\n";
+        }
+        if (!m_request.cookies.isEmpty())
+            extra += "Cookie: " + m_request.cookies + "\r\n";
+        const QByteArray request = (m_request.head ? "HEAD " : "GET ") + target +
+                                   " HTTP/1.1\r\nHost: " + hostHeader(url) +
+                                   "\r\nUser-Agent: " + NetworkTransport::userAgent() +
+                                   "\r\nAccept: */*\r\nConnection: close\r\n" + extra + "\r\n";
+        m_socket->write(request);
+        m_sent = true;
+    }
+
+    void takeAnswer()
+    {
+        if (m_done)
+            return;
+        m_buffer += m_socket->read(kHeadersLimit + 4 - m_buffer.size());
+        for (;;) {
+            qsizetype end = m_buffer.indexOf("\r\n\r\n");
+            qsizetype endSize = 4;
+            if (const qsizetype bare = m_buffer.indexOf("\n\n");
+                bare >= 0 && (end < 0 || bare < end)) {
+                end = bare;
+                endSize = 2;
+            }
+            if (end < 0) {
+                if (m_buffer.size() > kHeadersLimit)
+                    finish(failure(Failure::unreadable));
+                return;
+            }
+            Headers headers;
+            if (!parseHeaders(m_buffer.left(end), headers)) {
+                finish(failure(Failure::unreadable));
+                return;
+            }
+            m_buffer.remove(0, end + endSize);
+            // "100 Continue", "103 Early Hints": the answer is still to come.
+            if (headers.status >= 100 && headers.status <= 199 && headers.status != 101)
+                continue;
+            ProbeAnswer answer;
+            answer.reached = true;
+            answer.status = headers.status;
+            answer.location = headers.location;
+            answer.retryAfter = headers.retryAfter;
+            answer.setCookie = headers.setCookie;
+            finish(answer);
             return;
         }
-        ProbeAnswer failed;
-        failed.failure = failureOf(m_reply->error(), m_tlsErrors);
-        failed.error = m_reply->errorString();
-        answer(failed);
     }
 
-    void answer(const ProbeAnswer &result)
+    ProbeAnswer failure(Failure failure) const
+    {
+        ProbeAnswer answer;
+        answer.failure = failure;
+        answer.reached = m_connected && !viaProxy();
+        answer.error = m_socket->errorString();
+        if (failure == Failure::proxy)
+            answer.proxy = proxyName(m_proxy);
+        return answer;
+    }
+
+    void fail(QAbstractSocket::SocketError error)
+    {
+        if (m_done)
+            return;
+        using E = QAbstractSocket;
+        Failure f = Failure::other;
+        switch (error) {
+        case E::HostNotFoundError:
+            f = m_toProxy ? Failure::proxy : Failure::nameNotFound;
+            break;
+        case E::ConnectionRefusedError:
+            f = m_toProxy ? Failure::proxy : Failure::refused;
+            break;
+        case E::RemoteHostClosedError:
+            f = m_toProxy && !m_sent ? Failure::proxy : Failure::closed;
+            break;
+        case E::SocketTimeoutError:
+            f = Failure::timedOut;
+            break;
+        case E::SslHandshakeFailedError:
+        case E::SslInternalError:
+        case E::SslInvalidUserDataError:
+            f = Failure::tls;
+            break;
+        case E::ProxyAuthenticationRequiredError:
+        case E::ProxyConnectionRefusedError:
+        case E::ProxyConnectionClosedError:
+        case E::ProxyConnectionTimeoutError:
+        case E::ProxyNotFoundError:
+        case E::ProxyProtocolError:
+            f = Failure::proxy;
+            break;
+        default:
+            break;
+        }
+        if (m_tlsFailed)
+            f = Failure::tls;
+        finish(failure(f));
+    }
+
+    void finish(const ProbeAnswer &answer)
     {
         m_done = true;
-        drop();
-        emit answered(result);
+        m_socket->disconnect(this);
+        // Nothing more is read: the body of a GET, and whatever follows, is never wanted.
+        m_socket->abort();
+        emit answered(answer);
     }
 
-    // The manager may go first and take its replies with it.
-    QPointer<QNetworkReply> m_reply;
-    bool m_head;
+    ProbeRequest m_request;
+    QNetworkProxy m_proxy;
+    QTcpSocket *m_socket = nullptr;
+    QByteArray m_buffer;
+    bool m_toProxy = false;   // the request itself goes to an HTTP proxy
+    bool m_connected = false; // to the host, or to the proxy that takes the request
+    bool m_sent = false;
+    bool m_tlsFailed = false;
     bool m_done = false;
-    bool m_tlsErrors = false;
 };
 
 } // namespace
 
-NetworkTransport::NetworkTransport() : m_manager(std::make_unique<QNetworkAccessManager>())
-{
-    m_manager->setCookieJar(new NoCookies);
-    m_manager->setProxyFactory(new SystemProxies);
-    m_manager->setAutoDeleteReplies(false);
-}
-
+NetworkTransport::NetworkTransport() = default;
 NetworkTransport::~NetworkTransport() = default;
 
 QByteArray NetworkTransport::userAgent()
@@ -169,21 +328,16 @@ QByteArray NetworkTransport::userAgent()
         .toUtf8();
 }
 
+void NetworkTransport::trust(const QList<QSslCertificate> &certificates)
+{
+    m_trusted += certificates;
+}
+
 ProbeReply *NetworkTransport::send(const ProbeRequest &request)
 {
-    // Credentials written into an address are never sent.
-    QUrl url = request.url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
-    QNetworkRequest wire(url);
-    wire.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
-    wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                      QNetworkRequest::ManualRedirectPolicy);
-    wire.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    wire.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    wire.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    wire.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    wire.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply *reply = request.head ? m_manager->head(wire) : m_manager->get(wire);
-    return new NetworkProbeReply(reply, request.head);
+    qCDebug(lcLinkCheck) << (request.head ? "HEAD" : "GET")
+                         << request.url.adjusted(QUrl::RemoveUserInfo).toString();
+    return new SocketProbe(request, m_trusted);
 }
 
 } // namespace orvanta

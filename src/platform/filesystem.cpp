@@ -222,48 +222,63 @@ QString FileSystem::absoluteNormalised(const QString &path)
     return QDir::toNativeSeparators(QDir::cleanPath(absolute));
 }
 
-ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes)
+ReadResult FileSystem::readRegularFile(const QString &path, qint64 maxBytes,
+                                       const StopCheck &stopped)
 {
     ReadResult result;
+    const IoResult read = readRegularFileInto(path, result.data, maxBytes, stopped);
+    result.ok = read.ok;
+    result.error = read.error;
+    if (!read.ok)
+        result.data.clear();
+    return result;
+}
+
+IoResult FileSystem::readRegularFileInto(const QString &path, QByteArray &data, qint64 maxBytes,
+                                         const StopCheck &stopped)
+{
+    constexpr qint64 kPiece = qint64(8) << 20;
+    data.resize(0); // keeps what it holds for reuse
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        result.error = errnoText(errno);
-        return result;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0)
+        return {false, errnoText(errno)};
+    const auto failed = [&](QString why) {
         ::close(fd);
-        result.error = QCoreApplication::translate("Files", "Not a regular file");
-        return result;
-    }
+        data.resize(0);
+        return IoResult{false, std::move(why)};
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return failed(QCoreApplication::translate("Files", "Not a regular file"));
     // A file read to the size it had when opened is done: no extra read to find its end.
     const qint64 expected = std::min<qint64>(maxBytes, st.st_size);
-    result.data.resize(expected > 0 ? expected : std::min<qint64>(maxBytes, 4096));
+    data.resize(expected > 0 ? expected : std::min<qint64>(maxBytes, 4096));
     qint64 got = 0;
     for (;;) {
-        if (got == result.data.size()) {
+        if (got == data.size()) {
             if (got >= maxBytes || got == expected)
                 break;
-            result.data.resize(std::min<qint64>(maxBytes, std::max<qint64>(got * 2, 4096)));
+            data.resize(std::min<qint64>(maxBytes, std::max<qint64>(got * 2, 4096)));
         }
-        const ssize_t n = ::read(fd, result.data.data() + got, size_t(result.data.size() - got));
+        if (stopped) {
+            if (std::optional<QString> why = stopped())
+                return failed(std::move(*why));
+        }
+        const qint64 room = data.size() - got;
+        const ssize_t n =
+            ::read(fd, data.data() + got, size_t(stopped ? std::min(room, kPiece) : room));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            result.error = errnoText(errno);
-            ::close(fd);
-            result.data.clear();
-            return result;
-        }
+        if (n < 0)
+            return failed(errnoText(errno));
         if (n == 0)
             break;
         got += n;
     }
     ::close(fd);
-    result.data.truncate(got);
-    result.ok = true;
-    return result;
+    data.resize(got);
+    return {true, {}};
 }
 
 ReadResult FileSystem::readListedFile(const QString &path, qint64 maxBytes)

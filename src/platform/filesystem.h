@@ -96,9 +96,15 @@ QString absoluteNormalised(const QString &path);
 // shell reads them; anything else (also "~user") as typed.
 QString withHomeExpanded(const QString &typed, const QString &home);
 
+using StopCheck = std::function<std::optional<QString>()>;
 // Reads at most maxBytes from the start of a regular file. Never blocks on FIFOs or
-// devices: anything that is not a regular file fails.
-ReadResult readRegularFile(const QString &path, qint64 maxBytes);
+// devices: anything that is not a regular file fails. stopped, asked before each piece of
+// 8 MiB, ends the read early (failed, with the reason it gives).
+ReadResult readRegularFile(const QString &path, qint64 maxBytes, const StopCheck &stopped = {});
+// The same into data, whose memory is used again where it is large enough: a caller that
+// reads a large file again and again need not wait for fresh memory each time.
+IoResult readRegularFileInto(const QString &path, QByteArray &data, qint64 maxBytes,
+                             const StopCheck &stopped = {});
 // The same for a file that a listing has just reported as a regular file: its kind is
 // looked at only when the first read leaves it open (nothing read, or the buffer filled),
 // so a small file costs an open, one read and a close. Never blocks either.
@@ -131,7 +137,6 @@ std::optional<FileStamp> stamp(const QString &path);
 // Copies a regular file to a new file (never replacing one). Never blocks on FIFOs or
 // devices: anything that is not a regular file fails. stopped, asked before each piece,
 // ends the copy early (failed, with the reason it gives).
-using StopCheck = std::function<std::optional<QString>()>;
 IoResult copyRegularFile(const QString &from, const QString &to, const StopCheck &stopped = {});
 
 } // namespace FileSystem

@@ -49,9 +49,9 @@ Form1::Form1(Services services, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption());
-    m_linkTool = std::make_unique<LinkCheckTool>(LinkCheckTool::Services{
-        *this, m_workspace, *this, *this, m_services.dialogs, m_commands.writer(),
-        m_services.linkTransport, m_services.linkCacheFile, m_fixes});
+    m_linkTool = std::make_unique<LinkCheckTool>(
+        LinkCheckTool::Services{*this, m_workspace, *this, m_services.dialogs, m_commands.writer(),
+                                m_services.linkTransport, m_services.linkCacheFile, m_fixes});
     buildWidgets();
     buildMenus();
     resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
@@ -264,6 +264,7 @@ void Form1::keepOptions()
     // design's own keep their defaults. One line for each.
     m_keptOptions.keep(m_fitWindow, u"fitWindow"_s);
     m_keptOptions.keep(m_linkTool->leaveOutDeadItem(), u"leaveOutDead"_s);
+    m_keptOptions.keep(m_linkTool->tryHttpsItem(), u"tryHttps"_s);
     // The window as large as it was left, within the screen.
     if (const std::optional<QSize> kept = m_keptOptions.windowSize()) {
         QSize size = *kept;

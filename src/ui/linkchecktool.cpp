@@ -2,9 +2,11 @@
 
 #include "linkcheckwindow.h"
 #include "linkmarks.h"
+#include "uilog.h"
 
 #include "commands/workspace.h"
 #include "page/sectionwriter.h"
+#include "platform/dialogs.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -17,14 +19,24 @@ using namespace Qt::StringLiterals;
 namespace orvanta {
 
 LinkCheckTool::LinkCheckTool(Services services)
-    : m_services(std::move(services)),
-      m_check({m_services.workspace.busy, m_services.view, m_services.runner, m_services.transport,
-               m_services.cacheFile})
+    : m_services(std::move(services)), m_check({m_services.workspace.busy, m_services.view,
+                                                m_services.transport, m_services.cacheFile})
 {
     m_marks = new LinkMarks(
         m_services.workspace.shortcuts,
         [this](const QString &address) { return m_check.lastVerdict(address); }, this);
     connect(&m_check, &LinkCheckCommand::resultsChanged, m_marks, &LinkMarks::refresh);
+    connect(&m_check, &LinkCheckCommand::progress, this, &LinkCheckTool::onProgress);
+    connect(&m_check, &LinkCheckCommand::networkFailing, this, &LinkCheckTool::onNetworkFailing);
+    connect(&m_check, &LinkCheckCommand::finished, this, &LinkCheckTool::onFinished);
+    connect(&m_check, &LinkCheckCommand::keptUnreadable, this, [this](const QString &error) {
+        m_services.dialogs.message(
+            u"前回までのリンク切れ調べの結果を読めません。リストの印と「リンク切れを除いて追加する」は、調べ直すまで働きません。\n%1"_s
+                .arg(error));
+    });
+    connect(&m_check, &LinkCheckCommand::keptNotWritten, this, [](const QString &error) {
+        qCWarning(lcUi) << "link check: the results are not kept:" << error;
+    });
 }
 
 QAbstractItemModel *LinkCheckTool::shortcutModel()
@@ -39,6 +51,9 @@ void LinkCheckTool::addMenus(QMenu *option)
     m_linkCheck = tool->addAction(u"リンク切れを調べる..."_s);
     m_linkCheck->setObjectName(u"mnuLinkCheck"_s);
     connect(m_linkCheck, &QAction::triggered, this, [this] { mnuLinkCheck_Click(); });
+    m_tryHttps = tool->addAction(u"httpsでも調べる"_s);
+    m_tryHttps->setObjectName(u"mnuTryHttps"_s);
+    m_tryHttps->setCheckable(true);
 
     m_leaveOutDead = option->addAction(u"リンク切れを除いて追加する"_s);
     m_leaveOutDead->setObjectName(u"mnuLeaveOutDead"_s);
@@ -49,6 +64,7 @@ void LinkCheckTool::addMenus(QMenu *option)
 LinkCheckTool::~LinkCheckTool()
 {
     delete m_results.data();
+    delete m_progress.data();
 }
 
 void LinkCheckTool::mnuLinkCheck_Click()
@@ -58,26 +74,58 @@ void LinkCheckTool::mnuLinkCheck_Click()
     const QString root = m_services.workspace.FolderView.Path();
     if (root.isEmpty())
         return;
-    QProgressDialog progress(u"リンク切れを調べています..."_s, u"キャンセル"_s, 0, 0,
-                             &m_services.window);
-    progress.setObjectName(u"linkCheckProgress"_s);
-    progress.setWindowTitle(m_services.window.windowTitle());
-    progress.setWindowModality(Qt::NonModal);
-    progress.setMinimumDuration(0);
-    progress.setMinimumWidth(420); // room for the whole title
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    connect(&progress, &QProgressDialog::canceled, &m_check, &LinkCheckCommand::cancel);
-    connect(&m_check, &LinkCheckCommand::progress, &progress, [&progress](int done, int total) {
-        progress.setMaximum(total);
-        progress.setValue(done);
-        progress.setLabelText(u"リンク切れを調べています... (%1 / %2)"_s.arg(done).arg(total));
-    });
-    progress.show();
+    CheckOptions options;
+    options.tryHttps = m_tryHttps && m_tryHttps->isChecked();
+    if (m_check.start(root, options) != LinkCheckCommand::Started::yes)
+        return;
     m_linkCheck->setEnabled(false);
-    m_check.run(root);
-    m_linkCheck->setEnabled(true);
-    progress.hide();
+    auto *progress = new QProgressDialog(u"リンク切れを調べています..."_s, u"キャンセル"_s, 0, 0,
+                                         &m_services.window);
+    progress->setObjectName(u"linkCheckProgress"_s);
+    progress->setWindowTitle(m_services.window.windowTitle());
+    progress->setWindowModality(Qt::NonModal);
+    progress->setMinimumDuration(0);
+    progress->setMinimumWidth(420); // room for the whole title
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    connect(progress, &QProgressDialog::canceled, &m_check, &LinkCheckCommand::cancel);
+    progress->show();
+    m_progress = progress;
+}
+
+void LinkCheckTool::onProgress(int done, int total)
+{
+    if (!m_progress)
+        return;
+    m_progress->setMaximum(total);
+    m_progress->setValue(done);
+    m_progress->setLabelText(u"リンク切れを調べています... (%1 / %2)"_s.arg(done).arg(total));
+}
+
+void LinkCheckTool::onNetworkFailing(const NetworkTrouble &trouble)
+{
+    if (m_closing) {
+        m_check.cancel();
+        return;
+    }
+    QString text =
+        u"ネットワークにつながっていないようです。最初に問い合わせた%1か所のサイトの、どれにもつながりませんでした。"_s
+            .arg(trouble.hosts);
+    for (const QString &proxy : trouble.proxies)
+        text += u"\nプロキシー（%1）が接続を断ったか、応答しません。"_s.arg(proxy);
+    text +=
+        u"\n\nこのまま調べ続けますか？\n「いいえ」で中止します。つながらなかったリンクは、リンク切れとはしません。"_s;
+    if (m_services.dialogs.askYesNo(text) && !m_closing)
+        m_check.resume();
+    else
+        m_check.cancel();
+}
+
+void LinkCheckTool::onFinished()
+{
+    if (m_linkCheck)
+        m_linkCheck->setEnabled(true);
+    delete m_progress.data();
     if (m_closing)
         return;
     showResults();

@@ -11,10 +11,10 @@ class QAbstractItemModel;
 class QAction;
 class QMainWindow;
 class QMenu;
+class QProgressDialog;
 
 namespace orvanta {
 
-class CommandRunner;
 class CommandView;
 class Dialogs;
 class FixCommand;
@@ -25,8 +25,11 @@ class Transport;
 class Workspace;
 
 // The main window's link check: the TOOL menu's "リンク切れを調べる..." on the folder view's
-// folder and its whole subtree, with its progress and a way to cancel it; the results window;
-// the marks of the shortcut list; and the OPTION item that leaves dead links out of the adds.
+// folder and its whole subtree, with its progress and a way to cancel it, and the question
+// whether to go on when the network itself seems to fail; the TOOL menu's tick that also asks
+// each http address on https; the results window; the marks of the shortcut list; and the
+// OPTION item that leaves dead links out of the adds. The check runs while the window keeps
+// turning: the menu item starts it, and its end shows the results.
 class LinkCheckTool : public QObject
 {
     Q_OBJECT
@@ -37,7 +40,6 @@ public:
         QMainWindow &window;
         Workspace &workspace;
         CommandView &view;
-        CommandRunner &runner;
         Dialogs &dialogs;
         SectionWriter &writer;
         Transport &transport;
@@ -55,6 +57,8 @@ public:
 
     // The OPTION item, checkable, once addMenus() has made it.
     QAction *leaveOutDeadItem() const { return m_leaveOutDead; }
+    // The TOOL menu's tick "httpsでも調べる".
+    QAction *tryHttpsItem() const { return m_tryHttps; }
 
     void mnuLinkCheck_Click();
     void mnuLeaveOutDead_Click();
@@ -64,6 +68,9 @@ public:
     LinkCheckCommand &check() { return m_check; }
 
 private:
+    void onProgress(int done, int total);
+    void onNetworkFailing(const NetworkTrouble &trouble);
+    void onFinished();
     void showResults();
     void relist();
 
@@ -72,7 +79,9 @@ private:
     LinkMarks *m_marks = nullptr;
     QAction *m_linkCheck = nullptr;
     QAction *m_leaveOutDead = nullptr;
+    QAction *m_tryHttps = nullptr;
     QPointer<LinkCheckWindow> m_results;
+    QPointer<QProgressDialog> m_progress;
     bool m_closing = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include "undofixbutton.h"
 
-#include "commands/checkedshortcuts.h"
 #include "commands/fixcommand.h"
 #include "commands/fixmessages.h"
 #include "commands/linkcheckcommand.h"
@@ -19,8 +18,8 @@ namespace orvanta {
 
 namespace {
 
-constexpr Verdict kVerdicts[] = {Verdict::ok, Verdict::moved, Verdict::dead, Verdict::doubtful,
-                                 Verdict::skipped};
+constexpr Verdict kVerdicts[] = {Verdict::ok,       Verdict::moved,   Verdict::dead,
+                                 Verdict::doubtful, Verdict::skipped, Verdict::upgradable};
 
 // The shortcut's name as the list shows it: the file name without its ending.
 QString shownName(const QString &relative)
@@ -40,7 +39,7 @@ QString folderOf(const QString &relative)
 // "301 → 200" where redirects were followed, else the one status.
 QString statusText(const LinkResult &r)
 {
-    const QString last = r.status > 0 ? QString::number(r.status) : QString();
+    QString last = r.status > 0 ? QString::number(r.status) : QString();
     if (r.firstStatus <= 0)
         return last;
     return u"%1 → %2"_s.arg(r.firstStatus).arg(last.isEmpty() ? u"-"_s : last);
@@ -77,8 +76,10 @@ QVariant LinkResultsModel::data(const QModelIndex &index, int role) const
     const LinkResult &r = row.result;
     if (role == VerdictRole)
         return int(r.verdict);
-    if (role == Qt::ToolTipRole)
-        return r.reason.isEmpty() ? QVariant() : QVariant(r.reason);
+    if (role == Qt::ToolTipRole) {
+        const QString why = reasonWord(r);
+        return why.isEmpty() ? QVariant() : QVariant(why);
+    }
     if (role != Qt::DisplayRole && role != SortRole)
         return {};
     switch (index.column()) {
@@ -87,7 +88,7 @@ QVariant LinkResultsModel::data(const QModelIndex &index, int role) const
     case Folder:
         return folderOf(row.relative);
     case Address:
-        return r.address;
+        return withoutPassword(row.address);
     case VerdictColumn:
         if (role == SortRole)
             return int(r.verdict);
@@ -97,9 +98,9 @@ QVariant LinkResultsModel::data(const QModelIndex &index, int role) const
             return r.status;
         return statusText(r);
     case NewAddress:
-        return r.finalAddress;
+        return withoutPassword(r.finalAddress);
     case Reason:
-        return r.reason;
+        return reasonWord(r);
     default:
         return {};
     }
@@ -128,8 +129,10 @@ LinkCheckWindow::LinkCheckWindow(Services services, QWidget *owner)
     addMoveDead();
     addUpdateMoved();
     addSaveCsv();
-    m_undo = new UndoFixButton(m_services.fixes, dialogs(),
-                               [this](const UndoReport &report) { fixUndone(report); });
+    m_undo = new UndoFixButton(m_services.fixes, dialogs(), [this](const UndoReport &report) {
+        m_services.check.fixUndone(report);
+        changed();
+    });
     connect(&m_services.fixes, &FixCommand::finished, this, &LinkCheckWindow::fixFinished);
     addExtraButton(m_undo);
     reload();
@@ -142,7 +145,16 @@ void LinkCheckWindow::reload()
 
 QString LinkCheckWindow::countsText() const
 {
-    QString text = ResultsWindow::countsText();
+    int counts[std::size(kVerdicts)] = {};
+    for (const LinkCheckCommand::Row &row : m_services.check.rows())
+        ++counts[int(row.result.verdict)];
+    QStringList parts;
+    for (Verdict v : kVerdicts) {
+        // Only a check that also asked https finds any: otherwise it is not counted.
+        if (v != Verdict::upgradable || counts[int(v)] > 0)
+            parts.append(u"%1 %2"_s.arg(verdictCaption(v)).arg(counts[int(v)]));
+    }
+    QString text = parts.join(u"\u3000"_s);
     if (m_services.check.lastCancelled())
         text += u"\u3000（途中で中止しました）"_s;
     return text;
@@ -167,10 +179,7 @@ void LinkCheckWindow::addMoveDead()
     Action a;
     a.name = u"moveDead"_s;
     a.text = u"リンク切れをフォルダへ移す..."_s;
-    a.applies = [this](int row) {
-        const LinkCheckCommand::Row &r = m_services.check.rows()[size_t(row)];
-        return r.result.verdict == Verdict::dead && !QDir::isAbsolutePath(r.relative);
-    };
+    a.applies = [this](int row) { return m_services.check.isMovable(size_t(row)); };
     a.nothingToDo = u"移すリンク切れはありません。"_s;
     a.refusal = [this] { return refusal(); };
     a.prepare = [this](const std::vector<int> &, Dialogs &dialogs) {
@@ -179,7 +188,7 @@ void LinkCheckWindow::addMoveDead()
         if (folder.isEmpty())
             return false;
         m_chosen = FileSystem::absoluteNormalised(folder);
-        if (m_chosen == FileSystem::absoluteNormalised(m_services.check.root())) {
+        if (m_chosen == m_services.check.root()) {
             // Each shortcut would land where it is.
             dialogs.message(u"調べたフォルダーそのものへは移せません。"_s);
             return false;
@@ -199,10 +208,7 @@ void LinkCheckWindow::addUpdateMoved()
     Action a;
     a.name = u"updateMoved"_s;
     a.text = u"移転先に書き換える"_s;
-    a.applies = [this](int row) {
-        const LinkResult &r = m_services.check.rows()[size_t(row)].result;
-        return r.verdict == Verdict::moved && !r.finalAddress.isEmpty();
-    };
+    a.applies = [this](int row) { return m_services.check.isUpdatable(size_t(row)); };
     a.nothingToDo = u"書き換える移転はありません。"_s;
     a.refusal = [this] { return refusal(); };
     a.question = [](const std::vector<int> &rows) {
@@ -215,27 +221,10 @@ void LinkCheckWindow::addUpdateMoved()
 
 QString LinkCheckWindow::startFix(const std::vector<int> &rows, const QString &deadFolder)
 {
-    const LinkCheckCommand &check = m_services.check;
-    std::vector<CheckedShortcuts::Change> changes;
-    for (int i : rows) {
-        const LinkCheckCommand::Row &row = check.rows()[size_t(i)];
-        changes.push_back(
-            {row.relative, deadFolder.isEmpty() ? row.result.finalAddress : QString()});
-    }
-    m_pending = CheckedShortcuts::planFixes(check.root(), changes, deadFolder);
-    // Each step's row: the plan keeps the rows' order, leaving some out.
-    m_pendingRows.clear();
-    const QString rootPrefix = FileSystem::absoluteNormalised(check.root()) + u'/';
-    size_t next = 0;
-    for (const FixStep &step : m_pending.plan.steps) {
-        const QString relative =
-            step.path.startsWith(rootPrefix) ? step.path.mid(rootPrefix.size()) : step.path;
-        while (next < rows.size() && check.rows()[size_t(rows[next])].relative != relative)
-            ++next;
-        m_pendingRows.push_back(size_t(rows[std::min(next, rows.size() - 1)]));
-    }
-    m_deadFolder = deadFolder;
-    m_fixing = m_services.fixes.start(m_pending.plan);
+    m_fix = m_services.check.planFix(std::vector<size_t>(rows.begin(), rows.end()), deadFolder,
+                                     deadFolder.isEmpty());
+    m_fixFolder = deadFolder;
+    m_fixing = m_services.fixes.start(m_fix.planned.plan);
     return m_fixing ? QString() : refusal(); // what it did is said when the fix has ended
 }
 
@@ -247,47 +236,17 @@ void LinkCheckWindow::fixFinished()
     m_fixing = false;
     LinkCheckCommand &check = m_services.check;
     const FixReport &report = m_services.fixes.report();
-    const QString rootPrefix = FileSystem::absoluteNormalised(check.root()) + u'/';
-    std::vector<LinkCheckCommand::RowChange> changes;
+    int done = 0;
     QStringList failures;
-    for (const auto &[relative, problem] : m_pending.notPlanned)
-        failures.append(u"%1 (%2)"_s.arg(relative, messages::fixProblem(problem)));
-    std::vector<LinkCheckCommand::RowChange> before;
-    for (const FixStepReport &step : report.steps) {
-        const size_t i = m_pendingRows[step.step];
-        const LinkCheckCommand::Row &row = check.rows()[i];
-        if (step.problem != FixProblem::None) {
-            failures.append(u"%1 (%2)"_s.arg(row.relative, messages::fixProblem(step.problem)));
-            continue;
-        }
-        before.push_back({i, row.relative, row.result});
-        if (step.action == FixStep::Action::Move) {
-            // A shortcut moved out of the checked folder is named by its whole path from now on.
-            const QString now =
-                step.now.startsWith(rootPrefix) ? step.now.mid(rootPrefix.size()) : step.now;
-            changes.push_back({i, now, row.result});
-            continue;
-        }
-        // The shortcut now opens where the moves ended, which answered.
-        LinkResult now = row.result;
-        now.address = row.result.finalAddress;
-        now.finalAddress.clear();
-        now.firstStatus = 0;
-        now.verdict = Verdict::ok;
-        now.reason = u"移転先に書き換え済み"_s;
-        changes.push_back({i, row.relative, now});
+    for (const LinkCheckCommand::Change &c : check.fixed(m_fix, report)) {
+        if (c.ok)
+            ++done;
+        else
+            failures.append(u"%1 (%2)"_s.arg(check.rows()[c.row].relative, c.error));
     }
-    m_beforeFix.insert(report.journal, before);
-    check.updateRows(changes);
     changed();
-    dialogs().message(fixOutcome(changes.size(), failures, report));
-}
-
-QString LinkCheckWindow::fixOutcome(size_t done, const QStringList &failures,
-                                    const FixReport &report) const
-{
-    const bool moved = !m_deadFolder.isEmpty();
-    QString text = moved ? u"%1件を「%2」へ移しました。"_s.arg(done).arg(m_deadFolder)
+    const bool moved = !m_fixFolder.isEmpty();
+    QString text = moved ? u"%1件を「%2」へ移しました。"_s.arg(done).arg(m_fixFolder)
                          : u"%1件を移転先のアドレスに書き換えました。"_s.arg(done);
     if (!failures.isEmpty())
         text +=
@@ -296,15 +255,7 @@ QString LinkCheckWindow::fixOutcome(size_t done, const QStringList &failures,
             failures.join(u'\n');
     if (const QString stopped = messages::fixStopped(report); !stopped.isEmpty())
         text += u'\n' + stopped;
-    return text;
-}
-
-// After 元に戻す took one of this window's fixes back, its rows are as they were before it.
-void LinkCheckWindow::fixUndone(const UndoReport &report)
-{
-    if (report.end == UndoEnd::Done && m_beforeFix.contains(report.journal))
-        m_services.check.updateRows(m_beforeFix.take(report.journal));
-    changed();
+    dialogs().message(text);
 }
 
 void LinkCheckWindow::addSaveCsv()

@@ -2,7 +2,6 @@
 
 #include "resultswindow.h"
 
-#include "commands/checkedshortcuts.h"
 #include "commands/linkcheckcommand.h"
 
 #include <QAbstractTableModel>
@@ -15,8 +14,6 @@ namespace orvanta {
 
 class Dialogs;
 class FixCommand;
-struct FixReport;
-struct UndoReport;
 class UndoFixButton;
 
 // The rows of the last link check, one per shortcut.
@@ -89,20 +86,15 @@ private:
     void changed();
     QString startFix(const std::vector<int> &rows, const QString &deadFolder);
     void fixFinished();
-    QString fixOutcome(size_t done, const QStringList &failures, const FixReport &report) const;
-    void fixUndone(const UndoReport &report);
 
     Services m_services;
     LinkResultsModel m_model;
     QString m_chosen; // what the running action's prepare chose: a folder, a file
     UndoFixButton *m_undo = nullptr;
-    // The fix this window started: its plan, each step's row, the folder it moves to.
-    CheckedShortcuts::Planned m_pending;
-    std::vector<size_t> m_pendingRows;
-    QString m_deadFolder;
+    // The fix this window started, and the folder it moves to (empty: a rewrite).
+    LinkCheckCommand::Fix m_fix;
+    QString m_fixFolder;
     bool m_fixing = false;
-    // What the rows were before each fix of this window (by its journal), for their undo.
-    QHash<QString, std::vector<LinkCheckCommand::RowChange>> m_beforeFix;
 };
 
 } // namespace orvanta

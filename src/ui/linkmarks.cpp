@@ -85,7 +85,7 @@ QVariant LinkMarks::data(const QModelIndex &index, int role) const
     default: {
         // The name stays in the tip, with what the check found below it.
         const QString found =
-            QStringLiteral("%1: %2").arg(verdictCaption(result->verdict), result->reason);
+            QStringLiteral("%1: %2").arg(verdictCaption(result->verdict), reasonWord(*result));
         const QString name = QIdentityProxyModel::data(index, role).toString();
         return name.isEmpty() ? found : name + u'\n' + found;
     }

@@ -37,6 +37,14 @@ namespace orvanta::test {
 //   /stall         answers after 30 s      /late        answers after 2 s
 //   /hang-up       closes without an answer
 //   /page/N        200 (any N)             /hops/N      302 to /hops/N-1, /hops/0 is 200
+//   /to/HOST/PATH  302 to /PATH on HOST (another address of this server)
+//   /cookie-once   302 to itself with Set-Cookie: seen=1, 200 once the cookie comes back
+//   /needs-cookie  200 with the cookie seen=1, else 403
+//   /early-hints   103 Early Hints, then 200
+//   /moved-twice   301 to /moved               /permanent-temporary  301 to /found
+//   /temporary-permanent  302 to /moved        /cut-short  HEAD 405, GET 200 cut short
+// Every answer sets the cookie visit=1. A request in absolute form (as to a proxy) is served
+// as its path, and counted as proxied.
 class FateServer : public QObject
 {
 public:
@@ -47,7 +55,8 @@ public:
         QByteArray path;
         QByteArray userAgent;
         QByteArray headers;
-        qint64 atMs = 0; // since the server started
+        qint64 atMs = 0;      // since the server started
+        bool proxied = false; // asked in absolute form, as a proxy is
     };
 
     FateServer() { m_clock.start(); }
@@ -165,6 +174,12 @@ private:
         const QList<QByteArray> lines = head.split('\n');
         const QList<QByteArray> words = lines.value(0).trimmed().split(' ');
         Request request{host, words.value(0), words.value(1), {}, head, m_clock.elapsed()};
+        if (request.path.startsWith("http://")) {
+            request.proxied = true;
+            const qsizetype slash = request.path.indexOf('/', 7);
+            request.path = slash < 0 ? QByteArray("/") : request.path.mid(slash);
+        }
+        const bool hasSeenCookie = head.toLower().contains("\ncookie:") && head.contains("seen=1");
         for (const QByteArray &line : lines) {
             if (line.toLower().startsWith("user-agent:"))
                 request.userAgent = line.mid(11).trimmed();
@@ -180,7 +195,9 @@ private:
         int delay = 0;
         QByteArray status = "200 OK";
         QByteArray extra;
+        QByteArray before; // an informational answer first
         bool hangUp = false;
+        bool cutShort = false;
         if (path == "/ok" || path.startsWith("/page/")) {
         } else if (path == "/head-405") {
             if (isHead)
@@ -225,6 +242,37 @@ private:
             delay = 2000;
         } else if (path == "/hang-up") {
             hangUp = true;
+        } else if (path.startsWith("/to/")) {
+            const QByteArray rest = path.mid(4);
+            const qsizetype slash = rest.indexOf('/');
+            const QString target = QString::fromLatin1(rest.left(slash));
+            status = "302 Found";
+            extra = "Location: " + url(target, QString::fromLatin1(rest.mid(slash))).toLatin1() +
+                    "\r\n";
+        } else if (path == "/cookie-once") {
+            if (!hasSeenCookie) {
+                status = "302 Found";
+                extra = "Location: /cookie-once\r\nSet-Cookie: seen=1; Path=/\r\n";
+            }
+        } else if (path == "/needs-cookie") {
+            if (!hasSeenCookie)
+                status = "403 Forbidden";
+        } else if (path == "/early-hints") {
+            before = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
+        } else if (path == "/moved-twice") {
+            status = "301 Moved Permanently";
+            extra = "Location: /moved\r\n";
+        } else if (path == "/permanent-temporary") {
+            status = "301 Moved Permanently";
+            extra = "Location: /found\r\n";
+        } else if (path == "/temporary-permanent") {
+            status = "302 Found";
+            extra = "Location: /moved\r\n";
+        } else if (path == "/cut-short") {
+            if (isHead)
+                status = "405 Method Not Allowed";
+            else
+                cutShort = true;
         } else if (path.startsWith("/hops/")) {
             const int left = path.mid(6).toInt();
             if (left > 0) {
@@ -237,13 +285,13 @@ private:
         m_once.insert(onceKey, true);
 
         const QByteArray body = "<html><body>" + status + "</body></html>\n";
+        const QByteArray length = cutShort ? QByteArray("100000") : QByteArray::number(body.size());
         const QByteArray reply =
-            "HTTP/1.1 " + status +
+            before + "HTTP/1.1 " + status +
             "\r\nContent-Type: text/html\r\nSet-Cookie: visit=1; Path=/\r\nContent-Length: " +
-            QByteArray::number(body.size()) + "\r\n" + extra + "\r\n" +
-            (isHead ? QByteArray() : body);
+            length + "\r\n" + extra + "\r\n" + (isHead ? QByteArray() : body);
         QPointer<QTcpSocket> guard(socket);
-        auto answer = [this, guard, host, connection, reply, hangUp] {
+        auto answer = [this, guard, host, connection, reply, hangUp, cutShort] {
             if (!guard || !connection->busy)
                 return;
             connection->busy = false;
@@ -253,6 +301,10 @@ private:
                 return;
             }
             guard->write(reply);
+            if (cutShort) {
+                guard->disconnectFromHost();
+                return;
+            }
             serve(guard.data(), host, connection);
         };
         if (delay + m_extraDelay > 0)
@@ -287,9 +339,13 @@ struct SelfSigned
                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
                        QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
                        QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=") + commonName, QStringLiteral("-keyout"),
-                       dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
-                       dir.filePath(QStringLiteral("cert.pem"))});
+                       QStringLiteral("/CN=") + commonName, QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=") +
+                           (QHostAddress(commonName).isNull() ? QStringLiteral("DNS:")
+                                                              : QStringLiteral("IP:")) +
+                           commonName,
+                       QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                       QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
         SelfSigned made;
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
             return made;

@@ -263,15 +263,43 @@ bool FavoritesWriter::isNameOf(QStringView name, QStringView title, QStringView 
     return stem == safe || (!stem.isEmpty() && safe.startsWith(stem));
 }
 
-QString FavoritesWriter::uniqueName(const QString &safe, QStringView suffix, QSet<QString> &used)
+namespace {
+
+// The first name from " (first)" on that names does not hold.
+QString firstFree(const QString &safe, QStringView suffix, const QSet<QString> &names, int &first)
 {
     QString name = safe + suffix.toString();
-    for (int n = 2; used.contains(name.toCaseFolded()); ++n) {
+    if (!names.contains(name.toCaseFolded()))
+        return name;
+    for (int &n = first;; ++n) {
         const QString tag = QStringLiteral(" (%1)").arg(n);
         QString stem = safe;
         fitWithin(stem, kMaxNameBytes - utf8Size(suffix) - utf8Size(tag));
         name = stem + tag + suffix.toString();
+        if (!names.contains(name.toCaseFolded()))
+            return name;
     }
+}
+
+} // namespace
+
+QString FavoritesWriter::uniqueName(const QString &safe, QStringView suffix, UsedNames &used)
+{
+    // Names are only ever added, so each number below the one recorded stays taken.
+    const QString key = (safe + suffix.toString()).toCaseFolded();
+    auto found = used.nextNumber.find(key);
+    if (found == used.nextNumber.end())
+        found = used.nextNumber.insert(key, 2);
+    int &first = found.value();
+    const QString name = firstFree(safe, suffix, used.names, first);
+    used.names.insert(name.toCaseFolded());
+    return name;
+}
+
+QString FavoritesWriter::uniqueName(const QString &safe, QStringView suffix, QSet<QString> &used)
+{
+    int first = 2;
+    const QString name = firstFree(safe, suffix, used, first);
     used.insert(name.toCaseFolded());
     return name;
 }
@@ -333,7 +361,7 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
         QString path;
         qsizetype pathBytes; // below the root
         size_t next = 0;
-        QSet<QString> used;
+        UsedNames used;
         KeptFacts::FolderFacts facts; // what its file keeps, filled as it goes
     };
     // What a file name cannot hold of a folder goes into its own file once it is written.

@@ -5,6 +5,8 @@
 #include "platform/filesystem.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -36,8 +38,18 @@ QString safeName(QStringView title, QStringView address, QStringView suffix);
 // True when name (without its suffix) is one that safeName and uniqueName make of the title:
 // its safe form, or that form cut and numbered " (N)".
 bool isNameOf(QStringView name, QStringView title, QStringView address, QStringView suffix);
+// The names in use in one folder, letter case ignored, and for each name asked for the
+// number its next " (N)" is looked for from: many bookmarks of one title cost one look each,
+// not one for each name made before them.
+struct UsedNames
+{
+    QSet<QString> names;            // case-folded
+    QHash<QString, int> nextNumber; // case-folded safe name and suffix: the next N to try
+};
 // The name with " (2)", " (3)", ... before the suffix until no name in use has it,
 // letter case ignored; the name is recorded as used.
+QString uniqueName(const QString &safe, QStringView suffix, UsedNames &used);
+// The same for a set of names that holds the folder's names, case-folded.
 QString uniqueName(const QString &safe, QStringView suffix, QSet<QString> &used);
 
 } // namespace FavoritesWriter

@@ -2,6 +2,7 @@
 
 #include "bookmarkslog.h"
 #include "platform/language.h"
+#include "platform/newfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +20,8 @@ namespace {
 constexpr qint64 kLogHeaderBytes = 32;
 // The database's header, with its change counter.
 constexpr qint64 kDatabaseHeaderBytes = 100;
+// A larger database or log is refused rather than read.
+constexpr qint64 kMaxBytes = qint64(512) << 20;
 
 // The driver's own words are English only: a Japanese run leaves them out, the path says
 // which file it was.
@@ -98,6 +101,7 @@ void SqliteSnapshot::take()
     m_copy = FileSystem::childPath(m_folder->path(), QFileInfo(m_path).fileName());
     QString why;
     for (int attempt = 0; attempt < m_options.attempts; ++attempt) {
+        prepareBuffers();
         const std::optional<Stamps> before = lookAt();
         if (!before)
             return;
@@ -107,6 +111,8 @@ void SqliteSnapshot::take()
             outcome = openCopy();
         if (outcome == Outcome::Good) {
             qCDebug(lcBookmarks) << "snapshot of" << m_path << "at copy" << m_attempts;
+            m_dbBytes = QByteArray();
+            m_logBytes = QByteArray();
             return;
         }
         if (outcome == Outcome::Failed)
@@ -121,6 +127,23 @@ void SqliteSnapshot::take()
                                      "%2; close %3 and try again): %4")
              .arg(m_attempts)
              .arg(why, m_options.owner, m_path));
+}
+
+// Fresh memory costs a page fault for each 4 KiB, which under load made reading a 17 MB
+// database take 12 ms instead of 2: the buffers are made and touched before the first look.
+void SqliteSnapshot::prepareBuffers()
+{
+    const auto ready = [](QByteArray &buffer, const QString &path) {
+        const auto stamp = FileSystem::stamp(path);
+        if (!stamp || !stamp->regular)
+            return;
+        const qint64 wanted =
+            std::min(kMaxBytes + 1, stamp->size + stamp->size / 8 + (qint64(1) << 20));
+        if (buffer.capacity() < wanted)
+            buffer.fill('\0', wanted);
+    };
+    ready(m_dbBytes, m_path);
+    ready(m_logBytes, m_path + QStringLiteral("-wal"));
 }
 
 // The files' state, refusing what is not a regular file (never waited on).
@@ -156,49 +179,73 @@ std::optional<SqliteSnapshot::Stamps> SqliteSnapshot::lookAt()
     return s;
 }
 
-// One copy of the database and then of its log, and whether the two went together.
+// Reads the database and then its log, each whole, and whether the two went together; then
+// writes them into the copy. Reading into memory keeps the time between the first and the
+// last look short: the log must not start over within it.
 SqliteSnapshot::Outcome SqliteSnapshot::copyOnce(const Stamps &before, int attempt)
 {
-    const QString log = m_path + QStringLiteral("-wal");
-    const QString logCopy = m_copy + QStringLiteral("-wal");
-    for (const QString &old : {m_copy, logCopy, m_copy + QStringLiteral("-shm")})
-        QFile::remove(old);
     const FileSystem::StopCheck stop = [this]() -> std::optional<QString> {
         std::optional<QString> why = m_options.stopped ? m_options.stopped() : std::nullopt;
         m_stopped = m_stopped || why.has_value();
         return why;
     };
-    IoResult copied = FileSystem::copyRegularFile(m_path, m_copy, stop);
-    if (copied.ok && m_options.betweenCopies)
+    const QString log = m_path + QStringLiteral("-wal");
+    IoResult db = FileSystem::readRegularFileInto(m_path, m_dbBytes, kMaxBytes + 1, stop);
+    if (db.ok && m_options.betweenCopies)
         m_options.betweenCopies(attempt);
-    if (copied.ok && before.log.exists)
-        copied = FileSystem::copyRegularFile(log, logCopy, stop);
+    IoResult logRead{true, {}};
+    m_logBytes.resize(0);
+    if (db.ok && before.log.exists)
+        logRead = FileSystem::readRegularFileInto(log, m_logBytes, kMaxBytes + 1, stop);
     if (m_stopped) {
-        fail(Problem::Stopped, copied.error);
+        fail(Problem::Stopped, db.ok ? logRead.error : db.error);
         return Outcome::Failed;
     }
     const std::optional<Stamps> after = lookAt();
     if (!after)
         return Outcome::Failed;
-    const bool sameLog = before.logHead == after->logHead && before.log.id == after->log.id &&
-                         before.log.exists == after->log.exists && before.db.id == after->db.id;
-    // Without a log generation, nothing may have touched the database.
-    const bool sameDatabase = before.db == after->db && before.dbHead == after->dbHead;
-    const bool unchanged = sameLog && (!before.logHead.isEmpty() || sameDatabase);
-    if (!copied.ok) {
-        if (!unchanged)
-            return Outcome::Changed; // the log went away meanwhile, as when Firefox closes
+    if (!unchangedBetween(before, *after))
+        return Outcome::Changed; // the log may have gone away, as when Firefox closes
+    if (!db.ok || !logRead.ok) {
         fail(Problem::CannotCopy,
              QCoreApplication::translate("Bookmarks", "Cannot copy the database: %1")
-                 .arg(copied.error));
+                 .arg((db.ok ? logRead.error : db.error) + QStringLiteral(": ") +
+                      (db.ok ? log : m_path)));
         return Outcome::Failed;
     }
-    if (!unchanged)
+    if (m_dbBytes.size() > kMaxBytes || m_logBytes.size() > kMaxBytes) {
+        fail(Problem::TooLarge,
+             QCoreApplication::translate("Bookmarks", "File too large: %1").arg(m_path));
+        return Outcome::Failed;
+    }
+    if (!before.logHead.isEmpty() && !m_logBytes.startsWith(before.logHead))
         return Outcome::Changed;
-    if (!before.logHead.isEmpty() &&
-        FileSystem::readRegularFile(logCopy, kLogHeaderBytes).data != before.logHead)
-        return Outcome::Changed;
-    return Outcome::Good;
+    return writeCopy(m_dbBytes, before.log.exists ? &m_logBytes : nullptr);
+}
+
+bool SqliteSnapshot::unchangedBetween(const Stamps &before, const Stamps &after)
+{
+    const bool sameLog = before.logHead == after.logHead && before.log.id == after.log.id &&
+                         before.log.exists == after.log.exists && before.db.id == after.db.id;
+    // Without a log generation, nothing may have touched the database.
+    const bool sameDatabase = before.db == after.db && before.dbHead == after.dbHead;
+    return sameLog && (!before.logHead.isEmpty() || sameDatabase);
+}
+
+SqliteSnapshot::Outcome SqliteSnapshot::writeCopy(const QByteArray &db, const QByteArray *log)
+{
+    const QString logCopy = m_copy + QStringLiteral("-wal");
+    for (const QString &old : {m_copy, logCopy, m_copy + QStringLiteral("-shm")})
+        QFile::remove(old);
+    IoResult written = NewFiles::writeFile(m_copy, db);
+    if (written.ok && log)
+        written = NewFiles::writeFile(logCopy, *log);
+    if (written.ok)
+        return Outcome::Good;
+    fail(Problem::CannotCopy,
+         QCoreApplication::translate("Bookmarks", "Cannot copy the database: %1")
+             .arg(written.error));
+    return Outcome::Failed;
 }
 
 // Opens the copy and lets SQLite check it.

@@ -16,10 +16,11 @@ namespace orvanta {
 // opened read-only. The live files are only ever read as files: no SQLite connection is
 // opened on them, so no lock is taken, nothing is written there and no checkpoint is run
 // (Firefox holds its databases under an exclusive lock; a reader's lock would make a
-// starting Firefox fail to open them). The database and its write-ahead log ("-wal") are
-// copied to a private temporary folder, in that order, and the copy counts only when
+// starting Firefox fail to open them). The database and then its write-ahead log ("-wal")
+// are read whole into memory (which keeps the time between the first look and the last one
+// short) and written to a private temporary folder; the copy counts only when
 //   - the log is the same generation (its 32-byte header: checkpoint count and salts) before
-//     the database is copied, in the copy and after the log is copied: a checkpoint writes
+//     the database is read, in the copy and after the log is read: a checkpoint writes
 //     into the database only pages the log holds, and the log of one generation only grows,
 //     so the copied log restores every page a checkpoint may have changed under the copy;
 //   - without a log (a database in rollback mode, or one that was closed), the database is
@@ -52,6 +53,7 @@ public:
         CannotLookAt,     // its status could not be read
         NotRegular,       // the database, its -wal or its -shm is a FIFO, a device, a folder
         CannotCopy,       // reading or writing the copy failed (a full disk, say)
+        TooLarge,         // the database or its log is over 512 MiB
         Stopped,          // options.stopped said so
         NoConsistentCopy, // it kept changing, or each copy was damaged
         CannotOpen,       // SQLite cannot open the copy
@@ -94,8 +96,11 @@ private:
         Failed
     };
     void take();
+    void prepareBuffers();
     std::optional<Stamps> lookAt();
     Outcome copyOnce(const Stamps &before, int attempt);
+    static bool unchangedBetween(const Stamps &before, const Stamps &after);
+    Outcome writeCopy(const QByteArray &db, const QByteArray *log);
     Outcome openCopy();
     void fail(Problem problem, const QString &error);
 
@@ -103,6 +108,7 @@ private:
     Options m_options;
     std::unique_ptr<WorkFolder> m_folder;
     QString m_copy;
+    QByteArray m_dbBytes, m_logBytes;
     QString m_connection;
     Problem m_problem = Problem::None;
     QString m_error;
