@@ -322,11 +322,11 @@ private slots:
         QTest::addColumn<QString>("ticked"); // empty: every shortcut
         QTest::addColumn<QStringList>("messages");
         const QString one =
-            u"チェックしたショートカットのうち、リンク切れの 1 件は追加しませんでした"
-            u"（リンク切れを除いて追加する）。"_s;
+            u"チェックしたショートカットのうち、リンク切れの 1 件は追加しませんでした。\n"
+            u"（「リンク切れを除いて追加する」がオンのため）"_s;
         const QString two =
-            u"チェックしたショートカットのうち、リンク切れの 2 件は追加しませんでした"
-            u"（リンク切れを除いて追加する）。"_s;
+            u"チェックしたショートカットのうち、リンク切れの 2 件は追加しませんでした。\n"
+            u"（「リンク切れを除いて追加する」がオンのため）"_s;
         QTest::newRow("add") << false << true << QString() << QStringList{one};
         QTest::newRow("batch: once, for every folder")
             << true << true << QString() << QStringList{two};

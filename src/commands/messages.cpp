@@ -49,8 +49,9 @@ QString checkInBrowserQuestion()
 
 QString deadLinksLeftOut(int count)
 {
-    return QStringLiteral("チェックしたショートカットのうち、リンク切れの %1 件は追加しませんでした"
-                          "（リンク切れを除いて追加する）。")
+    return QStringLiteral(
+               "チェックしたショートカットのうち、リンク切れの %1 件は追加しませんでした。\n"
+               "（「リンク切れを除いて追加する」がオンのため）")
         .arg(count);
 }
 
