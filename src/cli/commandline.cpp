@@ -262,6 +262,8 @@ struct BatchOptions
     std::optional<QString> image;
     std::optional<QString> target;
     bool leaveOutDead = false;
+    bool browserOrder = false;
+    bool icons = false;
 };
 
 // The shortcuts the kept link checks found dead are left out of the page; kept results that
@@ -318,6 +320,8 @@ int runBatch(const BatchOptions &options)
         s.LinkTarget = *options.target;
     s.UseTable = options.table;
     s.UseRule = options.rule;
+    s.linkIcons = options.icons;
+    workspace.setBrowserOrder(options.browserOrder);
     if (options.tickAll)
         workspace.shortcuts.flipAllTicks();
     if (options.leaveOutDead)
@@ -442,6 +446,17 @@ struct ProgramOptions
         QStringLiteral("leave-out-dead"),
         QCoreApplication::translate(
             "CommandLine", "Leave out the shortcuts that the last link check found dead.")};
+    const QCommandLineOption browserOrder{
+        QStringLiteral("browser-order"),
+        QCoreApplication::translate("CommandLine",
+                                    "Folders and shortcuts in the browser's order that the import "
+                                    "kept (those it does not name after them), as the window's "
+                                    "option does.")};
+    const QCommandLineOption icons{
+        QStringLiteral("icons"),
+        QCoreApplication::translate("CommandLine",
+                                    "Put each link's kept icon before it, as the window's option "
+                                    "does.")};
     const QString m_folderText =
         QCoreApplication::translate("CommandLine", "The folder to open in the window.");
     const BookmarkCommandLine::Options bookmarks = addOptions();
@@ -453,7 +468,7 @@ struct ProgramOptions
         parser.setApplicationDescription(QCoreApplication::translate(
             "CommandLine", "Turns a Favorites folder tree into one HTML link-collection page."));
         parser.addOptions({batch, output, depthOption, tickAll, table, rule, mark, subMarkOption,
-                           bothSidesOption, image, target, leaveOutDead});
+                           bothSidesOption, image, target, leaveOutDead, browserOrder, icons});
         BookmarkCommandLine::Options o = BookmarkCommandLine::addOptions(parser);
         parser.addPositionalArgument(QStringLiteral("folder"), m_folderText,
                                      QStringLiteral("[FOLDER]"));
@@ -484,6 +499,8 @@ struct ProgramOptions
                                             &image,
                                             &target,
                                             &leaveOutDead,
+                                            &browserOrder,
+                                            &icons,
                                             &bookmarks.list,
                                             &bookmarks.import,
                                             &bookmarks.to,
@@ -516,10 +533,10 @@ struct ProgramOptions
     }
 
     // The options of --batch, which nothing else takes.
-    std::array<const QCommandLineOption *, 10> batchOnly() const
+    std::array<const QCommandLineOption *, 12> batchOnly() const
     {
-        return {&depthOption,   &tickAll,         &table, &rule,   &mark,
-                &subMarkOption, &bothSidesOption, &image, &target, &leaveOutDead};
+        return {&depthOption,     &tickAll, &table,  &rule,         &mark,         &subMarkOption,
+                &bothSidesOption, &image,   &target, &leaveOutDead, &browserOrder, &icons};
     }
 
     // Whether these arguments open the window: they are checked here without a language,
@@ -567,6 +584,8 @@ int runBatchOptions(ProgramOptions &o)
     }
     options.tickAll = parser.isSet(o.tickAll);
     options.leaveOutDead = parser.isSet(o.leaveOutDead);
+    options.browserOrder = parser.isSet(o.browserOrder);
+    options.icons = parser.isSet(o.icons);
     options.table = parser.isSet(o.table);
     options.rule = parser.isSet(o.rule);
     options.givenBothSides = parser.isSet(o.bothSidesOption);

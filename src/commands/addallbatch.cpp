@@ -110,6 +110,8 @@ private:
     // when the walk enters it, and the settings stay as they are: every entry is planned at
     // once. In the window each entry is planned when the walk comes to it.
     const bool m_lookAgain;
+    // ブラウザーの順に並べる as the batch began: its folders and shortcuts in the kept order.
+    const bool m_browserOrder;
     QStringList m_entries;
     QString m_top; // the folder of the batch: links into its tree are not followed
     // The folders entered by the entries planned so far, and the ones above them: a folder
@@ -123,7 +125,8 @@ BatchWalk::BatchWalk(Workspace &workspace, PageCommands &commands, QString title
                      QString subMark)
     : m_workspace(workspace), m_commands(commands), m_view(commands.services().view),
       m_runner(commands.services().runner), m_savedTitleMark(std::move(titleMark)),
-      m_savedSubMark(std::move(subMark)), m_lookAgain(m_runner.runsEvents())
+      m_savedSubMark(std::move(subMark)), m_lookAgain(m_runner.runsEvents()),
+      m_browserOrder(workspace.browserOrder())
 {
 }
 
@@ -207,6 +210,7 @@ void BatchWalk::planEntries(size_t from, size_t to, int depth)
         Entry &entry = m_scanned[e];
         entry.scan.setHelpers(pool, helpersEach);
         entry.scan.setDepthLimit(levels);
+        entry.scan.setBrowserOrder(m_browserOrder);
         entry.scan.setStop(m_runner.asideStop());
         entry.last = entry.scan.ScanFolderTree(m_entries.at(qsizetype(e)), m_entered, m_top);
     };
@@ -298,7 +302,7 @@ bool BatchWalk::enter(const FolderScan &scan, int cell)
     if (w.shortcuts.folder() == w.FolderView.Path())
         w.shortcuts.tickAll();
     else
-        FolderContents::FillShortcutList(w.FolderView.Path(), true, w.shortcuts);
+        FolderContents::FillShortcutList(w.FolderView.Path(), true, w.shortcuts, m_browserOrder);
     return true;
 }
 

@@ -27,6 +27,8 @@ PageCommands::PageCommands(Workspace &workspace, Services services)
                m_services.runner),
       m_preview(m_services.previewFile)
 {
+    m_writer.setIconReader(
+        [this](const QString &shortcut) { return m_icons.dataAddressOf(shortcut); });
 }
 
 void PageCommands::Form_Load(const QString &favoritesFolder)

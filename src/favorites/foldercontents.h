@@ -22,10 +22,12 @@ QString GetDirTitle(const QString &path);
 qint16 PathLevel(const QString &path);
 // The shortcut files of a folder: regular files (or links to them) named "*.url" in any
 // letter case, hidden files left out, in the listing's order.
-QStringList shortcutFiles(const QString &folder);
+// browserOrder: in the order the folder's .orvanta.ini keeps, those it does not name after.
+QStringList shortcutFiles(const QString &folder, bool browserOrder = false);
 // The same, from a listing already made.
 QStringList shortcutFiles(const std::vector<DirEntry> &entries);
-void FillShortcutList(const QString &folder, bool ticked, ShortcutList &list);
+void FillShortcutList(const QString &folder, bool ticked, ShortcutList &list,
+                      bool browserOrder = false);
 
 } // namespace FolderContents
 

@@ -77,9 +77,30 @@ const QStringList &FolderViewModel::subfolders() const
                 qCInfo(lcFavorites) << "folder view: cannot list folder" << m_path;
             }
         }
+        if (m_browserOrder && !names.isEmpty()) {
+            // The kept order is by name; the view holds paths.
+            QStringList bare;
+            for (const QString &p : std::as_const(names))
+                bare.append(p.mid(p.lastIndexOf(kPathSeparator) + 1));
+            bare = KeptFacts::inOrder(bare, KeptFacts::readFolderFacts(m_path));
+            names.clear();
+            for (const QString &b : std::as_const(bare))
+                names.append(FileSystem::childPath(m_path, b));
+        }
         m_subfolders = std::move(names);
     }
     return *m_subfolders;
+}
+
+void FolderViewModel::setBrowserOrder(bool on)
+{
+    if (on == m_browserOrder)
+        return;
+    beginResetModel();
+    m_browserOrder = on;
+    m_subfolders.reset();
+    m_listIndex = -1;
+    endResetModel();
 }
 
 QString FolderViewModel::List(int entry) const

@@ -42,12 +42,18 @@ public:
     // The ticked shortcuts left out since the last call, and a new count from zero.
     int takeLeftOut() { return std::exchange(m_leftOut, 0); }
 
+    // The icon of a shortcut as a data address ("data:image/png;base64,..."), empty for none;
+    // asked only while the settings' linkIcons is on.
+    using IconReader = std::function<QByteArray(const QString &shortcutPath)>;
+    void setIconReader(IconReader icons) { m_icons = std::move(icons); }
+
 private:
     PageText &m_page;
     const PageSettings &m_settings;
     const FolderViewModel &m_folderView;
     ShortcutList &m_shortcuts;
     AddressFilter m_leaveOut;
+    IconReader m_icons;
     Yielder &m_yielder;
     QString m_scratch;
     int m_lastSectionLinks = 0;

@@ -87,6 +87,9 @@ public:
     void gotomyhp_Click();
     void openhelp_Click();
     void mnuFitWindow_Click();
+    // ブラウザーの順に並べる, アイコンを付ける: the options of the kept facts.
+    void mnuBrowserOrder_Click();
+    void mnuLinkIcons_Click();
     void mnuUndo_Click();
     void mnuRedo_Click();
 
@@ -160,6 +163,8 @@ private:
     QAction *m_tableUse = nullptr;
     QAction *m_hrLine = nullptr;
     QAction *m_fitWindow = nullptr;
+    QAction *m_browserOrder = nullptr;
+    QAction *m_linkIcons = nullptr;
     QAction *m_mnuUndo = nullptr;
     QAction *m_mnuRedo = nullptr;
     QHash<QWidget *, QRect> m_baseGeometry; // every control where the window's own size puts it

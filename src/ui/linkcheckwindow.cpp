@@ -76,6 +76,8 @@ QVariant LinkResultsModel::data(const QModelIndex &index, int role) const
     const LinkResult &r = row.result;
     if (role == VerdictRole)
         return int(r.verdict);
+    if (role == PathRole)
+        return m_check.root() + u'/' + row.relative;
     if (role == Qt::ToolTipRole) {
         const QString why = reasonWord(r);
         return why.isEmpty() ? QVariant() : QVariant(why);
@@ -122,6 +124,7 @@ LinkCheckWindow::LinkCheckWindow(Services services, QWidget *owner)
       m_services(std::move(services)), m_model(m_services.check)
 {
     setModel(&m_model, LinkResultsModel::VerdictRole, LinkResultsModel::SortRole);
+    showShortcutIcons(LinkResultsModel::Name, LinkResultsModel::PathRole);
     std::vector<std::pair<QString, QVariant>> choices;
     for (Verdict v : kVerdicts)
         choices.emplace_back(verdictCaption(v), int(v));

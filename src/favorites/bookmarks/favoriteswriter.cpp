@@ -417,8 +417,7 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
                 KeptFacts::ShortcutFacts facts;
                 facts.title = title;
                 facts.tags = item.tags;
-                if (item.modified && item.modified != item.added)
-                    facts.modified = item.modified;
+                facts.modified = item.modified;
                 if (item.icon >= 0)
                     facts.iconFile = KeptFacts::iconReference(int(stack.size()) - 1,
                                                               iconNames[size_t(item.icon)]);
