@@ -658,6 +658,14 @@
         <source>Put each link&apos;s kept icon before it, as the window&apos;s option does.</source>
         <translation>各リンクの前に、残してあるそのアイコンを付けます。ウィンドウの「アイコンを付ける」と同じです。</translation>
     </message>
+    <message>
+        <source>cannot enter the folder %1: %2</source>
+        <translation>フォルダー %1 に入れません: %2</translation>
+    </message>
+    <message>
+        <source>cannot read the shortcut %1: %2</source>
+        <translation>ショートカット %1 を読めません: %2</translation>
+    </message>
 </context>
 <context>
     <name>Files</name>

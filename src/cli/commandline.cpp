@@ -305,19 +305,19 @@ int runBatch(const BatchOptions &options)
 
     PageSettings &s = workspace.settings;
     if (options.mark)
-        s.TitleMark = *options.mark;
+        s.TitleMark = FileSystem::shownName(*options.mark);
     if (options.givenSubMark)
-        s.SubMark = *options.givenSubMark;
+        s.SubMark = FileSystem::shownName(*options.givenSubMark);
     if (options.image) {
         s.setImageChoice(true);
-        s.TitleImagePath = *options.image;
+        s.TitleImagePath = FileSystem::shownPath(*options.image);
     }
     if (options.givenBothSides)
         s.BothSides = 1;
     if (options.givenDepth)
         s.Depth = *options.givenDepth;
     if (options.target)
-        s.LinkTarget = *options.target;
+        s.LinkTarget = FileSystem::shownName(*options.target);
     s.UseTable = options.table;
     s.UseRule = options.rule;
     s.linkIcons = options.icons;
@@ -329,14 +329,25 @@ int runBatch(const BatchOptions &options)
 
     batch.Command1_Click();
 
+    int status = 0;
     if (options.output == u"-") {
         const QByteArray bytes = PageFile::bytes(workspace.page.text(), PageText::footer());
         if (!writeToStandardOutput(bytes))
-            return reportFailure(1, QCoreApplication::translate(
-                                        "CommandLine", "cannot write the page to standard output"));
-        return 0;
+            status =
+                reportFailure(1, QCoreApplication::translate(
+                                     "CommandLine", "cannot write the page to standard output"));
+    } else if (!commands.saveTo(options.output)) {
+        status = 1;
     }
-    return commands.saveTo(options.output) ? 0 : 1;
+    // The page is the one a tree that did not change gives; what changed under the batch is
+    // named after it, and fails the run.
+    for (const ReadFailure &f : batch.unread())
+        status = reportFailure(
+            1, (f.kind == ReadFailure::Kind::Folder
+                    ? QCoreApplication::translate("CommandLine", "cannot enter the folder %1: %2")
+                    : QCoreApplication::translate("CommandLine", "cannot read the shortcut %1: %2"))
+                   .arg(FileSystem::shownPath(f.path), FileSystem::readErrorText(f.error)));
+    return status;
 }
 
 } // namespace
@@ -702,8 +713,9 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
     // program with the page unsaved.
     std::signal(SIGXFSZ, SIG_IGN);
     QStringList arguments;
+    // As names are read: a folder named in bytes that are not UTF-8 is found by them.
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(FileSystem::decodeName(argv[i]));
     // The window's application object takes Qt's options out of argv itself.
     const SplitArguments split = splitToolkitArguments(arguments);
     {

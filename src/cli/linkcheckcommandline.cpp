@@ -176,7 +176,7 @@ QString readableLine(const LinkCheckCommand::Row &row)
     const LinkResult &r = row.result;
     QString line = verdictWord(r.verdict) + u'\t';
     if (!row.relative.isEmpty())
-        line += row.relative + u'\t';
+        line += FileSystem::shownPath(row.relative) + u'\t';
     line += withoutPassword(row.address);
     if (r.verdict == Verdict::moved || r.verdict == Verdict::upgradable)
         line += QStringLiteral(" -> ") + withoutPassword(r.finalAddress);
@@ -190,7 +190,7 @@ int writeResults(const LinkCheckCommand &command, const QCommandLineParser &pars
     QString report = LinkReport::header();
     QString readable;
     for (const LinkCheckCommand::Row &row : command.rows()) {
-        report += LinkReport::row(row.relative, row.result);
+        report += LinkReport::row(FileSystem::shownPath(row.relative), row.result);
         if (listedForPeople(row.result.verdict))
             readable += readableLine(row);
     }
@@ -274,15 +274,16 @@ int applyChanges(LinkCheckCommand &command, const Request &request)
         anyFailed = anyFailed || !c.ok;
         if (c.ok && moved)
             printLine(stderr, QCoreApplication::translate("CommandLine", "moved: %1 -> %2")
-                                  .arg(before[c.row], c.path));
+                                  .arg(FileSystem::shownPath(before[c.row]),
+                                       FileSystem::shownPath(c.path)));
         else if (c.ok)
-            printLine(stderr,
-                      QCoreApplication::translate("CommandLine", "updated: %1 -> %2")
-                          .arg(before[c.row], withoutPassword(command.rows()[c.row].address)));
+            printLine(stderr, QCoreApplication::translate("CommandLine", "updated: %1 -> %2")
+                                  .arg(FileSystem::shownPath(before[c.row]),
+                                       withoutPassword(command.rows()[c.row].address)));
         else
             failed(0, (moved ? QCoreApplication::translate("CommandLine", "cannot move %1: %2")
                              : QCoreApplication::translate("CommandLine", "cannot update %1: %2"))
-                          .arg(before[c.row], c.error));
+                          .arg(FileSystem::shownPath(before[c.row]), c.error));
     }
     FixCommandLine::sayWhereItStopped(ran);
     const int status = FixCommandLine::statusOf(ran);

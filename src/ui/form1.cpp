@@ -600,6 +600,12 @@ void Form1::showLeftOut(int count)
         m_services.dialogs.message(messages::deadLinksLeftOut(count));
 }
 
+void Form1::showUnread(const std::vector<ReadFailure> &failures)
+{
+    if (!failures.empty() && !m_closed)
+        m_services.dialogs.message(messages::batchUnread(failures));
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
     if (m_waitingAside) {

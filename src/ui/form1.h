@@ -113,6 +113,7 @@ public:
     void showPreview(const QString &path) override;
     void showPreviewOfNewestSection(const QString &path, int links) override;
     void showLeftOut(int count) override;
+    void showUnread(const std::vector<ReadFailure> &failures) override;
 
 protected:
     // One turn of the event loop, for the batch's yields and its waits.

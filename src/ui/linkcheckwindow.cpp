@@ -24,7 +24,7 @@ constexpr Verdict kVerdicts[] = {Verdict::ok,       Verdict::moved,   Verdict::d
 // The shortcut's name as the list shows it: the file name without its ending.
 QString shownName(const QString &relative)
 {
-    QString name = relative.section(u'/', -1);
+    QString name = FileSystem::shownName(relative.section(u'/', -1));
     if (name.endsWith(u".url"_s, Qt::CaseInsensitive) && name.size() > 4)
         name.chop(4);
     return name;
@@ -33,7 +33,7 @@ QString shownName(const QString &relative)
 QString folderOf(const QString &relative)
 {
     const qsizetype slash = relative.lastIndexOf(u'/');
-    return slash < 0 ? QString() : relative.left(slash);
+    return slash < 0 ? QString() : FileSystem::shownPath(relative.left(slash));
 }
 
 // "301 → 200" where redirects were followed, else the one status.
@@ -245,7 +245,8 @@ void LinkCheckWindow::fixFinished()
         if (c.ok)
             ++done;
         else
-            failures.append(u"%1 (%2)"_s.arg(check.rows()[c.row].relative, c.error));
+            failures.append(
+                u"%1 (%2)"_s.arg(FileSystem::shownPath(check.rows()[c.row].relative), c.error));
     }
     changed();
     const bool moved = !m_fixFolder.isEmpty();
@@ -276,7 +277,7 @@ void LinkCheckWindow::addSaveCsv()
         QString text = u"\uFEFF"_s + LinkReport::header();
         for (int i : rows) {
             const LinkCheckCommand::Row &row = m_services.check.rows()[size_t(i)];
-            text += LinkReport::row(row.relative, row.result);
+            text += LinkReport::row(FileSystem::shownPath(row.relative), row.result);
         }
         const IoResult written = FileSystem::writeFileAtomically(m_chosen, text.toUtf8());
         if (!written.ok)

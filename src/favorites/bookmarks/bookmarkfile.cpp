@@ -792,6 +792,21 @@ IoResult BookmarkFile::exportFolder(const QString &folder, const QString &file,
 
 namespace {
 
+// The last name of a path as the system holds it (two names in odd bytes may show alike).
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(kPathSeparator) + 1);
+}
+
+// A file's date, by its bytes (Qt cannot open a name that is not UTF-8).
+std::optional<qint64> modifiedSeconds(const QString &path)
+{
+    const std::optional<FileSystem::FileStamp> stamp = FileSystem::stamp(path);
+    if (!stamp || !stamp->exists)
+        return std::nullopt;
+    return stamp->modifiedNs / 1'000'000'000;
+}
+
 // What the export writes of one shortcut: its file read once for the address and the facts.
 struct Shortcut
 {
@@ -813,14 +828,13 @@ Shortcut readShortcut(const QString &folder, const QString &name)
     if (s.address.isEmpty())
         return s;
     s.facts = KeptFacts::parseShortcut(read.data);
-    const QStringView base = QStringView(name).chopped(4);
+    const QString shown = FileSystem::shownName(name);
+    const QStringView base = QStringView(shown).chopped(4);
     // A title the name no longer stands for (the file was renamed) gives way to the name.
     s.title = s.facts.title && FavoritesWriter::isNameOf(base, *s.facts.title, s.address, u".url")
                   ? *s.facts.title
                   : base.toString();
-    const QDateTime modified = QFileInfo(file).lastModified();
-    if (modified.isValid())
-        s.added = modified.toSecsSinceEpoch();
+    s.added = modifiedSeconds(file);
     return s;
 }
 
@@ -882,7 +896,7 @@ QByteArray BookmarkFile::exportBytes(const QString &folder, BookmarkCounts *coun
         const QStringList shortcuts = scan.shortcutsOf(cell);
         QHash<QString, int> folderCells;
         for (const int sub : subfolders[size_t(cell)])
-            folderCells.insert(FolderContents::GetDirTitle(paths.at(sub)), sub);
+            folderCells.insert(nameOf(paths.at(sub)), sub);
         QSet<QString> shortcutNames(shortcuts.begin(), shortcuts.end());
         std::vector<Item> items;
         // The kept order first, for what is still there; then what it does not name, the
@@ -902,7 +916,7 @@ QByteArray BookmarkFile::exportBytes(const QString &folder, BookmarkCounts *coun
             if (shortcutNames.contains(name))
                 items.push_back({Item::Shortcut, cell, name, -1});
         for (const int sub : subfolders[size_t(cell)]) {
-            const QString name = FolderContents::GetDirTitle(paths.at(sub));
+            const QString name = nameOf(paths.at(sub));
             if (folderCells.contains(name))
                 items.push_back({Item::Folder, cell, name, sub});
         }
@@ -971,16 +985,13 @@ QByteArray BookmarkFile::exportBytes(const QString &folder, BookmarkCounts *coun
             KeptFacts::FolderFacts facts;
             std::vector<Item> items = itemsOf(item.cell, facts);
             // A title the name no longer stands for (the folder was renamed) gives way to it.
+            const QString shown = FileSystem::shownName(item.name);
             const QString title =
-                facts.title && FavoritesWriter::isNameOf(item.name, *facts.title, {}, {})
-                    ? *facts.title
-                    : item.name;
+                facts.title && FavoritesWriter::isNameOf(shown, *facts.title, {}, {}) ? *facts.title
+                                                                                      : shown;
             std::optional<qint64> added = facts.added;
-            if (!added) {
-                const QDateTime modified = QFileInfo(path).lastModified();
-                if (modified.isValid())
-                    added = modified.toSecsSinceEpoch();
-            }
+            if (!added)
+                added = modifiedSeconds(path);
             appendFolderStart(out, level, title, added, facts.modified);
             ++made.folders;
             stack.push_back({std::move(items), 0, level + 1}); // open is stale now
