@@ -714,19 +714,17 @@ void TestLinkCheck::answerHeads_data()
         << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\n\r\n"
                       "HTTP/1.1 404 Not Found\r\n\r\n")
         << "404|||";
-    QTest::newRow("101 is an answer") << QByteArray("HTTP/1.1 101 Switching\r\n\r\n")
-                                      << "101|||";
+    QTest::newRow("101 is an answer") << QByteArray("HTTP/1.1 101 Switching\r\n\r\n") << "101|||";
     QTest::newRow("cookies and a retry") << QByteArray("HTTP/1.0 503 Busy\nSet-Cookie: a=1\n"
                                                        "Retry-After: 2\nSet-Cookie: b=2\n\n")
                                          << "503||2|a=1 b=2";
     QTest::newRow("still to come") << QByteArray("HTTP/1.1 200 OK\r\nContent-") << "more";
-    QTest::newRow("only a 103 so far") << QByteArray("HTTP/1.1 103 Early Hints\r\n\r\nHTTP/1.1")
-                                       << "more";
+    QTest::newRow("only a 103 so far")
+        << QByteArray("HTTP/1.1 103 Early Hints\r\n\r\nHTTP/1.1") << "more";
     QTest::newRow("no HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << "unreadable";
-    QTest::newRow("a status of two digits") << QByteArray("HTTP/1.1 20 OK\r\n\r\n")
-                                            << "unreadable";
-    QTest::newRow("a head without end") << "HTTP/1.1 200 OK\r\nX: " + QByteArray(70000, 'x')
-                                        << "unreadable";
+    QTest::newRow("a status of two digits") << QByteArray("HTTP/1.1 20 OK\r\n\r\n") << "unreadable";
+    QTest::newRow("a head without end")
+        << "HTTP/1.1 200 OK\r\nX: " + QByteArray(70000, 'x') << "unreadable";
 }
 
 // The head of an answer, read from bytes as they come: whole, or a byte at a time.
@@ -738,8 +736,7 @@ void TestLinkCheck::answerHeads()
         QByteArray buffer;
         HttpAnswer::Head head;
         HttpAnswer::Found found = HttpAnswer::Found::more;
-        for (qsizetype at = 0; at < bytes.size() && found == HttpAnswer::Found::more;
-             at += piece) {
+        for (qsizetype at = 0; at < bytes.size() && found == HttpAnswer::Found::more; at += piece) {
             buffer += bytes.mid(at, piece);
             found = HttpAnswer::take(buffer, head);
         }
