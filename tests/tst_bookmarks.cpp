@@ -122,6 +122,7 @@ private slots:
     void exportMarksRoots_data();
     void exportMarksRoots();
     void exportWalksEachFolderOnce();
+    void exportReadsNamesByTheirBytes();
 
     void findsProfiles();
     void browsersAsTheyNameThemselves_data();
@@ -1219,6 +1220,26 @@ void TestBookmarks::exportWalksEachFolderOnce()
                           u"A | in/"_s, u"A | in | i = http://i.example/"_s, u"B/"_s,
                           u"B | b = http://b.example/"_s, u"out1/"_s,
                           u"out1 | o = http://o.example/"_s}));
+}
+
+// Names in bytes that are not UTF-8 (copied from Windows) are exported with their addresses,
+// under the names the page shows.
+void TestBookmarks::exportReadsNamesByTheirBytes()
+{
+    TreeBuilder dir;
+    dir.bytesFile("Fav/\x93\xfa\x96\x7b\x8c\xea.url", // 日本語 in Shift_JIS
+                  "[InternetShortcut]\r\nURL=http://sjis.example/\r\n");
+    dir.bytesFile("Fav/caf\xe9.url", "[InternetShortcut]\r\nURL=http://latin.example/\r\n");
+    dir.bytesFile("Fav/r\xe9sum\xe9/inside.url",
+                  "[InternetShortcut]\r\nURL=http://folder.example/\r\n");
+    QStringList lines =
+        flatten(BookmarkFile::read(BookmarkFile::exportBytes(dir.path(u"Fav"_s))).tree);
+    // Each with its file's date, as any other.
+    QCOMPARE(lines.filter(QRegularExpression(u" @\\d+$"_s)).size(), 4);
+    lines.replaceInStrings(QRegularExpression(u" @\\d+$"_s), QString());
+    QCOMPARE(lines, (QStringList{u"caf\uFFFD = http://latin.example/"_s,
+                                 u"日本語 = http://sjis.example/"_s, u"r\uFFFDsum\uFFFD/"_s,
+                                 u"r\uFFFDsum\uFFFD | inside = http://folder.example/"_s}));
 }
 
 void TestBookmarks::findsProfiles()

@@ -234,6 +234,13 @@ private slots:
         QCOMPARE(clicks, 2);
         tick.setChecked(false);
         QCOMPARE(test::readAll(file), QByteArray("[options]\ntryHttps=false\n"));
+        // An item that outlives its KeptOptions is kept no more.
+        auto gone = std::make_unique<KeptOptions>(file);
+        QCheckBox later;
+        gone->keep(&later, u"later"_s);
+        gone.reset();
+        later.click();
+        QCOMPARE(test::readAll(file), QByteArray("[options]\ntryHttps=false\n"));
     }
 
     // A settings file edited by hand: what is not a kept value leaves the default.

@@ -84,6 +84,7 @@ private slots:
     void reportField();
     void cacheRoundTrip();
     void reportOfTree();
+    void namesInBytesThatAreNotUtf8();
     void readableRows();
     void readableReasonsInTheRunsLanguage_data();
     void readableReasonsInTheRunsLanguage();
@@ -382,6 +383,27 @@ void TestLinkCheckCli::reportOfTree()
              run.err.constData());
     // /ok once (itself and the end of /moved), /moved once, HEAD and GET for the others.
     QCOMPARE(m_server.requestCount() - before, 7);
+}
+
+// Shortcuts named in bytes that are not UTF-8 are checked by their addresses, and named in
+// the report as the page shows them.
+void TestLinkCheckCli::namesInBytesThatAreNotUtf8()
+{
+    TreeBuilder tree;
+    tree.bytesFile("F/\x93\xfa\x96\x7b\x8c\xea.url", // 日本語 in Shift_JIS
+                   shortcutTo(url("/ok")));
+    tree.bytesFile("F/caf\xe9.url", shortcutTo(url("/gone")));
+    tree.bytesFile("F/r\xe9sum\xe9/inside.url", shortcutTo(url("/moved")));
+    const QString report = tree.path(QStringLiteral("report.csv"));
+    const Run run = cli({QStringLiteral("--check-links"), tree.path(QStringLiteral("F")),
+                         QStringLiteral("--report"), report});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(QString::fromUtf8(readAll(report)),
+             QStringLiteral("shortcut,address,verdict,status,final_address,reason\r\n"
+                            "caf\uFFFD.url,%1,dead,410,,HTTP 410\r\n"
+                            "日本語.url,%2,ok,200,,HTTP 200\r\n"
+                            "r\uFFFDsum\uFFFD/inside.url,%3,moved,200,%2,HTTP 301\r\n")
+                 .arg(url("/gone"), url("/ok"), url("/moved")));
 }
 
 void TestLinkCheckCli::readableRows()

@@ -3,9 +3,11 @@
 // leaves dead links out of the adds.
 
 #include "support/fateserver.h"
+#include "support/iconfixtures.h"
 #include "support/windowfixture.h"
 
 #include "commands/linkcheckcommand.h"
+#include "favorites/keptfacts.h"
 #include "ui/linkchecktool.h"
 #include "ui/linkcheckwindow.h"
 
@@ -235,6 +237,46 @@ private slots:
         QVERIFY(!f.listRow(u"Locked"_s).data(Qt::DecorationRole).value<QIcon>().isNull());
     }
 
+    // The kept icons beside the names, in the results as in the list; a mark stands in for
+    // the icon where the check found the link dead.
+    void theResultsShowTheKeptIcons()
+    {
+        CheckedWindow f;
+        const QByteArray icon = pngIcon(16, 0x00CC00FF);
+        const QString name = KeptFacts::iconFileName(icon);
+        f.tree.file(u"Fav/.orvanta-icons/"_s + name, icon);
+        for (const char *shortcut : {"Alive", "Broken"}) {
+            const QString path = f.tree.path(u"Fav/"_s + QString::fromLatin1(shortcut) + u".url"_s);
+            const QByteArray bytes = readAll(path);
+            f.tree.file(QDir(f.tree.root()).relativeFilePath(path),
+                        bytes + "IconFile=.orvanta-icons\\" + name.toLatin1() +
+                            "\r\nIconIndex=0\r\n");
+        }
+        f.ws().FolderView.setPath(f.tree.path(u"Fav/Sub"_s));
+        f.ws().FolderView.setPath(f.fav);
+        const auto colourOf = [](const QModelIndex &index) {
+            return index.data(Qt::DecorationRole)
+                .value<QIcon>()
+                .pixmap(16, 16)
+                .toImage()
+                .pixelColor(8, 8);
+        };
+        QCOMPARE(colourOf(f.listRow(u"Alive"_s)), QColor(0, 0xCC, 0));
+        f.checkLinks();
+        QAbstractItemModel *model = f.resultsTable()->model();
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, 0);
+            if (!index.data(Qt::DecorationRole).value<QIcon>().isNull())
+                shown.append(index.data().toString());
+            QVERIFY(model->index(r, 1).data(Qt::DecorationRole).isNull()); // the name's column only
+        }
+        shown.sort();
+        QCOMPARE(shown, (QStringList{u"Alive"_s, u"Broken"_s}));
+        QCOMPARE(colourOf(f.listRow(u"Alive"_s)), QColor(0, 0xCC, 0));
+        QVERIFY(colourOf(f.listRow(u"Broken"_s)) != QColor(0, 0xCC, 0)); // the dead mark
+    }
+
     void theResultsOutliveTheProgram()
     {
         CheckedWindow f;
@@ -320,11 +362,11 @@ private slots:
         QTest::addColumn<QString>("ticked"); // empty: every shortcut
         QTest::addColumn<QStringList>("messages");
         const QString one =
-            u"チェックしたショートカットのうち、リンク切れの 1 件は追加しませんでした"
-            u"（リンク切れを除いて追加する）。"_s;
+            u"チェックしたショートカットのうち、リンク切れの 1 件は追加しませんでした。\n"
+            u"（「リンク切れを除いて追加する」がオンのため）"_s;
         const QString two =
-            u"チェックしたショートカットのうち、リンク切れの 2 件は追加しませんでした"
-            u"（リンク切れを除いて追加する）。"_s;
+            u"チェックしたショートカットのうち、リンク切れの 2 件は追加しませんでした。\n"
+            u"（「リンク切れを除いて追加する」がオンのため）"_s;
         QTest::newRow("add") << false << true << QString() << QStringList{one};
         QTest::newRow("batch: once, for every folder")
             << true << true << QString() << QStringList{two};

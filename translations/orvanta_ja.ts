@@ -591,6 +591,10 @@
         <translation>レポートを書けません: %1</translation>
     </message>
     <message>
+        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped (%8 s)</source>
+        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7（%8 秒）</translation>
+    </message>
+    <message>
         <source>; stopped after %1 of %2 addresses</source>
         <translation>。アドレス %2 件のうち %1 件で中止しました</translation>
     </message>
@@ -619,6 +623,14 @@
         <translation>この形式のショートカットは書き換えません: %1</translation>
     </message>
     <message>
+        <source>cannot enter the folder %1: %2</source>
+        <translation>フォルダー %1 に入れません: %2</translation>
+    </message>
+    <message>
+        <source>cannot read the shortcut %1: %2</source>
+        <translation>ショートカット %1 を読めません: %2</translation>
+    </message>
+    <message>
         <source>the link check&apos;s results cannot be read, so no shortcut is left out: %1</source>
         <translation>リンク切れ調べの結果を読めないため、どのショートカットも除きません: %1</translation>
     </message>
@@ -643,10 +655,6 @@
         <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7、https化できる %8（%9 秒）</translation>
     </message>
     <message>
-        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped (%8 s)</source>
-        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7（%8 秒）</translation>
-    </message>
-    <message>
         <source>Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites tree; needs --to. What names cannot hold (the order, separators, titles, dates, tags, icons) is kept beside them.</source>
         <translation>SOURCE (ブックマークのファイル、Bookmarks ファイル、places.sqlite、または --list-bookmarks の BROWSER[:PROFILE]) のブックマークを、お気に入りのフォルダーとして書き出します。--to が必要です。名前に収まらないもの (並び順、区切り線、タイトル、日付、タグ、アイコン) はその横に残します。</translation>
     </message>
@@ -657,6 +665,14 @@
     <message>
         <source>Take the last fix run back whole (moves, rewrites and removals to the trash), unless a file changed since.</source>
         <translation>最後の修正 (移動、書き換え、ごみ箱への移動) を丸ごと元に戻します。その後に変わったファイルがあるときは戻しません。</translation>
+    </message>
+    <message>
+        <source>Folders and shortcuts in the browser&apos;s order that the import kept (those it does not name after them), as the window&apos;s option does.</source>
+        <translation>取り込みが残したブラウザーの順にフォルダーとショートカットを並べます (順の分からないものはその後)。ウィンドウの「ブラウザーの順に並べる」と同じです。</translation>
+    </message>
+    <message>
+        <source>Put each link&apos;s kept icon before it, as the window&apos;s option does.</source>
+        <translation>各リンクの前に、残してあるそのアイコンを付けます。ウィンドウの「アイコンを付ける」と同じです。</translation>
     </message>
 </context>
 <context>

@@ -262,6 +262,8 @@ struct BatchOptions
     std::optional<QString> image;
     std::optional<QString> target;
     bool leaveOutDead = false;
+    bool browserOrder = false;
+    bool icons = false;
 };
 
 // The shortcuts the kept link checks found dead are left out of the page; kept results that
@@ -303,21 +305,23 @@ int runBatch(const BatchOptions &options)
 
     PageSettings &s = workspace.settings;
     if (options.mark)
-        s.TitleMark = *options.mark;
+        s.TitleMark = FileSystem::shownName(*options.mark);
     if (options.givenSubMark)
-        s.SubMark = *options.givenSubMark;
+        s.SubMark = FileSystem::shownName(*options.givenSubMark);
     if (options.image) {
         s.setImageChoice(true);
-        s.TitleImagePath = *options.image;
+        s.TitleImagePath = FileSystem::shownPath(*options.image);
     }
     if (options.givenBothSides)
         s.BothSides = 1;
     if (options.givenDepth)
         s.Depth = *options.givenDepth;
     if (options.target)
-        s.LinkTarget = *options.target;
+        s.LinkTarget = FileSystem::shownName(*options.target);
     s.UseTable = options.table;
     s.UseRule = options.rule;
+    s.linkIcons = options.icons;
+    workspace.setBrowserOrder(options.browserOrder);
     if (options.tickAll)
         workspace.shortcuts.flipAllTicks();
     if (options.leaveOutDead)
@@ -325,14 +329,25 @@ int runBatch(const BatchOptions &options)
 
     batch.Command1_Click();
 
+    int status = 0;
     if (options.output == u"-") {
         const QByteArray bytes = PageFile::bytes(workspace.page.text(), PageText::footer());
         if (!writeToStandardOutput(bytes))
-            return reportFailure(1, QCoreApplication::translate(
-                                        "CommandLine", "cannot write the page to standard output"));
-        return 0;
+            status =
+                reportFailure(1, QCoreApplication::translate(
+                                     "CommandLine", "cannot write the page to standard output"));
+    } else if (!commands.saveTo(options.output)) {
+        status = 1;
     }
-    return commands.saveTo(options.output) ? 0 : 1;
+    // The page is the one a tree that did not change gives; what changed under the batch is
+    // named after it, and fails the run.
+    for (const ReadFailure &f : batch.unread())
+        status = reportFailure(
+            1, (f.kind == ReadFailure::Kind::Folder
+                    ? QCoreApplication::translate("CommandLine", "cannot enter the folder %1: %2")
+                    : QCoreApplication::translate("CommandLine", "cannot read the shortcut %1: %2"))
+                   .arg(FileSystem::shownPath(f.path), FileSystem::readErrorText(f.error)));
+    return status;
 }
 
 } // namespace
@@ -442,6 +457,17 @@ struct ProgramOptions
         QStringLiteral("leave-out-dead"),
         QCoreApplication::translate(
             "CommandLine", "Leave out the shortcuts that the last link check found dead.")};
+    const QCommandLineOption browserOrder{
+        QStringLiteral("browser-order"),
+        QCoreApplication::translate("CommandLine",
+                                    "Folders and shortcuts in the browser's order that the import "
+                                    "kept (those it does not name after them), as the window's "
+                                    "option does.")};
+    const QCommandLineOption icons{
+        QStringLiteral("icons"),
+        QCoreApplication::translate("CommandLine",
+                                    "Put each link's kept icon before it, as the window's option "
+                                    "does.")};
     const QString m_folderText =
         QCoreApplication::translate("CommandLine", "The folder to open in the window.");
     const BookmarkCommandLine::Options bookmarks = addOptions();
@@ -453,7 +479,7 @@ struct ProgramOptions
         parser.setApplicationDescription(QCoreApplication::translate(
             "CommandLine", "Turns a Favorites folder tree into one HTML link-collection page."));
         parser.addOptions({batch, output, depthOption, tickAll, table, rule, mark, subMarkOption,
-                           bothSidesOption, image, target, leaveOutDead});
+                           bothSidesOption, image, target, leaveOutDead, browserOrder, icons});
         BookmarkCommandLine::Options o = BookmarkCommandLine::addOptions(parser);
         parser.addPositionalArgument(QStringLiteral("folder"), m_folderText,
                                      QStringLiteral("[FOLDER]"));
@@ -484,6 +510,8 @@ struct ProgramOptions
                                             &image,
                                             &target,
                                             &leaveOutDead,
+                                            &browserOrder,
+                                            &icons,
                                             &bookmarks.list,
                                             &bookmarks.import,
                                             &bookmarks.to,
@@ -516,10 +544,10 @@ struct ProgramOptions
     }
 
     // The options of --batch, which nothing else takes.
-    std::array<const QCommandLineOption *, 10> batchOnly() const
+    std::array<const QCommandLineOption *, 12> batchOnly() const
     {
-        return {&depthOption,   &tickAll,         &table, &rule,   &mark,
-                &subMarkOption, &bothSidesOption, &image, &target, &leaveOutDead};
+        return {&depthOption,     &tickAll, &table,  &rule,         &mark,         &subMarkOption,
+                &bothSidesOption, &image,   &target, &leaveOutDead, &browserOrder, &icons};
     }
 
     // Whether these arguments open the window: they are checked here without a language,
@@ -567,6 +595,8 @@ int runBatchOptions(ProgramOptions &o)
     }
     options.tickAll = parser.isSet(o.tickAll);
     options.leaveOutDead = parser.isSet(o.leaveOutDead);
+    options.browserOrder = parser.isSet(o.browserOrder);
+    options.icons = parser.isSet(o.icons);
     options.table = parser.isSet(o.table);
     options.rule = parser.isSet(o.rule);
     options.givenBothSides = parser.isSet(o.bothSidesOption);
@@ -675,8 +705,9 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
     // program with the page unsaved.
     std::signal(SIGXFSZ, SIG_IGN);
     QStringList arguments;
+    // As names are read: a folder named in bytes that are not UTF-8 is found by them.
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(FileSystem::decodeName(argv[i]));
     // The window's application object takes Qt's options out of argv itself.
     const SplitArguments split = splitToolkitArguments(arguments);
     {

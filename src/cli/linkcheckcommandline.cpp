@@ -174,7 +174,7 @@ QString readableLine(const LinkCheckCommand::Row &row)
     const LinkResult &r = row.result;
     QString line = verdictWord(r.verdict) + u'\t';
     if (!row.relative.isEmpty())
-        line += row.relative + u'\t';
+        line += FileSystem::shownPath(row.relative) + u'\t';
     line += withoutPassword(row.address);
     if (r.verdict == Verdict::moved || r.verdict == Verdict::upgradable)
         line += QStringLiteral(" -> ") + withoutPassword(r.finalAddress);
@@ -188,7 +188,7 @@ int writeResults(const LinkCheckCommand &command, const QCommandLineParser &pars
     QString report = LinkReport::header();
     QString readable;
     for (const LinkCheckCommand::Row &row : command.rows()) {
-        report += LinkReport::row(row.relative, row.result);
+        report += LinkReport::row(FileSystem::shownPath(row.relative), row.result);
         if (listedForPeople(row.result.verdict))
             readable += readableLine(row);
     }
@@ -264,11 +264,12 @@ bool applyChanges(LinkCheckCommand &command, const Request &request)
         for (const LinkCheckCommand::Change &c : command.moveDead(all, request.deadFolder)) {
             if (c.ok) {
                 printLine(stderr, QCoreApplication::translate("CommandLine", "moved: %1 -> %2")
-                                      .arg(before[c.row], c.path));
+                                      .arg(FileSystem::shownPath(before[c.row]),
+                                           FileSystem::shownPath(c.path)));
             } else {
                 anyFailed = true;
                 failed(0, QCoreApplication::translate("CommandLine", "cannot move %1: %2")
-                              .arg(before[c.row], c.error));
+                              .arg(FileSystem::shownPath(before[c.row]), c.error));
             }
         }
     }
@@ -277,12 +278,13 @@ bool applyChanges(LinkCheckCommand &command, const Request &request)
     for (const LinkCheckCommand::Change &c : command.updateMoved(all)) {
         const LinkCheckCommand::Row &row = command.rows()[c.row];
         if (c.ok) {
-            printLine(stderr, QCoreApplication::translate("CommandLine", "updated: %1 -> %2")
-                                  .arg(row.relative, withoutPassword(row.address)));
+            printLine(stderr,
+                      QCoreApplication::translate("CommandLine", "updated: %1 -> %2")
+                          .arg(FileSystem::shownPath(row.relative), withoutPassword(row.address)));
         } else {
             anyFailed = true;
             failed(0, QCoreApplication::translate("CommandLine", "cannot update %1: %2")
-                          .arg(row.relative, c.error));
+                          .arg(FileSystem::shownPath(row.relative), c.error));
         }
     }
     return anyFailed;

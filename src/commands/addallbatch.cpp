@@ -18,6 +18,7 @@
 #include "platform/sharedwork.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,6 +91,7 @@ private:
     bool visitEntry(const Entry &entry);
     bool visitFolder(const Entry &entry, int cell);
     bool enter(const FolderScan &scan, int cell);
+    static int enterError(const QString &folder);
     void letGo(size_t e);
     void letGoOfAll(bool catchUpPreview);
 
@@ -110,6 +112,8 @@ private:
     // when the walk enters it, and the settings stay as they are: every entry is planned at
     // once. In the window each entry is planned when the walk comes to it.
     const bool m_lookAgain;
+    // ブラウザーの順に並べる as the batch began: its folders and shortcuts in the kept order.
+    const bool m_browserOrder;
     QStringList m_entries;
     QString m_top; // the folder of the batch: links into its tree are not followed
     // The folders entered by the entries planned so far, and the ones above them: a folder
@@ -123,7 +127,8 @@ BatchWalk::BatchWalk(Workspace &workspace, PageCommands &commands, QString title
                      QString subMark)
     : m_workspace(workspace), m_commands(commands), m_view(commands.services().view),
       m_runner(commands.services().runner), m_savedTitleMark(std::move(titleMark)),
-      m_savedSubMark(std::move(subMark)), m_lookAgain(m_runner.runsEvents())
+      m_savedSubMark(std::move(subMark)), m_lookAgain(m_runner.runsEvents()),
+      m_browserOrder(workspace.browserOrder())
 {
 }
 
@@ -163,7 +168,7 @@ void BatchWalk::listEntries(int count)
             m_entered.insert(*id);
     m_scanned.resize(size_t(m_entries.size()));
     m_ahead = std::make_unique<AddressPrefetcher>(AddressPrefetcher::defaultThreads(),
-                                                  &ShortcutReader::readListedAddress);
+                                                  &ShortcutReader::listedAddressOf);
 }
 
 bool BatchWalk::plan(size_t e)
@@ -207,6 +212,7 @@ void BatchWalk::planEntries(size_t from, size_t to, int depth)
         Entry &entry = m_scanned[e];
         entry.scan.setHelpers(pool, helpersEach);
         entry.scan.setDepthLimit(levels);
+        entry.scan.setBrowserOrder(m_browserOrder);
         entry.scan.setStop(m_runner.asideStop());
         entry.last = entry.scan.ScanFolderTree(m_entries.at(qsizetype(e)), m_entered, m_top);
     };
@@ -273,13 +279,24 @@ bool BatchWalk::visitFolder(const Entry &entry, int cell)
         qCDebug(lcCommands) << "read-ahead passed over: the folder could not be entered:" << folder;
         ahead = {};
     }
+    // A folder the scan could not list, or that is gone now, gets its title only, and the
+    // batch says so at its end.
+    if (const int error = entered ? entry.scan.listingError(cell) : enterError(folder))
+        m_commands.writer().noteUnread(
+            {ReadFailure::Kind::Folder, FileSystem::absoluteNormalised(folder), error});
     return m_commands.writer().URLLISTMAKE(
         FolderContents::GetDirTitle(folder), [&ahead](const QString &shortcutPath) {
-            if (std::optional<QString> address = ahead.addressOf(shortcutPath))
+            if (std::optional<AddressRead> address = ahead.addressOf(shortcutPath))
                 return *std::move(address);
             qCDebug(lcCommands) << "read-ahead has no address, read now:" << shortcutPath;
-            return ShortcutReader::readAddress(shortcutPath);
+            return ShortcutReader::addressOf(shortcutPath);
         });
+}
+
+int BatchWalk::enterError(const QString &folder)
+{
+    const int error = FileSystem::folderError(folder);
+    return error != 0 ? error : ENOENT; // there again already: it was not when entered
 }
 
 bool BatchWalk::enter(const FolderScan &scan, int cell)
@@ -298,7 +315,7 @@ bool BatchWalk::enter(const FolderScan &scan, int cell)
     if (w.shortcuts.folder() == w.FolderView.Path())
         w.shortcuts.tickAll();
     else
-        FolderContents::FillShortcutList(w.FolderView.Path(), true, w.shortcuts);
+        FolderContents::FillShortcutList(w.FolderView.Path(), true, w.shortcuts, m_browserOrder);
     return true;
 }
 
@@ -339,6 +356,8 @@ bool AddAllBatch::Command1_Click()
     if (!m_commands.mayReplacePage())
         return true;
     m_commands.writer().takeLeftOut();
+    m_commands.writer().takeUnread();
+    m_unread.clear();
     {
         // The whole batch is one step to take back.
         const PageHistory::Step step(w.history, w.page);
@@ -353,6 +372,8 @@ bool AddAllBatch::Command1_Click()
             w.shortcuts.clear();
     }
     // Told once the window is back as it was.
+    m_unread = m_commands.writer().takeUnread();
+    m_commands.services().view.showUnread(m_unread);
     m_commands.services().view.showLeftOut(m_commands.writer().takeLeftOut());
     return true;
 }

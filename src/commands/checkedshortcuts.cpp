@@ -117,11 +117,11 @@ CheckedShortcuts::moveInto(const QString &root, const QString &relative, const Q
     const QString from = root + u'/' + relative;
     const QFileInfo rel(relative);
     const QString targetFolder = rel.path() == u"." ? folder : folder + u'/' + rel.path();
-    if (!QDir().mkpath(targetFolder))
-        return {
-            false,
-            {},
-            QCoreApplication::translate("Files", "Cannot make the folder: %1").arg(targetFolder)};
+    if (!FileSystem::makeFolders(targetFolder))
+        return {false,
+                {},
+                QCoreApplication::translate("Files", "Cannot make the folder: %1")
+                    .arg(FileSystem::shownPath(targetFolder))};
     QSet<QString> used;
     if (const auto entries = FileSystem::listDirectory(targetFolder)) {
         for (const DirEntry &e : *entries)
@@ -133,8 +133,8 @@ CheckedShortcuts::moveInto(const QString &root, const QString &relative, const Q
     // A name taken between the listing and the link only costs another number.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString to = targetFolder + u'/' + FavoritesWriter::uniqueName(stem, suffix, used);
-        const QByteArray fromBytes = QFile::encodeName(from);
-        const QByteArray toBytes = QFile::encodeName(to);
+        const QByteArray fromBytes = FileSystem::encodeName(from);
+        const QByteArray toBytes = FileSystem::encodeName(to);
         // A new name for the same file never replaces one: link() refuses a name in use.
         if (::link(fromBytes.constData(), toBytes.constData()) == 0) {
             if (::unlink(fromBytes.constData()) != 0)

@@ -28,7 +28,7 @@ using FixFiles::Result;
 
 QByteArray native(const QString &path)
 {
-    return QFile::encodeName(path);
+    return FileSystem::encodeName(path);
 }
 
 Result failure(int error)

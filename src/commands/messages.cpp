@@ -1,6 +1,9 @@
 #include "messages.h"
 
+#include "platform/filesystem.h"
+
 #include <QCoreApplication>
+#include <QDir>
 
 namespace orvanta::messages {
 
@@ -49,9 +52,30 @@ QString checkInBrowserQuestion()
 
 QString deadLinksLeftOut(int count)
 {
-    return QStringLiteral("チェックしたショートカットのうち、リンク切れの %1 件は追加しませんでした"
-                          "（リンク切れを除いて追加する）。")
+    return QStringLiteral(
+               "チェックしたショートカットのうち、リンク切れの %1 件は追加しませんでした。\n"
+               "（「リンク切れを除いて追加する」がオンのため）")
         .arg(count);
+}
+
+QString batchUnread(const std::vector<ReadFailure> &failures)
+{
+    constexpr size_t kShown = 20;
+    QString text =
+        QStringLiteral("次の %1 件を読めませんでした（ページを作る間に消えたか、変わったか、"
+                       "読めないものです）。そのリンクはアドレスなしで、"
+                       "フォルダーは見出しだけで書かれています。\n")
+            .arg(failures.size());
+    for (size_t i = 0; i < failures.size() && i < kShown; ++i) {
+        const ReadFailure &f = failures[i];
+        text += (f.kind == ReadFailure::Kind::Folder ? QStringLiteral("\nフォルダー %1（%2）")
+                                                     : QStringLiteral("\n%1（%2）"))
+                    .arg(QDir::toNativeSeparators(FileSystem::shownPath(f.path)),
+                         FileSystem::readErrorText(f.error));
+    }
+    if (failures.size() > kShown)
+        text += QStringLiteral("\nほか %1 件").arg(failures.size() - kShown);
+    return text;
 }
 
 QString browserFailed(const QString &target)

@@ -27,6 +27,8 @@ PageCommands::PageCommands(Workspace &workspace, Services services)
                m_services.runner),
       m_preview(m_services.previewFile)
 {
+    m_writer.setIconReader(
+        [this](const QString &shortcut) { return m_icons.dataAddressOf(shortcut); });
 }
 
 void PageCommands::Form_Load(const QString &favoritesFolder)
@@ -172,7 +174,7 @@ bool PageCommands::addTicked()
             view.setShortcutListVisible(true);
     });
     const QString title = FolderContents::GetDirTitle(w.FolderView.List(w.FolderView.ListIndex()));
-    if (!m_writer.URLLISTMAKE(title, &ShortcutReader::readAddress))
+    if (!m_writer.URLLISTMAKE(title, &ShortcutReader::addressOf))
         return false;
     // The preview opens where the new section is, not at the top of the page.
     if (writePagePreview() && !m_services.previewFile.isEmpty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkicons.h"
+
 #include "favorites/shortcutreader.h"
 #include "page/sectionwriter.h"
 #include "platform/growingfile.h"
@@ -88,6 +90,7 @@ private:
 
     Workspace &m_workspace;
     Services m_services;
+    LinkIcons m_icons;
     SectionWriter m_writer;
     GrowingFile m_preview;
     QString m_dialogFileName; // shared by open and save, as one file dialog is

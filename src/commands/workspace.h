@@ -28,6 +28,12 @@ public:
     // folder to it fills the list from these instead of listing the folder again.
     void presetListing(const QString &folder, const QStringList &names);
 
+    // ブラウザーの順に並べる: the folder view, the shortcut list and the batch in the order the
+    // import kept (the browser's); off, in the listing's order. A change reorders the view and
+    // the list where they stand, the ticks kept.
+    bool browserOrder() const { return FolderView.browserOrder(); }
+    void setBrowserOrder(bool on);
+
     PageText page;
     PageHistory history; // of the commands that changed the page
     PageSettings settings;

@@ -1,6 +1,7 @@
 #include "foldercontents.h"
 
 #include "favoriteslog.h"
+#include "keptfacts.h"
 
 #include "favorites/shortcutlist.h"
 #include "platform/filesystem.h"
@@ -15,7 +16,7 @@ QString FolderContents::TrimAtNul(const QString &text)
 
 QString FolderContents::GetDirTitle(const QString &path)
 {
-    return path.mid(path.lastIndexOf(kPathSeparator) + 1);
+    return FileSystem::shownName(path.mid(path.lastIndexOf(kPathSeparator) + 1));
 }
 
 qint16 FolderContents::PathLevel(const QString &path)
@@ -23,13 +24,15 @@ qint16 FolderContents::PathLevel(const QString &path)
     return qint16(path.count(kPathSeparator));
 }
 
-QStringList FolderContents::shortcutFiles(const QString &folder)
+QStringList FolderContents::shortcutFiles(const QString &folder, bool browserOrder)
 {
-    const auto entries = FileSystem::listDirectory(folder);
+    auto entries = FileSystem::listDirectory(folder);
     if (!entries) {
         qCInfo(lcFavorites) << "shortcuts: cannot list folder" << folder;
         return {};
     }
+    if (browserOrder)
+        KeptFacts::putInKeptOrder(folder, *entries);
     return shortcutFiles(*entries);
 }
 
@@ -45,9 +48,10 @@ QStringList FolderContents::shortcutFiles(const std::vector<DirEntry> &entries)
     return names;
 }
 
-void FolderContents::FillShortcutList(const QString &folder, bool ticked, ShortcutList &list)
+void FolderContents::FillShortcutList(const QString &folder, bool ticked, ShortcutList &list,
+                                      bool browserOrder)
 {
-    list.assign(folder, shortcutFiles(folder), ticked);
+    list.assign(folder, shortcutFiles(folder, browserOrder), ticked);
 }
 
 } // namespace orvanta

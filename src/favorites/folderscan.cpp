@@ -79,6 +79,8 @@ void FolderScan::addFolder(const QString &path, FolderListing listing, int level
 {
     m_folderList.append(path);
     Cell cell;
+    if (listing.ok && m_browserOrder)
+        KeptFacts::putInKeptOrder(path, listing.entries);
     if (listing.ok) {
         cell.shortcuts = FolderContents::shortcutFiles(listing.entries);
         cell.id = listing.id;
@@ -129,6 +131,7 @@ void FolderScan::scanSharedOut(const QStringList &subfolders, int level)
     // again, after those before it, so that the result is the one of a single thread.
     const auto scanPart = [&](FolderScan &part, const QString &child) {
         part.m_depthLimit = m_depthLimit;
+        part.m_browserOrder = m_browserOrder;
         part.m_stop = m_stop;
         part.m_entered = m_entered;
         part.m_top = m_top;

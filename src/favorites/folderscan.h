@@ -61,6 +61,9 @@ public:
     // Folders more than this many levels below the scanned one are not entered (nor taken
     // as entered); below 0, none is too deep.
     void setDepthLimit(int levels) { m_depthLimit = levels; }
+    // Each folder's shortcuts and subfolders in the order its .orvanta.ini keeps (the
+    // browser's), rather than the listing's.
+    void setBrowserOrder(bool on) { m_browserOrder = on; }
     // Asked before each folder is listed: once it is set, the scan ends with what it has.
     void setStop(const std::atomic<bool> *stop) { m_stop = stop; }
 
@@ -116,6 +119,7 @@ private:
     QThreadPool *m_pool = nullptr;
     int m_helpers = 0;
     int m_depthLimit = -1;
+    bool m_browserOrder = false;
     const std::atomic<bool> *m_stop = nullptr;
     bool m_stopped = false;
     QStringList m_folderList{QString()};

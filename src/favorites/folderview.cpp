@@ -19,7 +19,7 @@ QString displayName(const QString &path)
     const qsizetype root = rootLength(path);
     if (path.size() <= root)
         return path;
-    return path.mid(path.lastIndexOf(kPathSeparator) + 1);
+    return FileSystem::shownName(path.mid(path.lastIndexOf(kPathSeparator) + 1));
 }
 
 } // namespace
@@ -77,9 +77,30 @@ const QStringList &FolderViewModel::subfolders() const
                 qCInfo(lcFavorites) << "folder view: cannot list folder" << m_path;
             }
         }
+        if (m_browserOrder && !names.isEmpty()) {
+            // The kept order is by name; the view holds paths.
+            QStringList bare;
+            for (const QString &p : std::as_const(names))
+                bare.append(p.mid(p.lastIndexOf(kPathSeparator) + 1));
+            bare = KeptFacts::inOrder(bare, KeptFacts::readFolderFacts(m_path));
+            names.clear();
+            for (const QString &b : std::as_const(bare))
+                names.append(FileSystem::childPath(m_path, b));
+        }
         m_subfolders = std::move(names);
     }
     return *m_subfolders;
+}
+
+void FolderViewModel::setBrowserOrder(bool on)
+{
+    if (on == m_browserOrder)
+        return;
+    beginResetModel();
+    m_browserOrder = on;
+    m_subfolders.reset();
+    m_listIndex = -1;
+    endResetModel();
 }
 
 QString FolderViewModel::List(int entry) const
@@ -121,6 +142,7 @@ QVariant FolderViewModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return displayName(List(entry));
     case Qt::ToolTipRole:
+        return FileSystem::shownPath(List(entry));
     case PathRole:
         return List(entry);
     case LevelRole:

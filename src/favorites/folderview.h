@@ -36,6 +36,10 @@ public:
     int ListIndex() const { return m_listIndex; }
     void setListIndex(int entry);
     int ancestorCount() const { return int(m_ancestors.size()); }
+    // The subfolders in the order the folder's .orvanta.ini keeps (the browser's), those it
+    // does not name after them; off, the listing's order.
+    bool browserOrder() const { return m_browserOrder; }
+    void setBrowserOrder(bool on);
 
     int entryForRow(int row) const
     {
@@ -60,6 +64,7 @@ private:
     QStringList m_ancestors;                         // nearest first
     mutable std::optional<QStringList> m_subfolders; // listed when first asked for
     int m_listIndex = -1;
+    bool m_browserOrder = false;
 };
 
 } // namespace orvanta

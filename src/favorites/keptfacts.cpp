@@ -291,6 +291,15 @@ void KeptFacts::putInOrder(std::vector<DirEntry> &entries, const FolderFacts &fa
     orderBy(entries, ranks(facts), [](const DirEntry &e) -> const QString & { return e.name; });
 }
 
+void KeptFacts::putInKeptOrder(const QString &folder, std::vector<DirEntry> &entries)
+{
+    for (const DirEntry &e : entries)
+        if (e.kind == EntryKind::RegularFile && e.name == kFolderFile) {
+            putInOrder(entries, readFolderFacts(folder));
+            return;
+        }
+}
+
 QStringList KeptFacts::inOrder(const QStringList &names, const FolderFacts &facts)
 {
     if (facts.order.empty())
@@ -433,9 +442,25 @@ QString KeptFacts::IconStore::find(const QString &folder, const QString &iconFil
     return {};
 }
 
+QString KeptFacts::IconStore::findFor(const QString &shortcutPath)
+{
+    const ReadResult read = FileSystem::readRegularFile(shortcutPath, ShortcutReader::kReadLimit);
+    if (!read.ok)
+        return {};
+    const QString iconFile = ShortcutReader::profileValue(
+        read.data, QStringLiteral("InternetShortcut"), QStringLiteral("IconFile"), {});
+    const qsizetype slash = shortcutPath.lastIndexOf(u'/');
+    return iconFile.isEmpty() ? QString()
+                              : find(shortcutPath.left(std::max<qsizetype>(slash, 0)), iconFile);
+}
+
 QByteArray KeptFacts::IconStore::read(const QString &folder, const QString &iconFile)
 {
-    const QString path = find(folder, iconFile);
+    return readFound(find(folder, iconFile));
+}
+
+QByteArray KeptFacts::IconStore::readFound(const QString &path)
+{
     if (path.isEmpty())
         return {};
     if (const auto known = m_read.constFind(path); known != m_read.constEnd())

@@ -78,7 +78,7 @@ FolderFacts readFolderFacts(const QString &folder);
 // ("IconFile=" relative to the shortcut's folder, "IconIndex=0"), and in "[Orvanta]"
 //   Title=...       its title, where the file's name is not that title
 //   Tags=a,b        Firefox's tags
-//   Modified=...    seconds since 1970, where it differs from the date added (the file's time)
+//   Modified=...    seconds since 1970 (the file's own time is the date added)
 struct ShortcutFacts
 {
     std::optional<QString> title;
@@ -101,6 +101,9 @@ QByteArray shortcutSection(const ShortcutFacts &facts);
 void putInOrder(std::vector<DirEntry> &entries, const FolderFacts &facts);
 // The same for names alone.
 QStringList inOrder(const QStringList &names, const FolderFacts &facts);
+// A folder's listing in the order its .orvanta.ini keeps, when the listing holds one; as it
+// was otherwise.
+void putInKeptOrder(const QString &folder, std::vector<DirEntry> &entries);
 
 // Icons. Kept as given when they are PNG or ICO (Windows' own icon file), by the first 128
 // bits of their SHA-256 in hexadecimal, with ".png" or ".ico"; anything else is not kept.
@@ -136,6 +139,10 @@ public:
     QString find(const QString &folder, const QString &iconFile);
     // Its bytes, empty when there is none.
     QByteArray read(const QString &folder, const QString &iconFile);
+    // The icon file of the shortcut at that path, as its IconFile gives it; empty for none.
+    QString findFor(const QString &shortcutPath);
+    // The bytes of an icon file that find() gave, empty when it holds no icon of that name.
+    QByteArray readFound(const QString &iconPath);
 
 private:
     QString m_top;

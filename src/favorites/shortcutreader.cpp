@@ -189,19 +189,36 @@ QString ShortcutReader::ReadProfileString(const QString &section, const QString 
     return profileValue(read.data, section, key, defaultValue);
 }
 
+namespace {
+
+AddressRead addressIn(const ReadResult &read)
+{
+    if (!read.ok)
+        return AddressRead::failed(read.errorCode);
+    return ShortcutReader::profileValue(read.data, QStringLiteral("InternetShortcut"),
+                                        QStringLiteral("URL"), QString());
+}
+
+} // namespace
+
 QString ShortcutReader::readAddress(const QString &file)
 {
-    return ReadProfileString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), QString(),
-                             file);
+    return addressOf(file).address;
 }
 
 QString ShortcutReader::readListedAddress(const QString &file)
 {
-    const ReadResult read = FileSystem::readListedFile(file, kReadLimit);
-    if (!read.ok)
-        return QString();
-    return profileValue(read.data, QStringLiteral("InternetShortcut"), QStringLiteral("URL"),
-                        QString());
+    return listedAddressOf(file).address;
+}
+
+AddressRead ShortcutReader::addressOf(const QString &file)
+{
+    return addressIn(FileSystem::readRegularFile(file, kReadLimit));
+}
+
+AddressRead ShortcutReader::listedAddressOf(const QString &file)
+{
+    return addressIn(FileSystem::readListedFile(file, kReadLimit));
 }
 
 } // namespace orvanta

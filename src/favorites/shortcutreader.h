@@ -3,7 +3,43 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
+
 namespace orvanta {
+
+// What reading a shortcut's address gave: the address (empty where the file has none), or why
+// the file could not be read.
+struct AddressRead
+{
+    AddressRead() = default;
+    // An address read (a reader that never fails gives just that).
+    AddressRead(QString read) : address(std::move(read)) {} // NOLINT: implicit on purpose
+    static AddressRead failed(int errorCode)
+    {
+        AddressRead read;
+        read.error = errorCode;
+        return read;
+    }
+    bool ok() const { return error == 0; }
+    friend bool operator==(const AddressRead &, const AddressRead &) = default;
+
+    QString address;
+    int error = 0; // an errno value or kNotRegularFile (platform/filesystem.h); 0 when read
+};
+
+// A file that was listed for a page but could not be read when it was wanted.
+struct ReadFailure
+{
+    enum class Kind
+    {
+        Shortcut, // its address could not be read: the link has none
+        Folder,   // it could not be entered: its section has no links
+    };
+    Kind kind = Kind::Shortcut;
+    QString path;
+    int error = 0; // as AddressRead's
+    friend bool operator==(const ReadFailure &, const ReadFailure &) = default;
+};
 
 // Reads values from a shortcut file in the private-profile (INI) format, following the rules
 // of the platform's profile reader.
@@ -22,6 +58,9 @@ QString readAddress(const QString &file);
 // The same for a file that a listing has just reported as a regular file: fewer system
 // calls, the same address.
 QString readListedAddress(const QString &file);
+// The same two, saying why a file could not be read.
+AddressRead addressOf(const QString &file);
+AddressRead listedAddressOf(const QString &file);
 
 QString decodeUtf7(QStringView text);
 

@@ -21,6 +21,8 @@ struct PageSettings
     QString LinkTarget;
     bool UseTable = false;
     bool UseRule = false;
+    // アイコンを付ける: each link's kept icon before it, as a data address of at most 16 × 16.
+    bool linkIcons = false;
 
     bool imageMode() const { return !textChoice && imageChoice; }
 

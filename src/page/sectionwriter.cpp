@@ -65,8 +65,13 @@ bool SectionWriter::FileExt(const AddressReader &reader)
             break;
         if (!m_shortcuts.isTicked(i))
             continue;
-        const QString address =
-            reader(FileSystem::childPath(m_folderView.Path(), m_shortcuts.fileName(i)));
+        const QString shortcutPath =
+            FileSystem::childPath(m_folderView.Path(), m_shortcuts.fileName(i));
+        AddressRead read = reader(shortcutPath);
+        // Its link is written as ever, without an address; the command says why at its end.
+        if (!read.ok())
+            m_unread.push_back({ReadFailure::Kind::Shortcut, shortcutPath, read.error});
+        const QString address = std::move(read.address);
         m_shortcuts.shorten(i);
         const QString title = m_shortcuts.name(i);
         if (!m_yielder.yield())
@@ -79,6 +84,14 @@ bool SectionWriter::FileExt(const AddressReader &reader)
         m_scratch.clear();
         if (m_settings.UseTable)
             m_scratch.append(u"<tr><td>\r\n");
+        if (m_settings.linkIcons && m_icons) {
+            // At most 16 × 16 whatever the image's own size; the data address is plain ASCII.
+            if (const QByteArray icon = m_icons(shortcutPath); !icon.isEmpty()) {
+                m_scratch.append(u"<img src='");
+                m_scratch.append(QLatin1StringView(icon));
+                m_scratch.append(u"' width='16' height='16' alt=''>");
+            }
+        }
         m_scratch.append(u"<a href='");
         appendHtmlEscaped(m_scratch, address);
         m_scratch.append(u"'\u3000target='");

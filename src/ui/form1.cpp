@@ -239,6 +239,13 @@ void Form1::buildMenus()
         item(option, QStringLiteral("mnuFitWindow"), QStringLiteral("ウィンドウに合わせて広げる"),
              {}, handler(&Form1::mnuFitWindow_Click));
     m_fitWindow->setCheckable(true);
+    m_browserOrder =
+        item(option, QStringLiteral("mnuBrowserOrder"), QStringLiteral("ブラウザーの順に並べる"),
+             {}, handler(&Form1::mnuBrowserOrder_Click));
+    m_browserOrder->setCheckable(true);
+    m_linkIcons = item(option, QStringLiteral("mnuLinkIcons"), QStringLiteral("アイコンを付ける"),
+                       {}, handler(&Form1::mnuLinkIcons_Click));
+    m_linkIcons->setCheckable(true);
 
     m_linkTool->addMenus(option);
 
@@ -263,6 +270,8 @@ void Form1::keepOptions()
     // The options this program added, as the last run left them (see KeptOptions); the
     // design's own keep their defaults. One line for each.
     m_keptOptions.keep(m_fitWindow, u"fitWindow"_s);
+    m_keptOptions.keep(m_browserOrder, u"browserOrder"_s);
+    m_keptOptions.keep(m_linkIcons, u"linkIcons"_s);
     m_keptOptions.keep(m_linkTool->leaveOutDeadItem(), u"leaveOutDead"_s);
     m_keptOptions.keep(m_linkTool->tryHttpsItem(), u"tryHttps"_s);
     // The window as large as it was left, within the screen.
@@ -409,6 +418,18 @@ void Form1::mnuFitWindow_Click()
     layOutControls();
 }
 
+void Form1::mnuBrowserOrder_Click()
+{
+    // Disabled while a command runs: its walk and the list it writes from keep their order.
+    m_workspace.setBrowserOrder(m_browserOrder->isChecked());
+    selectCurrentFolderRow();
+}
+
+void Form1::mnuLinkIcons_Click()
+{
+    m_workspace.settings.linkIcons = m_linkIcons->isChecked();
+}
+
 void Form1::mnuUndo_Click()
 {
     m_commands.undo();
@@ -505,6 +526,7 @@ void Form1::setCommandsEnabled(bool enabled)
         m_lastTurn.invalidate();
     for (QPushButton *b : {m_cmd[0], m_cmd[1], m_cmd[2], m_command1})
         b->setEnabled(enabled);
+    m_browserOrder->setEnabled(enabled);
     updateUndoItems();
 }
 
@@ -576,6 +598,12 @@ void Form1::showLeftOut(int count)
     // Said only when it happened: a left-out shortcut would otherwise just stay ticked.
     if (count > 0 && !m_closed)
         m_services.dialogs.message(messages::deadLinksLeftOut(count));
+}
+
+void Form1::showUnread(const std::vector<ReadFailure> &failures)
+{
+    if (!failures.empty() && !m_closed)
+        m_services.dialogs.message(messages::batchUnread(failures));
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -87,6 +87,9 @@ public:
     void gotomyhp_Click();
     void openhelp_Click();
     void mnuFitWindow_Click();
+    // ブラウザーの順に並べる, アイコンを付ける: the options of the kept facts.
+    void mnuBrowserOrder_Click();
+    void mnuLinkIcons_Click();
     void mnuUndo_Click();
     void mnuRedo_Click();
 
@@ -110,6 +113,7 @@ public:
     void showPreview(const QString &path) override;
     void showPreviewOfNewestSection(const QString &path, int links) override;
     void showLeftOut(int count) override;
+    void showUnread(const std::vector<ReadFailure> &failures) override;
 
 protected:
     // One turn of the event loop, for the batch's yields and its waits.
@@ -160,6 +164,8 @@ private:
     QAction *m_tableUse = nullptr;
     QAction *m_hrLine = nullptr;
     QAction *m_fitWindow = nullptr;
+    QAction *m_browserOrder = nullptr;
+    QAction *m_linkIcons = nullptr;
     QAction *m_mnuUndo = nullptr;
     QAction *m_mnuRedo = nullptr;
     QHash<QWidget *, QRect> m_baseGeometry; // every control where the window's own size puts it

@@ -21,7 +21,7 @@ const QString kWindowSize = u"window/size"_s;
 
 } // namespace
 
-KeptOptions::KeptOptions(const QString &file)
+KeptOptions::KeptOptions(const QString &file) : m_connections(std::make_unique<QObject>())
 {
     if (!file.isEmpty())
         m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
@@ -61,14 +61,15 @@ void KeptOptions::keep(QAction *item, const QString &name)
 {
     if (const std::optional<bool> on = kept(name); on && *on != item->isChecked())
         item->trigger();
-    QObject::connect(item, &QAction::toggled, item, [this, name](bool on) { write(name, on); });
+    QObject::connect(item, &QAction::toggled, m_connections.get(),
+                     [this, name](bool on) { write(name, on); });
 }
 
 void KeptOptions::keep(QAbstractButton *item, const QString &name)
 {
     if (const std::optional<bool> on = kept(name); on && *on != item->isChecked())
         item->click();
-    QObject::connect(item, &QAbstractButton::toggled, item,
+    QObject::connect(item, &QAbstractButton::toggled, m_connections.get(),
                      [this, name](bool on) { write(name, on); });
 }
 

@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QAction;
+class QObject;
 class QSettings;
 
 namespace orvanta {
@@ -47,6 +48,8 @@ private:
     void write(const QString &name, bool on);
 
     std::unique_ptr<QSettings> m_settings;
+    // The writes' connections end with this object, whichever of it and the items goes first.
+    std::unique_ptr<QObject> m_connections;
 };
 
 } // namespace orvanta

@@ -22,7 +22,7 @@ constexpr Verdict kVerdicts[] = {Verdict::ok,       Verdict::moved,   Verdict::d
 // The shortcut's name as the list shows it: the file name without its ending.
 QString shownName(const QString &relative)
 {
-    QString name = relative.section(u'/', -1);
+    QString name = FileSystem::shownName(relative.section(u'/', -1));
     if (name.endsWith(u".url"_s, Qt::CaseInsensitive) && name.size() > 4)
         name.chop(4);
     return name;
@@ -31,7 +31,7 @@ QString shownName(const QString &relative)
 QString folderOf(const QString &relative)
 {
     const qsizetype slash = relative.lastIndexOf(u'/');
-    return slash < 0 ? QString() : relative.left(slash);
+    return slash < 0 ? QString() : FileSystem::shownPath(relative.left(slash));
 }
 
 // "301 → 200" where redirects were followed, else the one status.
@@ -74,6 +74,8 @@ QVariant LinkResultsModel::data(const QModelIndex &index, int role) const
     const LinkResult &r = row.result;
     if (role == VerdictRole)
         return int(r.verdict);
+    if (role == PathRole)
+        return m_check.root() + u'/' + row.relative;
     if (role == Qt::ToolTipRole) {
         const QString why = reasonWord(r);
         return why.isEmpty() ? QVariant() : QVariant(why);
@@ -120,6 +122,7 @@ LinkCheckWindow::LinkCheckWindow(Services services, QWidget *owner)
       m_services(std::move(services)), m_model(m_services.check)
 {
     setModel(&m_model, LinkResultsModel::VerdictRole, LinkResultsModel::SortRole);
+    showShortcutIcons(LinkResultsModel::Name, LinkResultsModel::PathRole);
     std::vector<std::pair<QString, QVariant>> choices;
     for (Verdict v : kVerdicts)
         choices.emplace_back(verdictCaption(v), int(v));
@@ -237,7 +240,8 @@ void LinkCheckWindow::addUpdateMoved()
             if (c.ok)
                 ++written;
             else
-                failures.append(u"%1 (%2)"_s.arg(m_services.check.rows()[c.row].relative, c.error));
+                failures.append(u"%1 (%2)"_s.arg(
+                    FileSystem::shownPath(m_services.check.rows()[c.row].relative), c.error));
         }
         changed();
         QString report = u"%1件を移転先のアドレスに書き換えました。"_s.arg(written);
@@ -264,7 +268,7 @@ void LinkCheckWindow::addSaveCsv()
         QString text = u"\uFEFF"_s + LinkReport::header();
         for (int i : rows) {
             const LinkCheckCommand::Row &row = m_services.check.rows()[size_t(i)];
-            text += LinkReport::row(row.relative, row.result);
+            text += LinkReport::row(FileSystem::shownPath(row.relative), row.result);
         }
         const IoResult written = FileSystem::writeFileAtomically(m_chosen, text.toUtf8());
         if (!written.ok)

@@ -34,6 +34,8 @@ public:
     // The role the sort and the verdict filter read: numbers sort as numbers.
     static constexpr int SortRole = Qt::UserRole;
     static constexpr int VerdictRole = Qt::UserRole + 1;
+    // The shortcut's own path, for its icon.
+    static constexpr int PathRole = Qt::UserRole + 2;
 
     explicit LinkResultsModel(LinkCheckCommand &check, QObject *parent = nullptr);
     void reload();

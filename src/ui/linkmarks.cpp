@@ -43,7 +43,10 @@ LinkMarks::LinkMarks(ShortcutList &list, VerdictOf verdictOf, QObject *parent)
     m_deadIcon = markIcon(kDeadColour, QStringLiteral("×"));
     m_doubtfulIcon = markIcon(kDoubtfulColour, QStringLiteral("?"));
     setSourceModel(&list);
-    connect(&list, &QAbstractItemModel::modelReset, this, [this] { m_addresses.clear(); });
+    connect(&list, &QAbstractItemModel::modelReset, this, [this] {
+        m_addresses.clear();
+        m_icons.forget();
+    });
 }
 
 void LinkMarks::refresh()
@@ -74,6 +77,11 @@ QVariant LinkMarks::data(const QModelIndex &index, int role) const
     if (role != Qt::DecorationRole && role != Qt::ForegroundRole && role != Qt::ToolTipRole)
         return QIdentityProxyModel::data(index, role);
     const LinkResult *result = verdictOfRow(index.row());
+    if (!result && role == Qt::DecorationRole && index.row() < m_list.count()) {
+        const QIcon icon = m_icons.iconOf(m_list.folder() + u'/' + m_list.fileName(index.row()));
+        if (!icon.isNull())
+            return icon;
+    }
     if (!result)
         return QIdentityProxyModel::data(index, role);
     const bool dead = result->verdict == Verdict::dead;

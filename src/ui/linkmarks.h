@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shortcuticons.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QIdentityProxyModel>
@@ -12,7 +14,8 @@ class ShortcutList;
 struct LinkResult;
 
 // The shortcut list as the window shows it: a shortcut that the last link check found dead
-// or doubtful keeps its name and tick, and gets a mark, a colour and the reason as its tip.
+// or doubtful keeps its name and tick, and gets a mark, a colour and the reason as its tip;
+// any other shows its kept icon, if it has one.
 // A shortcut's address is read only when its row is shown, once.
 class LinkMarks : public QIdentityProxyModel
 {
@@ -34,6 +37,7 @@ private:
     ShortcutList &m_list;
     VerdictOf m_verdictOf;
     mutable QHash<QString, QString> m_addresses; // by file path, of the rows shown so far
+    mutable ShortcutIcons m_icons;               // where no mark stands
     QIcon m_deadIcon;
     QIcon m_doubtfulIcon;
 };

@@ -1,5 +1,7 @@
 #include "resultswindow.h"
 
+#include "shortcuticons.h"
+
 #include "platform/dialogs.h"
 
 #include <QComboBox>
@@ -88,6 +90,13 @@ void ResultsWindow::setModel(QAbstractItemModel *model, int filterRole, int sort
     m_filtered.setSourceModel(model);
     m_filtered.setSortRole(sortRole);
     connect(model, &QAbstractItemModel::modelReset, this, &ResultsWindow::refresh);
+}
+
+void ResultsWindow::showShortcutIcons(int column, int pathRole)
+{
+    m_icons = std::make_unique<ShortcutIconColumn>(column, pathRole);
+    m_icons->setSourceModel(m_model);
+    m_filtered.setSourceModel(m_icons.get());
 }
 
 void ResultsWindow::setFilterChoices(const std::vector<std::pair<QString, QVariant>> &choices)

@@ -18,6 +18,7 @@ class QTableView;
 namespace orvanta {
 
 class Dialogs;
+class ShortcutIconColumn;
 
 // Keeps the rows whose filter role holds one value, or every row while the value is unset.
 class ResultsFilter : public QSortFilterProxyModel
@@ -91,6 +92,9 @@ public:
 
 protected:
     void setModel(QAbstractItemModel *model, int filterRole, int sortRole);
+    // The rows are shortcuts: each one's kept icon beside it in that column, its path read
+    // from pathRole. After setModel().
+    void showShortcutIcons(int column, int pathRole);
     void setFilterChoices(const std::vector<std::pair<QString, QVariant>> &choices);
     void addAction(Action action);
     void addExtraButton(QPushButton *button);
@@ -103,6 +107,7 @@ protected:
 private:
     std::unique_ptr<Dialogs> m_dialogs;
     QAbstractItemModel *m_model = nullptr;
+    std::unique_ptr<ShortcutIconColumn> m_icons;
     ResultsFilter m_filtered;
     int m_filterRole = Qt::UserRole;
     std::vector<std::pair<QString, QVariant>> m_choices;

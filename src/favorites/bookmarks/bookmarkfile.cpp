@@ -159,6 +159,8 @@ char markLetter(char32_t c)
 {
     if (c < 0x20)
         return char('@' + c);
+    if (c == 0x20)
+        return 's';
     return c == 0xFFFE ? 'x' : (c == 0xFFFF ? 'y' : 'm');
 }
 
@@ -167,6 +169,8 @@ char32_t markedCharacter(char16_t letter)
     if (letter > u'@' && letter < u'@' + 0x20)
         return char32_t(letter - u'@');
     switch (letter) {
+    case u's':
+        return 0x20;
     case u'x':
         return 0xFFFE;
     case u'y':
@@ -187,6 +191,13 @@ int digitValue(char c, bool hex)
     if (hex && c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// A blank written as a reference is the text's own: the markup's blanks around a title go,
+// but not these (the export writes a title's blanks at either end so).
+bool isHtmlBlank(char32_t c)
+{
+    return c == 0x20 || c == 0x9 || c == 0xA || c == 0xC || c == 0xD;
 }
 
 // True when it marked anything.
@@ -232,7 +243,7 @@ bool rewriteReferences(QByteArray &utf8)
             ++j;
         if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
             replace(i, j, "\xEF\xBF\xBD");
-        } else if (!xmlCanHold(value) || value == kMark) {
+        } else if (!xmlCanHold(value) || value == kMark || isHtmlBlank(value)) {
             replace(i, j, QByteArray(kMarkUtf8) + markLetter(value));
             marked = true;
         }
@@ -434,18 +445,24 @@ private:
         QString decoded = QString::fromUtf8(utf8);
         return marked ? unmarked(std::move(decoded)) : decoded;
     }
+    // Trimmed before the marks become characters, so that blanks written as references stay.
+    QString titleText(QByteArrayView utf8) const
+    {
+        QString decoded = trimmedTitle(QString::fromUtf8(utf8));
+        return marked ? unmarked(std::move(decoded)) : decoded;
+    }
 
     void finish()
     {
         const Collecting was = m_collecting;
         m_collecting = Collecting::Nothing;
         if (was == Collecting::Heading) {
-            heading = trimmedTitle(text(m_text));
+            heading = titleText(m_text);
             m_text.clear();
         }
         if (was == Collecting::Nothing || was == Collecting::Heading || current() < 0)
             return;
-        const QString title = trimmedTitle(text(m_text));
+        const QString title = titleText(m_text);
         if (was == Collecting::FolderTitle) {
             m_pending = tree.addFolder(current(), title, m_added);
             tree.setModified(m_pending, m_modified);
@@ -564,6 +581,30 @@ QByteArray escaped(QStringView text)
     return out.toUtf8();
 }
 
+// A title's blanks at either end as references, which a reader keeps: raw, they would be
+// taken for the markup's.
+QByteArray escapedTitle(QStringView title)
+{
+    const auto blank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+    };
+    qsizetype from = 0;
+    qsizetype to = title.size();
+    while (from < to && blank(title[from]))
+        ++from;
+    while (to > from && blank(title[to - 1]))
+        --to;
+    QByteArray out;
+    const auto references = [&](QStringView blanks) {
+        for (const QChar c : blanks)
+            out.append("&#").append(QByteArray::number(c.unicode())).append(';');
+    };
+    references(title.first(from));
+    out.append(escaped(title.sliced(from, to - from)));
+    references(title.sliced(to));
+    return out;
+}
+
 const char kHead[] = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
                      "<!-- This is an automatically generated file.\n"
                      "     It will be read and overwritten.\n"
@@ -603,7 +644,7 @@ void appendFolderStart(QByteArray &out, int level, QStringView title, std::optio
         out.append(" PERSONAL_TOOLBAR_FOLDER=\"true\"");
     else if (rank == 2)
         out.append(" UNFILED_BOOKMARKS_FOLDER=\"true\"");
-    out.append('>').append(escaped(title)).append("</H3>\n");
+    out.append('>').append(escapedTitle(title)).append("</H3>\n");
     indent(out, level);
     out.append("<DL><p>\n");
 }
@@ -639,7 +680,7 @@ void appendLink(QByteArray &out, int level, QStringView title, QStringView addre
         out.append(" ICON=\"").append(extras.icon).append('"');
     if (!extras.tags.isEmpty())
         out.append(" TAGS=\"").append(escaped(extras.tags.join(u','))).append('"');
-    out.append('>').append(escaped(title)).append("</A>\n");
+    out.append('>').append(escapedTitle(title)).append("</A>\n");
 }
 
 } // namespace
@@ -751,6 +792,21 @@ IoResult BookmarkFile::exportFolder(const QString &folder, const QString &file,
 
 namespace {
 
+// The last name of a path as the system holds it (two names in odd bytes may show alike).
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(kPathSeparator) + 1);
+}
+
+// A file's date, by its bytes (Qt cannot open a name that is not UTF-8).
+std::optional<qint64> modifiedSeconds(const QString &path)
+{
+    const std::optional<FileSystem::FileStamp> stamp = FileSystem::stamp(path);
+    if (!stamp || !stamp->exists)
+        return std::nullopt;
+    return stamp->modifiedNs / 1'000'000'000;
+}
+
 // What the export writes of one shortcut: its file read once for the address and the facts.
 struct Shortcut
 {
@@ -772,14 +828,13 @@ Shortcut readShortcut(const QString &folder, const QString &name)
     if (s.address.isEmpty())
         return s;
     s.facts = KeptFacts::parseShortcut(read.data);
-    const QStringView base = QStringView(name).chopped(4);
+    const QString shown = FileSystem::shownName(name);
+    const QStringView base = QStringView(shown).chopped(4);
     // A title the name no longer stands for (the file was renamed) gives way to the name.
     s.title = s.facts.title && FavoritesWriter::isNameOf(base, *s.facts.title, s.address, u".url")
                   ? *s.facts.title
                   : base.toString();
-    const QDateTime modified = QFileInfo(file).lastModified();
-    if (modified.isValid())
-        s.added = modified.toSecsSinceEpoch();
+    s.added = modifiedSeconds(file);
     return s;
 }
 
@@ -841,7 +896,7 @@ QByteArray BookmarkFile::exportBytes(const QString &folder, BookmarkCounts *coun
         const QStringList shortcuts = scan.shortcutsOf(cell);
         QHash<QString, int> folderCells;
         for (const int sub : subfolders[size_t(cell)])
-            folderCells.insert(FolderContents::GetDirTitle(paths.at(sub)), sub);
+            folderCells.insert(nameOf(paths.at(sub)), sub);
         QSet<QString> shortcutNames(shortcuts.begin(), shortcuts.end());
         std::vector<Item> items;
         // The kept order first, for what is still there; then what it does not name, the
@@ -861,7 +916,7 @@ QByteArray BookmarkFile::exportBytes(const QString &folder, BookmarkCounts *coun
             if (shortcutNames.contains(name))
                 items.push_back({Item::Shortcut, cell, name, -1});
         for (const int sub : subfolders[size_t(cell)]) {
-            const QString name = FolderContents::GetDirTitle(paths.at(sub));
+            const QString name = nameOf(paths.at(sub));
             if (folderCells.contains(name))
                 items.push_back({Item::Folder, cell, name, sub});
         }
@@ -930,16 +985,13 @@ QByteArray BookmarkFile::exportBytes(const QString &folder, BookmarkCounts *coun
             KeptFacts::FolderFacts facts;
             std::vector<Item> items = itemsOf(item.cell, facts);
             // A title the name no longer stands for (the folder was renamed) gives way to it.
+            const QString shown = FileSystem::shownName(item.name);
             const QString title =
-                facts.title && FavoritesWriter::isNameOf(item.name, *facts.title, {}, {})
-                    ? *facts.title
-                    : item.name;
+                facts.title && FavoritesWriter::isNameOf(shown, *facts.title, {}, {}) ? *facts.title
+                                                                                      : shown;
             std::optional<qint64> added = facts.added;
-            if (!added) {
-                const QDateTime modified = QFileInfo(path).lastModified();
-                if (modified.isValid())
-                    added = modified.toSecsSinceEpoch();
-            }
+            if (!added)
+                added = modifiedSeconds(path);
             appendFolderStart(out, level, title, added, facts.modified);
             ++made.folders;
             stack.push_back({std::move(items), 0, level + 1}); // open is stale now

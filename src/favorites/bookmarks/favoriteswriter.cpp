@@ -2,6 +2,7 @@
 
 #include "favorites/keptfacts.h"
 #include "platform/cp932codec.h"
+#include "platform/filesystem.h"
 #include "platform/newfiles.h"
 #include "platform/workfolder.h"
 
@@ -333,7 +334,7 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
                     .arg(temp.errorString())};
     const QString tempRoot = temp.path();
     const qsizetype rootBytes =
-        std::max(QFile::encodeName(tempRoot).size(), QFile::encodeName(target).size());
+        std::max(FileSystem::encodeName(tempRoot).size(), FileSystem::encodeName(target).size());
 
     // A failure names the file as it would have been, not the temporary folder's name.
     const auto told = [&](IoResult result) {
@@ -417,8 +418,7 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
                 KeptFacts::ShortcutFacts facts;
                 facts.title = title;
                 facts.tags = item.tags;
-                if (item.modified && item.modified != item.added)
-                    facts.modified = item.modified;
+                facts.modified = item.modified;
                 if (item.icon >= 0)
                     facts.iconFile = KeptFacts::iconReference(int(stack.size()) - 1,
                                                               iconNames[size_t(item.icon)]);

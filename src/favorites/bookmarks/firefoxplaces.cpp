@@ -183,6 +183,7 @@ void buildTree(Rows &read, BookmarkTree &tree)
             continue;
         const int folder =
             tree.addFolder(BookmarkTree::kRoot, QString::fromUtf16(root.name), top.added);
+        tree.setModified(folder, top.modified);
         seen[top.id] = true;
         addBelow(read, top.id, folder, tree, seen);
         tree.dropIfEmpty(folder);
