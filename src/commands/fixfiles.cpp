@@ -368,10 +368,19 @@ Result FixFiles::removeOriginal(const QString &path)
 
 Result FixFiles::trash(const QString &path, QString &inTrash)
 {
+    // Qt makes no home trash whose data folder is not there yet: it then trashes into the
+    // working folder ("files/", "info/"). The specification has the trash made when needed.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                  QStringLiteral("/Trash"));
     QFile file(path);
     if (file.moveToTrash()) {
         inTrash = file.fileName();
-        return {};
+        if (QFileInfo(inTrash).isAbsolute())
+            return {};
+        // Not a trash at all: it goes back where it was.
+        untrash(QFileInfo(inTrash).absoluteFilePath(), path);
+        qCWarning(lcFixes) << "the trash was no folder of the desktop's:" << inTrash;
+        return {FixProblem::TrashFailed, 0};
     }
     qCDebug(lcFixes) << "not moved to the trash:" << path << file.errorString();
     return {FixProblem::TrashFailed, 0};

@@ -508,6 +508,54 @@ ReadResult FileSystem::readListedFile(const QString &path, qint64 maxBytes)
     return readRegularFile(path, maxBytes);
 }
 
+ReadResult FileSystem::readListedFile(const QString &path, qint64 maxBytes, FileStamp &stamp)
+{
+    ReadResult result;
+    stamp = FileStamp();
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        result.error = errnoText(errno);
+        return result;
+    }
+    struct stat st = {};
+    const bool looked = ::fstat(fd, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode)) {
+        result.error =
+            looked ? QCoreApplication::translate("Files", "Not a regular file") : errnoText(errno);
+        ::close(fd);
+        return result;
+    }
+    stamp.exists = true;
+    stamp.regular = true;
+    stamp.id = {quint64(st.st_dev), quint64(st.st_ino)};
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    // A regular file reads short only at its end.
+    const qint64 want = std::min(maxBytes, std::max<qint64>(stamp.size, 0) + 1);
+    result.data.resize(want);
+    qint64 have = 0;
+    while (have < want) {
+        const ssize_t n = ::read(fd, result.data.data() + have, size_t(want - have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.error = errnoText(errno);
+            ::close(fd);
+            result.data.clear();
+            return result;
+        }
+        have += n;
+        if (n == 0 || have >= stamp.size)
+            break;
+    }
+    ::close(fd);
+    result.data.truncate(have);
+    result.ok = true;
+    return result;
+}
+
 IoResult FileSystem::writeFileAtomically(const QString &path, const QByteArray &data)
 {
     return writeFileAtomically(path, [&data, done = false](QByteArray &piece) mutable {

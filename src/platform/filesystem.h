@@ -131,6 +131,11 @@ IoResult readRegularFileInto(const QString &path, QByteArray &data, qint64 maxBy
 // so a small file costs an open, one read and a close. Never blocks either.
 ReadResult readListedFile(const QString &path, qint64 maxBytes);
 
+struct FileStamp;
+// The same, with the file's stamp taken from the open file (one more system call): what a
+// listing's reader needs when the file's date and identity matter too.
+ReadResult readListedFile(const QString &path, qint64 maxBytes, FileStamp &stamp);
+
 // Replaces the file atomically: either the whole new content is there, or the earlier
 // file is left as it was. Refuses targets that exist and are not regular files.
 IoResult writeFileAtomically(const QString &path, const QByteArray &data);

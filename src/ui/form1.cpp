@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "captionframe.h"
+#include "cleanuptool.h"
 #include "folderdelegate.h"
 #include "form2.h"
 #include "form3.h"
@@ -52,6 +53,11 @@ Form1::Form1(Services services, QWidget *parent)
     m_linkTool = std::make_unique<LinkCheckTool>(
         LinkCheckTool::Services{*this, m_workspace, *this, m_services.dialogs, m_commands.writer(),
                                 m_services.linkTransport, m_services.linkCacheFile, m_fixes});
+    m_cleanupTool = std::make_unique<CleanupTool>(CleanupTool::Services{
+        *this, m_workspace, *this, m_services.dialogs, m_services.linkCacheFile, m_fixes, [this] {
+            FolderViewModel &view = m_workspace.FolderView;
+            view.setPath(view.Path());
+        }});
     buildWidgets();
     buildMenus();
     resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
@@ -248,6 +254,8 @@ void Form1::buildMenus()
     m_linkIcons->setCheckable(true);
 
     m_linkTool->addMenus(option);
+    if (auto *tool = menuBar()->findChild<QMenu *>(QStringLiteral("TOOLMENU")))
+        m_cleanupTool->addMenuItems(tool);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&HELP"));
     help->setObjectName(QStringLiteral("HELPMENU"));
@@ -624,6 +632,7 @@ void Form1::closeEvent(QCloseEvent *event)
     m_keptOptions.setWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
     m_fixes.cancel();
     m_linkTool->closing();
+    m_cleanupTool->closing();
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_form2, m_frmKaisou, m_form3, m_frmAbout, m_help})
         if (w)

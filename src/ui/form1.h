@@ -36,6 +36,7 @@ class Form2;
 class Form3;
 class Shell;
 class HelpWindow;
+class CleanupTool;
 class LinkCheckTool;
 class Transport;
 class frmAbout;
@@ -68,6 +69,7 @@ public:
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
     LinkCheckTool &linkCheckTool() { return *m_linkTool; }
+    CleanupTool &cleanupTool() { return *m_cleanupTool; }
     FixCommand &fixes() { return m_fixes; }
     KeptOptions &keptOptions() { return m_keptOptions; }
     static QString caption();
@@ -143,6 +145,7 @@ private:
     BookmarkCommands m_bookmarks;
     FixCommand m_fixes; // every results window's fixes and their undo
     std::unique_ptr<LinkCheckTool> m_linkTool;
+    std::unique_ptr<CleanupTool> m_cleanupTool;
     bool m_closed = false;
     bool m_waitingAside = false;
     QElapsedTimer m_lastTurn;
