@@ -236,7 +236,6 @@ private slots:
         tick.start(1);
         std::atomic<bool> closeTried{false};
         bool closedWhileWorking = false;
-        bool stopAsked = false;
         f.window->runAside([&] {
             working = true;
             QMetaObject::invokeMethod(
@@ -251,11 +250,9 @@ private slots:
             // meanwhile and taken the close (the bound only keeps a broken loop from hanging).
             for (int i = 0; i < 20000 && !(closeTried && turnsWhileWorking >= 3); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            stopAsked = f.window->asideStop()->load();
             working = false;
         });
         QVERIFY(closeTried);
-        QVERIFY(stopAsked); // long work aside may end early
         QVERIFY(turnsWhileWorking > 0);
         QVERIFY(!closedWhileWorking);
         QVERIFY(f.window->isVisible());
@@ -264,6 +261,28 @@ private slots:
         QVERIFY(!f.window->yield());
         QVERIFY(!f.window->isVisible());
         QTRY_VERIFY(!f.window->isVisible());
+    }
+
+    // Long work beside the window (the batch's scan) lets every event run meanwhile, a close
+    // too, which tells the work to stop and is waited for.
+    void workBesideTakesACloseAndStopsTheWork()
+    {
+        test::WindowFixture f;
+        makeTree(f.tree);
+        f.start(f.tree.path(QStringLiteral("R")));
+        std::atomic<bool> stopSeen{false};
+        std::atomic<bool> visibleWhenStopped{true};
+        QTimer::singleShot(0, f.window.get(), [&] { f.window->close(); });
+        const bool goOn = f.window->runBeside([&] {
+            // Paced by the stop, not by a clock (the bound only keeps a broken close from
+            // hanging).
+            for (int i = 0; i < 20000 && !f.window->asideStop()->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stopSeen = f.window->asideStop()->load();
+        });
+        QVERIFY(stopSeen);
+        QVERIFY(!goOn);
+        QVERIFY(!f.window->isVisible());
     }
 
     // The batch leaves both copies of the preview whole: the add after it writes about its
@@ -327,9 +346,8 @@ private slots:
         QVERIFY(f.window->cursor().shape() != Qt::WaitCursor);
     }
 
-    // A close that comes while an entry is scanned aside stops the scan, and is taken at the
-    // next yield, before any of the entry is written; called off, the entry is scanned again
-    // and the batch goes on to its end.
+    // A close that comes while an entry is scanned stops the scan and the batch, before any
+    // of the entry is written; called off, the batch goes on to its end.
     void aCloseDuringTheScanStopsIt_data()
     {
         QTest::addColumn<bool>("calledOff");

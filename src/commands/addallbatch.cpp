@@ -178,23 +178,16 @@ bool BatchWalk::plan(size_t e)
             planEntries(0, m_scanned.size(), m_workspace.settings.Depth);
         return true;
     }
-    // The scan is made aside, on several threads, and stored whole: no event sees it half
-    // made. What the last entry leaves is freed there too, away from the event loop. The
-    // depth may change meanwhile: the plan is only a guess, and a folder not queued is read
-    // when it is visited. A close asked meanwhile stops the scan; it is taken at the next
-    // yield, and should it be called off, the entry is scanned again.
-    for (;;) {
-        const int depth = m_workspace.settings.Depth;
-        m_runner.runAside([&] {
-            if (e > 0)
-                letGo(e - 1);
-            planEntries(e, e + 1, depth);
-        });
-        if (!m_scanned[e].scan.stopped())
-            return true;
-        if (!m_runner.yield())
-            return false;
-    }
+    // The scan is made beside the window, on several threads, and stored whole: no event sees
+    // it half made. What the last entry leaves is freed there too, away from the event loop.
+    // The depth may change meanwhile: the plan is only a guess, and a folder not queued is read
+    // when it is visited. A close stops the scan at once, and the batch with it.
+    const int depth = m_workspace.settings.Depth;
+    return m_runner.runBeside([&] {
+        if (e > 0)
+            letGo(e - 1);
+        planEntries(e, e + 1, depth);
+    });
 }
 
 void BatchWalk::planEntries(size_t from, size_t to, int depth)

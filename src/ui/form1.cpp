@@ -511,7 +511,6 @@ void Form1::runAside(const std::function<void()> &work)
     bool done = false;
     QFutureWatcher<void> watcher;
     connect(&watcher, &QFutureWatcher<void>::finished, this, [&done] { done = true; });
-    m_asideStop = false;
     watcher.setFuture(QtConcurrent::run(&m_pool, work));
     m_waitingAside = true;
     while (!done)
@@ -524,6 +523,23 @@ void Form1::runAside(const std::function<void()> &work)
         // the next work aside, which defers it again.
         m_lastTurn.invalidate();
     }
+}
+
+bool Form1::runBeside(const std::function<void()> &work)
+{
+    // Unlike work aside, every event runs meanwhile: the X server's close of the window comes
+    // as input, which work aside would keep waiting to its end, however long the scan.
+    bool done = false;
+    QFutureWatcher<void> watcher;
+    connect(&watcher, &QFutureWatcher<void>::finished, this, [&done] { done = true; });
+    m_asideStop = false;
+    watcher.setFuture(QtConcurrent::run(&m_pool, work));
+    while (!done) {
+        turnEventLoop(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (m_closed)
+            m_asideStop = true;
+    }
+    return !m_closed;
 }
 
 void Form1::setCommandsEnabled(bool enabled)
@@ -618,7 +634,6 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     if (m_waitingAside) {
         m_closeDeferred = true;
-        m_asideStop = true;
         event->ignore();
         return;
     }

@@ -98,6 +98,7 @@ public:
     // CommandRunner
     bool yield() override;
     void runAside(const std::function<void()> &work) override;
+    bool runBeside(const std::function<void()> &work) override;
     const std::atomic<bool> *asideStop() const override { return &m_asideStop; }
     QThreadPool *pool() override { return &m_pool; }
 
@@ -151,7 +152,7 @@ private:
     QElapsedTimer m_lastTurn;
     static constexpr qint64 kTurnEveryNs = 500000;
     bool m_closeDeferred = false;
-    std::atomic<bool> m_asideStop{false}; // a close came while work ran aside
+    std::atomic<bool> m_asideStop{false}; // the window closed while work ran beside it
 
     std::unique_ptr<BrowserView> m_browser;
     QListView *m_dir1 = nullptr;
