@@ -2,6 +2,7 @@
 #include "commands/fixmessages.h"
 #include "commands/fixrunner.h"
 #include "commands/fixundo.h"
+#include "platform/filesystem.h"
 #include "support/scratchmount.h"
 #include "support/treebuilder.h"
 #include "support/treesnapshot.h"
@@ -13,6 +14,7 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -131,6 +133,7 @@ private slots:
     void fullDiskWhileRewriting();
     void cancelBetweenTwoSteps();
     void oneAtATime();
+    void namesInBytesThatAreNotUtf8();
 
 private:
     FixReport fix(const FixPlan &plan, const FixFiles::Between &between = {});
@@ -528,6 +531,38 @@ void TestFixes::oneAtATime()
     QCOMPARE(messages::fixStopped(second),
              QStringLiteral("Nothing was changed: another fix or undo is running."));
     QCOMPARE(first.report().done(), size_t(2));
+}
+
+// A tree copied from Windows keeps its Shift_JIS names: the journal holds them by their
+// bytes, so that the undo finds each file again.
+void TestFixes::namesInBytesThatAreNotUtf8()
+{
+    TreeBuilder tree;
+    const QByteArray folder = QFile::encodeName(tree.root()) + "/\x83\x6a\x83\x85\x81\x5b\x83\x58";
+    const QByteArray file = folder + "/\x96\x88\x93\xfa.url";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0 && ::write(fd, "A", 1) == 1 && ::close(fd) == 0);
+    const QString path = FileSystem::decodeName(file);
+    QVERIFY(FileSystem::hasOddBytes(path));
+    FixPlan plan;
+    plan.root = tree.root();
+    plan.steps.push_back(
+        {FixStep::Action::Move,
+         path,
+         FileSystem::decodeName(QFile::encodeName(tree.root()) + "/Dead/\x96\x88\x93\xfa.url"),
+         {},
+         {}});
+    plan.steps.push_back({FixStep::Action::Rewrite, path, {}, "B", {}});
+    const FixReport report = fix(plan);
+    QCOMPARE(report.done(), size_t(1));
+    QCOMPARE(report.steps[1].problem, FixProblem::Missing); // it was moved by the step before
+    QVERIFY(::access((QFile::encodeName(tree.root()) + "/Dead/\x96\x88\x93\xfa.url").constData(),
+                     F_OK) == 0);
+    QVERIFY(::access(file.constData(), F_OK) != 0);
+    QCOMPARE(undo().end, UndoEnd::Done);
+    QVERIFY(::access(file.constData(), F_OK) == 0);
+    QVERIFY(::access((QFile::encodeName(tree.root()) + "/Dead").constData(), F_OK) != 0);
 }
 
 QTEST_GUILESS_MAIN(TestFixes)

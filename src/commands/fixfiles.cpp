@@ -38,9 +38,18 @@ Result failure(int error)
 
 void hashFile(const QString &path, QCryptographicHash &hash)
 {
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        hash.addData(&f);
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        hash.addData(QByteArrayView(buffer, n));
+    }
+    ::close(fd);
 }
 
 // Names, kinds and contents of the tree below folder, in a fixed order.
@@ -51,7 +60,7 @@ void hashTree(const QString &folder, QCryptographicHash &hash, int depth)
         return;
     for (const DirEntry &e : *entries) {
         const QString path = folder + u'/' + e.name;
-        hash.addData(e.name.toUtf8());
+        hash.addData(FileSystem::encodeName(e.name));
         if (e.isLink) {
             hash.addData(QByteArrayView("\0l", 2));
             hash.addData(QFile::encodeName(QFile::symLinkTarget(path)));
