@@ -283,6 +283,22 @@
         <source>%1 icons neither PNG nor ICO</source>
         <translation>PNG でも ICO でもないアイコン %1 個</translation>
     </message>
+    <message>
+        <source>%1 shortcut whose address passes 1 MiB</source>
+        <translation>アドレスが 1 MiB を超えるショートカット %1 件</translation>
+    </message>
+    <message>
+        <source>%1 shortcuts whose address passes 1 MiB</source>
+        <translation>アドレスが 1 MiB を超えるショートカット %1 件</translation>
+    </message>
+    <message>
+        <source>%1 bookmark too long for a shortcut (1 MiB)</source>
+        <translation>ショートカットに収まらない (1 MiB を超える) ブックマーク %1 件</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks too long for a shortcut (1 MiB)</source>
+        <translation>ショートカットに収まらない (1 MiB を超える) ブックマーク %1 件</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -812,6 +828,10 @@
     <message>
         <source>%1 is in use by another check</source>
         <translation>%1 は別のリンク切れ調べが使っています</translation>
+    </message>
+    <message>
+        <source>its address runs on past the 1 MiB that is read</source>
+        <translation>アドレスが読み取る 1 MiB を超えて続いています</translation>
     </message>
 </context>
 <context>

@@ -17,10 +17,15 @@ const QString kWideSection = QStringLiteral("InternetShortcut.W");
 // Reads one shortcut's two addresses.
 CheckedShortcuts::Shortcut readShortcut(const QString &path, QString relative)
 {
-    const ReadResult read = FileSystem::readRegularFile(path, ShortcutReader::kReadLimit);
+    ReadResult read = FileSystem::readRegularFile(path, ShortcutReader::kReadLimit + 1);
     QString address;
     QString plain;
-    if (read.ok) {
+    bool pastLimit = false;
+    if (read.ok)
+        ShortcutReader::addressWithin(read.data, &pastLimit);
+    // An address that runs on past the reader's limit is none rather than a cut one.
+    if (read.ok && !pastLimit) {
+        read.data.truncate(ShortcutReader::kReadLimit);
         const QString wide =
             ShortcutReader::profileValue(read.data, kWideSection, QStringLiteral("URL"), QString());
         plain = ShortcutReader::profileValue(read.data, kSection, QStringLiteral("URL"), QString());
