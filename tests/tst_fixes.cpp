@@ -78,10 +78,15 @@ FixPlan planOf(const QString &root, const QStringList &steps, FixKind kind = Fix
     return plan;
 }
 
+// Every item in a trash, by the names the system holds (a name need not be UTF-8).
 QStringList trashed(const QString &trash)
 {
-    return QDir(trash + QStringLiteral("/files"))
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names;
+    if (const auto entries = FileSystem::listDirectory(trash + QStringLiteral("/files")))
+        for (const DirEntry &e : *entries)
+            names << e.name;
+    names.sort();
+    return names;
 }
 
 QStringList journalStates(const QString &file)
@@ -554,14 +559,26 @@ void TestFixes::namesInBytesThatAreNotUtf8()
          {},
          {}});
     plan.steps.push_back({FixStep::Action::Rewrite, path, {}, "B", {}});
+    const QByteArray other = folder + "/\x83\x65.url";
+    const int fd2 = ::open(other.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd2 >= 0 && ::close(fd2) == 0);
+    plan.steps.push_back({FixStep::Action::Trash, FileSystem::decodeName(other), {}, {}, {}});
     const FixReport report = fix(plan);
-    QCOMPARE(report.done(), size_t(1));
+    QCOMPARE(report.done(), size_t(2));
+    QVERIFY2(report.steps[2].now.startsWith(homeTrash() + QStringLiteral("/files/")),
+             qPrintable(report.steps[2].now));
+    QCOMPARE(trashed(homeTrash()).size(), 1);
+    QCOMPARE(FileSystem::listDirectory(homeTrash() + QStringLiteral("/info"))->size(), size_t(1));
+    QVERIFY(::access(other.constData(), F_OK) != 0);
     QCOMPARE(report.steps[1].problem, FixProblem::Missing); // it was moved by the step before
     QVERIFY(::access((QFile::encodeName(tree.root()) + "/Dead/\x96\x88\x93\xfa.url").constData(),
                      F_OK) == 0);
     QVERIFY(::access(file.constData(), F_OK) != 0);
     QCOMPARE(undo().end, UndoEnd::Done);
     QVERIFY(::access(file.constData(), F_OK) == 0);
+    QVERIFY(::access(other.constData(), F_OK) == 0);
+    QCOMPARE(trashed(homeTrash()), QStringList{});
+    QCOMPARE(FileSystem::listDirectory(homeTrash() + QStringLiteral("/info"))->size(), size_t(0));
     QVERIFY(::access((QFile::encodeName(tree.root()) + "/Dead").constData(), F_OK) != 0);
 }
 
