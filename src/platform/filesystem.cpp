@@ -374,7 +374,7 @@ QString FileSystem::canonicalPath(const QString &path)
     char *resolved = ::realpath(FileSystem::encodeName(path).constData(), nullptr);
     if (!resolved)
         return {};
-    const QString canonical = FileSystem::decodeName(resolved);
+    QString canonical = FileSystem::decodeName(resolved);
     std::free(resolved);
     return canonical;
 }
