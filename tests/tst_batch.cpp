@@ -754,6 +754,26 @@ private slots:
         QVERIFY(failedRuns > 0);
     }
 
+    // A shortcut made elsewhere whose address runs on past the 1 MiB its reader reads: the
+    // address is not cut into the page; the shortcut is named as one not read, and the run
+    // fails.
+    void commandLineNamesAnAddressPastTheLimit()
+    {
+        test::TreeBuilder tree;
+        tree.shortcut(u"R/sub/a.url"_s, "https://a.example/");
+        tree.shortcut(u"R/sub/long.url"_s, "https://long.example/?q=" + QByteArray(1 << 20, 'x'));
+        const QString out = tree.path(u"p.html"_s);
+        const test::ProgramRun run =
+            runCli({u"--batch"_s, tree.path(u"R"_s), u"--output"_s, out, u"--tick-all"_s});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+                 u"orvanta: cannot read the shortcut "_s + tree.path(u"R/sub/long.url"_s) +
+                     u": its address runs on past the 1 MiB that is read\n"_s);
+        const QByteArray page = test::readAll(out);
+        QVERIFY(page.contains("<a href='https://a.example/'"));
+        QVERIFY(!page.contains("long.example"));
+    }
+
     // A page that cannot be saved is said on one line, after the program's name as every
     // failure of the command line.
     void commandLineSaveFailureLine_data()

@@ -298,26 +298,31 @@ void TestCleanupCli::removeDuplicates_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QStringList>("tree");
-    QTest::addColumn<QStringList>("trashed");
+    QTest::addColumn<int>("trashed");
     QTest::newRow("exact copies only")
-        << QStringList{} << QStringList{u"Bar/"_s,      u"Bar/A.url"_s, u"Old/"_s,
-                                        u"Old/A.url"_s, u"Old/B.url"_s, u"Old/C.url"_s}
-        << QStringList{u"A (2).url"_s, u"a (3).url"_s};
+        << QStringList{} << QStringList{u"Bar/"_s,      u"Bar/A.url"_s, u"Old/"_s, u"Old/A.url"_s,
+                                        u"Old/B.url"_s, u"Old/C.url"_s, u"Z.url"_s}
+        << 2;
     QTest::newRow("every group keeps the oldest")
         << QStringList{u"--keep"_s, u"oldest"_s}
-        << QStringList{u"Bar/"_s, u"Old/"_s, u"Old/A.url"_s, u"Old/B.url"_s, u"Old/C.url"_s}
-        << QStringList{u"A (2).url"_s, u"A.url"_s, u"a (3).url"_s};
+        << QStringList{u"Bar/"_s, u"Old/"_s, u"Old/A.url"_s, u"Old/B.url"_s, u"Old/C.url"_s} << 4;
+    QTest::newRow("the newest") << QStringList{u"--keep"_s, u"newest"_s}
+                                << QStringList{u"Bar/"_s, u"Old/"_s, u"Old/B.url"_s, u"Old/C.url"_s,
+                                               u"Z.url"_s}
+                                << 4;
+    QTest::newRow("the shortest path, probable ones too")
+        << QStringList{u"--keep"_s, u"shortest"_s, u"--probable"_s}
+        << QStringList{u"Bar/"_s, u"Old/"_s, u"Old/C.url"_s, u"Z.url"_s} << 5;
     QTest::newRow("probable ones too, the one in Bar kept")
         << QStringList{u"--keep"_s, u"in:Bar"_s, u"--probable"_s}
-        << QStringList{u"Bar/"_s, u"Bar/A.url"_s, u"Old/"_s, u"Old/C.url"_s}
-        << QStringList{u"A (2).url"_s, u"A.url"_s, u"B.url"_s, u"a (3).url"_s};
+        << QStringList{u"Bar/"_s, u"Bar/A.url"_s, u"Old/"_s, u"Old/C.url"_s} << 5;
 }
 
 void TestCleanupCli::removeDuplicates()
 {
     QFETCH(QStringList, options);
     QFETCH(QStringList, tree);
-    QFETCH(QStringList, trashed);
+    QFETCH(int, trashed);
     QDir(trash()).removeRecursively();
     TreeBuilder t;
     makeTree(t, {u"Old/A.url = http://a.jp/ @ 2019-01-01T00:00:00Z"_s,
@@ -325,14 +330,12 @@ void TestCleanupCli::removeDuplicates()
                  u"Old/a (3).url = http://A.jp @ 2021-01-01T00:00:00Z"_s,
                  u"Bar/A.url = http://a.jp/#x @ 2022-01-01T00:00:00Z"_s,
                  u"Old/B.url = https://www.a.jp/ @ 2023-01-01T00:00:00Z"_s,
-                 u"Old/C.url = http://c.jp/"_s});
+                 u"Z.url = http://a.jp @ 2024-01-01T00:00:00Z"_s, u"Old/C.url = http://c.jp/"_s});
     const QMap<QString, QByteArray> before = contentsOf(t.root());
     const Run run = cli(QStringList{u"--find-duplicates"_s, t.root(), u"--remove"_s} + options);
     QCOMPARE(run.status, 1);
     QCOMPARE(treeOf(t.root()), tree);
-    QStringList inTrash = QDir(trash()).entryList(QDir::Files);
-    inTrash.sort();
-    QCOMPARE(inTrash, trashed);
+    QCOMPARE(QDir(trash()).entryList(QDir::Files).size(), trashed);
     // What went is said, a line each.
     QVERIFY2(run.err.contains(u"to the trash: Old/A (2).url\n"_s), qPrintable(run.err));
     // And the undo brings the tree back byte for byte.

@@ -577,9 +577,13 @@ void TestLinkCheckCli::fullDiskLeavesNoHalfShortcut()
                          QStringLiteral("--update-moved")},
                         {}, true);
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.contains("cannot update big.url: "), run.err.constData());
+    QVERIFY2(run.err.contains("cannot update big.url: the disk is full\n"), run.err.constData());
+    // The fix stops at the first full disk: the rest is as it was.
+    QVERIFY2(run.err.contains("Stopped: the disk is full. 0 of 2 changes were made; the rest is "
+                              "as it was.\n"),
+             run.err.constData());
     QCOMPARE(readAll(tree.path(QStringLiteral("F/big.url"))), big);
-    QCOMPARE(readAll(tree.path(QStringLiteral("F/small.url"))), shortcutTo(url("/ok")));
+    QCOMPARE(readAll(tree.path(QStringLiteral("F/small.url"))), shortcutTo(url("/moved")));
     QCOMPARE(filesUnder(tree.path(QStringLiteral("F"))), (strings("big.url", "small.url")));
 }
 

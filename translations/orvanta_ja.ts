@@ -283,6 +283,22 @@
         <source>%1 icons neither PNG nor ICO</source>
         <translation>PNG でも ICO でもないアイコン %1 個</translation>
     </message>
+    <message>
+        <source>%1 shortcut whose address passes 1 MiB</source>
+        <translation>アドレスが 1 MiB を超えるショートカット %1 件</translation>
+    </message>
+    <message>
+        <source>%1 shortcuts whose address passes 1 MiB</source>
+        <translation>アドレスが 1 MiB を超えるショートカット %1 件</translation>
+    </message>
+    <message>
+        <source>%1 bookmark too long for a shortcut (1 MiB)</source>
+        <translation>ショートカットに収まらない (1 MiB を超える) ブックマーク %1 件</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks too long for a shortcut (1 MiB)</source>
+        <translation>ショートカットに収まらない (1 MiB を超える) ブックマーク %1 件</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -615,12 +631,56 @@
         <translation>%1 を書き換えられません: %2</translation>
     </message>
     <message>
-        <source>No free name is left for %1</source>
-        <translation>空いている名前がありません: %1</translation>
+        <source>Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites tree; needs --to. What names cannot hold (the order, separators, titles, dates, tags, icons) is kept beside them.</source>
+        <translation>SOURCE (ブックマークのファイル、Bookmarks ファイル、places.sqlite、または --list-bookmarks の BROWSER[:PROFILE]) のブックマークを、お気に入りのフォルダーとして書き出します。--to が必要です。名前に収まらないもの (並び順、区切り線、タイトル、日付、タグ、アイコン) はその横に残します。</translation>
     </message>
     <message>
-        <source>A shortcut of this form is not rewritten: %1</source>
-        <translation>この形式のショートカットは書き換えません: %1</translation>
+        <source>--undo-fix takes no other option: %1</source>
+        <translation>--undo-fix はほかのオプションと一緒には使えません: %1</translation>
+    </message>
+    <message>
+        <source>Take the last fix run back whole (moves, rewrites and removals to the trash), unless a file changed since.</source>
+        <translation>最後の修正 (移動、書き換え、ごみ箱への移動) を丸ごと元に戻します。その後に変わったファイルがあるときは戻しません。</translation>
+    </message>
+    <message>
+        <source>the link check&apos;s results cannot be read, so no shortcut is left out: %1</source>
+        <translation>リンク切れ調べの結果を読めないため、どのショートカットも除きません: %1</translation>
+    </message>
+    <message>
+        <source>; the proxy %1 refused or did not answer</source>
+        <translation>。プロキシー %1 が接続を断ったか、応答しませんでした</translation>
+    </message>
+    <message>
+        <source>another check is running</source>
+        <translation>別のリンク切れ調べが動いています</translation>
+    </message>
+    <message>
+        <source>the network itself seems to fail: %1 hosts could not be reached and none answered; nothing was called dead and nothing was moved</source>
+        <translation>ネットワークそのものがつながらないようです: %1 か所のホストに届かず、応答したホストはありません。リンク切れとは判定せず、何も移していません</translation>
+    </message>
+    <message>
+        <source>Also ask each http address on https; where that answers, the verdict is upgradable.</source>
+        <translation>http のアドレスを https でも問い合わせ、応答すれば判定を upgradable（https化できる）にします。</translation>
+    </message>
+    <message>
+        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped, %8 upgradable (%9 s)</source>
+        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7、https化できる %8（%9 秒）</translation>
+    </message>
+    <message>
+        <source>Folders and shortcuts in the browser&apos;s order that the import kept (those it does not name after them), as the window&apos;s option does.</source>
+        <translation>取り込みが残したブラウザーの順にフォルダーとショートカットを並べます (順の分からないものはその後)。ウィンドウの「ブラウザーの順に並べる」と同じです。</translation>
+    </message>
+    <message>
+        <source>Put each link&apos;s kept icon before it, as the window&apos;s option does.</source>
+        <translation>各リンクの前に、残してあるそのアイコンを付けます。ウィンドウの「アイコンを付ける」と同じです。</translation>
+    </message>
+    <message>
+        <source>cannot enter the folder %1: %2</source>
+        <translation>フォルダー %1 に入れません: %2</translation>
+    </message>
+    <message>
+        <source>cannot read the shortcut %1: %2</source>
+        <translation>ショートカット %1 を読めません: %2</translation>
     </message>
     <message>
         <source>stopped; nothing was changed</source>
@@ -719,14 +779,6 @@
         <translation>--find-duplicates、--find-empty、--merge-folders は --batch、--check-links、ブックマークのコマンドと一緒には使えません</translation>
     </message>
     <message>
-        <source>--undo-fix takes no other option: %1</source>
-        <translation>--undo-fix はほかのオプションと一緒には使えません: %1</translation>
-    </message>
-    <message>
-        <source>Take the last fix run back whole (moves, rewrites and removals to the trash), unless a file changed since.</source>
-        <translation>最後の修正 (移動、書き換え、ごみ箱への移動) を丸ごと元に戻します。その後に変わったファイルがあるときは戻しません。</translation>
-    </message>
-    <message>
         <source>cannot move %1 to the trash: %2</source>
         <translation>%1 をごみ箱へ移せません: %2</translation>
     </message>
@@ -735,52 +787,8 @@
         <translation>同じフォルダーのグループ %1、移すもの %2（%3 秒）</translation>
     </message>
     <message>
-        <source>Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites tree; needs --to. What names cannot hold (the order, separators, titles, dates, tags, icons) is kept beside them.</source>
-        <translation>SOURCE (ブックマークのファイル、Bookmarks ファイル、places.sqlite、または --list-bookmarks の BROWSER[:PROFILE]) のブックマークを、お気に入りのフォルダーとして書き出します。--to が必要です。名前に収まらないもの (並び順、区切り線、タイトル、日付、タグ、アイコン) はその横に残します。</translation>
-    </message>
-    <message>
-        <source>the link check&apos;s results cannot be read, so no shortcut is left out: %1</source>
-        <translation>リンク切れ調べの結果を読めないため、どのショートカットも除きません: %1</translation>
-    </message>
-    <message>
-        <source>; the proxy %1 refused or did not answer</source>
-        <translation>。プロキシー %1 が接続を断ったか、応答しませんでした</translation>
-    </message>
-    <message>
-        <source>another check is running</source>
-        <translation>別のリンク切れ調べが動いています</translation>
-    </message>
-    <message>
-        <source>the network itself seems to fail: %1 hosts could not be reached and none answered; nothing was called dead and nothing was moved</source>
-        <translation>ネットワークそのものがつながらないようです: %1 か所のホストに届かず、応答したホストはありません。リンク切れとは判定せず、何も移していません</translation>
-    </message>
-    <message>
-        <source>Also ask each http address on https; where that answers, the verdict is upgradable.</source>
-        <translation>http のアドレスを https でも問い合わせ、応答すれば判定を upgradable（https化できる）にします。</translation>
-    </message>
-    <message>
-        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped, %8 upgradable (%9 s)</source>
-        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7、https化できる %8（%9 秒）</translation>
-    </message>
-    <message>
         <source>the last link check&apos;s results are not read (%1): moves are left out</source>
         <translation>前回のリンク切れ調べの結果を読めません (%1)。移転は考えに入れません</translation>
-    </message>
-    <message>
-        <source>Folders and shortcuts in the browser&apos;s order that the import kept (those it does not name after them), as the window&apos;s option does.</source>
-        <translation>取り込みが残したブラウザーの順にフォルダーとショートカットを並べます (順の分からないものはその後)。ウィンドウの「ブラウザーの順に並べる」と同じです。</translation>
-    </message>
-    <message>
-        <source>Put each link&apos;s kept icon before it, as the window&apos;s option does.</source>
-        <translation>各リンクの前に、残してあるそのアイコンを付けます。ウィンドウの「アイコンを付ける」と同じです。</translation>
-    </message>
-    <message>
-        <source>cannot enter the folder %1: %2</source>
-        <translation>フォルダー %1 に入れません: %2</translation>
-    </message>
-    <message>
-        <source>cannot read the shortcut %1: %2</source>
-        <translation>ショートカット %1 を読めません: %2</translation>
     </message>
 </context>
 <context>
@@ -820,6 +828,10 @@
     <message>
         <source>%1 is in use by another check</source>
         <translation>%1 は別のリンク切れ調べが使っています</translation>
+    </message>
+    <message>
+        <source>its address runs on past the 1 MiB that is read</source>
+        <translation>アドレスが読み取る 1 MiB を超えて続いています</translation>
     </message>
 </context>
 <context>

@@ -347,7 +347,7 @@ int runBatch(const BatchOptions &options)
             1, (f.kind == ReadFailure::Kind::Folder
                     ? QCoreApplication::translate("CommandLine", "cannot enter the folder %1: %2")
                     : QCoreApplication::translate("CommandLine", "cannot read the shortcut %1: %2"))
-                   .arg(FileSystem::shownPath(f.path), FileSystem::readErrorText(f.error)));
+                   .arg(FileSystem::shownPath(f.path), ShortcutReader::readErrorText(f.error)));
     return status;
 }
 

@@ -71,7 +71,7 @@ QString batchUnread(const std::vector<ReadFailure> &failures)
         text += (f.kind == ReadFailure::Kind::Folder ? QStringLiteral("\nフォルダー %1（%2）")
                                                      : QStringLiteral("\n%1（%2）"))
                     .arg(QDir::toNativeSeparators(FileSystem::shownPath(f.path)),
-                         FileSystem::readErrorText(f.error));
+                         ShortcutReader::readErrorText(f.error));
     }
     if (failures.size() > kShown)
         text += QStringLiteral("\nほか %1 件").arg(failures.size() - kShown);
@@ -205,6 +205,17 @@ QStringList leftOutParts(const BookmarkTree::LeftOut &l, bool shortcuts)
     if (l.icons)
         parts.append(counted(l.icons, QT_TRANSLATE_NOOP("Bookmarks", "%1 icon neither PNG nor ICO"),
                              QT_TRANSLATE_NOOP("Bookmarks", "%1 icons neither PNG nor ICO")));
+    if (l.tooLong)
+        parts.append(
+            shortcuts
+                ? counted(l.tooLong,
+                          QT_TRANSLATE_NOOP("Bookmarks", "%1 shortcut whose address passes 1 MiB"),
+                          QT_TRANSLATE_NOOP("Bookmarks", "%1 shortcuts whose address passes 1 MiB"))
+                : counted(
+                      l.tooLong,
+                      QT_TRANSLATE_NOOP("Bookmarks", "%1 bookmark too long for a shortcut (1 MiB)"),
+                      QT_TRANSLATE_NOOP("Bookmarks",
+                                        "%1 bookmarks too long for a shortcut (1 MiB)")));
     return parts;
 }
 

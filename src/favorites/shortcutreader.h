@@ -24,7 +24,9 @@ struct AddressRead
     friend bool operator==(const AddressRead &, const AddressRead &) = default;
 
     QString address;
-    int error = 0; // an errno value or kNotRegularFile (platform/filesystem.h); 0 when read
+    // An errno value, kNotRegularFile (platform/filesystem.h) or ShortcutReader::kPastReadLimit;
+    // 0 when read.
+    int error = 0;
 };
 
 // A file that was listed for a page but could not be read when it was wanted.
@@ -45,14 +47,18 @@ struct ReadFailure
 // of the platform's profile reader.
 namespace ShortcutReader {
 
-// Only the start of a file is read; a key beyond it is not found.
+// Only the start of a file is read; a key beyond it is not found, and a value whose line runs
+// on past it is not cut but not read at all.
 inline constexpr qint64 kReadLimit = 1 << 20;
 
 QString ReadProfileString(const QString &section, const QString &key, const QString &defaultValue,
                           const QString &file);
-// The same, on a file's bytes.
+// The same, on a file's bytes (all of them count).
 QString profileValue(const QByteArray &bytes, const QString &section, const QString &key,
                      const QString &defaultValue);
+// The address in a file's first kReadLimit + 1 bytes (read so, to tell a file that goes on):
+// an address whose line runs on past kReadLimit gives none, and pastLimit says so.
+QString addressWithin(const QByteArray &bytes, bool *pastLimit = nullptr);
 // The address a shortcut opens, empty when it has none.
 QString readAddress(const QString &file);
 // The same for a file that a listing has just reported as a regular file: fewer system
@@ -61,6 +67,11 @@ QString readListedAddress(const QString &file);
 // The same two, saying why a file could not be read.
 AddressRead addressOf(const QString &file);
 AddressRead listedAddressOf(const QString &file);
+// The reason an AddressRead gives for a shortcut whose address runs on past kReadLimit: it
+// is not cut, it is not read at all.
+inline constexpr int kPastReadLimit = -2;
+// An AddressRead's error in the user's words.
+QString readErrorText(int error);
 
 QString decodeUtf7(QStringView text);
 

@@ -165,15 +165,16 @@ DuplicateWindow::DuplicateWindow(Services services, QWidget *owner)
     addRemoveCopies();
     addMergeFolders();
     addKeepThis();
-    addKeepRules();
-    m_withProbable = new QCheckBox(u"たぶん同じものも除く"_s);
-    m_withProbable->setObjectName(u"withProbable"_s);
-    connect(m_withProbable, &QCheckBox::toggled, this, &DuplicateWindow::setWithProbable);
-    addExtraWidget(m_withProbable);
+    // The extras go in from the right: the undo last of all.
     addExtraButton(new UndoFixButton(m_services.fixes, dialogs(), [this](const UndoReport &) {
         if (m_services.undone)
             m_services.undone();
     }));
+    m_withProbable = new QCheckBox(u"たぶん同じものも除く"_s);
+    m_withProbable->setObjectName(u"withProbable"_s);
+    connect(m_withProbable, &QCheckBox::toggled, this, &DuplicateWindow::setWithProbable);
+    addExtraWidget(m_withProbable);
+    addKeepRules();
 }
 
 void DuplicateWindow::setFindings(Duplicates::Findings findings,
@@ -240,7 +241,8 @@ void DuplicateWindow::addRemoveDuplicates()
         const DuplicateModel::Row &r = m_model.row(row);
         return !r.folder && m_findings.groups[size_t(r.group)].acted;
     };
-    a.nothingToDo = u"ごみ箱へ移す重複はありません。"_s;
+    a.nothingToDo = u"ごみ箱へ移す重複はありません（たぶん同じものは、「たぶん同じものも除く」に"
+                    "チェックを付けると除けます）。"_s;
     a.refusal = m_services.refusal;
     a.question = [this](const std::vector<int> &rows) {
         const std::vector<int> groups = groupsOf(rows, false);

@@ -440,15 +440,23 @@ private:
 
     int current() const { return m_lists.empty() ? -1 : m_lists.back(); }
 
+    // A U+FEFF that a title or an address starts with is its own: QString::fromUtf8 would
+    // take it for a byte-order mark and drop it.
+    static QString decodedUtf8(QByteArrayView utf8)
+    {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(utf8);
+    }
+
     QString text(QByteArrayView utf8) const
     {
-        QString decoded = QString::fromUtf8(utf8);
+        QString decoded = decodedUtf8(utf8);
         return marked ? unmarked(std::move(decoded)) : decoded;
     }
     // Trimmed before the marks become characters, so that blanks written as references stay.
     QString titleText(QByteArrayView utf8) const
     {
-        QString decoded = trimmedTitle(QString::fromUtf8(utf8));
+        QString decoded = trimmedTitle(decodedUtf8(utf8));
         return marked ? unmarked(std::move(decoded)) : decoded;
     }
 
@@ -581,6 +589,33 @@ QByteArray escaped(QStringView text)
     return out.toUtf8();
 }
 
+// Control characters and non-characters as numeric references, which the reader gives back
+// as they are (raw, a parser drops some of them); the rest escaped as usual.
+QByteArray escapedText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (pair)
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+        if (control || nonCharacter) {
+            appendHtmlEscaped(out, text.sliced(plain, i - plain));
+            out.append(QStringLiteral("&#%1;").arg(uint(c)));
+            plain = i + (pair ? 2 : 1);
+        }
+        if (pair)
+            ++i;
+    }
+    appendHtmlEscaped(out, text.sliced(plain));
+    return out.toUtf8();
+}
+
 // A title's blanks at either end as references, which a reader keeps: raw, they would be
 // taken for the markup's.
 QByteArray escapedTitle(QStringView title)
@@ -600,7 +635,7 @@ QByteArray escapedTitle(QStringView title)
             out.append("&#").append(QByteArray::number(c.unicode())).append(';');
     };
     references(title.first(from));
-    out.append(escaped(title.sliced(from, to - from)));
+    out.append(escapedText(title.sliced(from, to - from)));
     references(title.sliced(to));
     return out;
 }
@@ -814,19 +849,20 @@ struct Shortcut
     QString title;
     std::optional<qint64> added;
     KeptFacts::ShortcutFacts facts;
+    bool pastLimit = false; // its address runs on past the reader's limit: not read
 };
 
 Shortcut readShortcut(const QString &folder, const QString &name)
 {
     const QString file = folder + kPathSeparator + name;
     Shortcut s;
-    const ReadResult read = FileSystem::readRegularFile(file, ShortcutReader::kReadLimit);
+    ReadResult read = FileSystem::readRegularFile(file, ShortcutReader::kReadLimit + 1);
     if (!read.ok)
         return s;
-    s.address = ShortcutReader::profileValue(read.data, QStringLiteral("InternetShortcut"),
-                                             QStringLiteral("URL"), QString());
+    s.address = ShortcutReader::addressWithin(read.data, &s.pastLimit);
     if (s.address.isEmpty())
         return s;
+    read.data.truncate(ShortcutReader::kReadLimit);
     s.facts = KeptFacts::parseShortcut(read.data);
     const QString shown = FileSystem::shownName(name);
     const QStringView base = QStringView(shown).chopped(4);
@@ -971,7 +1007,8 @@ QByteArray BookmarkFile::exportBytes(const QString &folder, BookmarkCounts *coun
         case Item::Shortcut: {
             const Shortcut s = readShortcut(in, item.name);
             if (s.address.isEmpty()) {
-                ++made.leftOut.noAddress; // nothing a browser could open
+                // Nothing a browser could open, or not the whole of it.
+                ++(s.pastLimit ? made.leftOut.tooLong : made.leftOut.noAddress);
                 break;
             }
             const QByteArray icon = iconAddress(in, s.facts.iconFile);
