@@ -466,7 +466,8 @@ private slots:
                                            {"R/e1/out", "O/p/q"},
                                            {"R/e3/out", "O"},
                                            {"R/e4/deep/er/out", "O/p"},
-                                           {"R/e2/in", "R/e1"}})
+                                           {"R/e2/in", "R/e1"},
+                                           {"R/alias", "R/e1"}})
             f.tree.link(QLatin1StringView(link), f.tree.path(QLatin1StringView(target)));
         const QString r = f.tree.path(QStringLiteral("R"));
         f.start(r);
@@ -476,6 +477,10 @@ private slots:
             QVERIFY(f.ws().page.text().contains(
                 u"■r\uFFFDsum\uFFFD<BR><BR>\r\n\r\n<a href='http://sjis/'\u3000target=''>\r\n"
                 u"日本\r\n</a>"_s));
+        // An entry that is a link into the tree gives nothing: e1 has its own place.
+        QVERIFY(!f.ws().page.text().contains(u"alias<BR>"_s));
+        if (depth >= 0)
+            QCOMPARE(f.ws().page.text().count(u"■e1<BR><BR>"_s), 1);
         if (depth == -2) {
             const QString page = f.ws().page.text();
             QVERIFY(page.contains(u"<a href='http://latin/'\u3000target=''>\r\ncaf\uFFFD\r\n"_s));

@@ -235,8 +235,9 @@ private slots:
 
     // A ladder: the levels L00 to L19 side by side, each with one shortcut and two links, a
     // and b, to the next level. Walked once per path, it doubles at every level; walked once
-    // per folder it is 20 folders. The bounds only catch the blow-up (each level doubles the
-    // time and the memory); the real figures are a few milliseconds and megabytes.
+    // per folder it is 20 folders: within a second and 100 MB of a batch of one folder (walked
+    // once per path, 20 levels took 10 s and 590 MB more here, and each level doubles that);
+    // the real cost is a few milliseconds and about no memory.
     void fanOutLinksAreWalkedOncePerFolder_data()
     {
         QTest::addColumn<QString>("folder");
@@ -275,10 +276,20 @@ private slots:
              u"--output"_s, out, u"--depth"_s, u"-2"_s, u"--tick-all"_s},
             60000);
         QVERIFY2(run.status == 0, run.err.constData());
-        qInfo("ladder of 20: %.3f s, %lld KiB", run.seconds, run.peakKiB);
         QCOMPARE(Cp932Codec::decode(test::readAll(out)), kPageHead + expected + kPageFoot);
-        QVERIFY2(run.seconds < 2, QByteArray::number(run.seconds).constData());
-        QVERIFY2(run.peakKiB < 200 * 1024, QByteArray::number(run.peakKiB).constData());
+        // What the walk adds to a batch of one folder, by the same program (a sanitizer's
+        // build starts several times as big): at most a second and 100 MB.
+        const test::MeasuredRun one =
+            test::runMeasured(QStringLiteral(ORVANTA_BINARY),
+                              {u"--batch"_s, tree.path(u"ladder/L19"_s), u"--output"_s,
+                               tree.path(u"one.html"_s), u"--depth"_s, u"-2"_s, u"--tick-all"_s},
+                              60000);
+        QCOMPARE(one.status, 0);
+        qInfo("ladder of 20: %.3f s, %lld KiB; one folder: %.3f s, %lld KiB", run.seconds,
+              run.peakKiB, one.seconds, one.peakKiB);
+        QVERIFY2(run.seconds < one.seconds + 1, QByteArray::number(run.seconds).constData());
+        QVERIFY2(run.peakKiB < one.peakKiB + 100 * 1024,
+                 QByteArray::number(run.peakKiB).constData());
     }
 };
 

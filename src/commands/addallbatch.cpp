@@ -115,7 +115,7 @@ private:
     // ブラウザーの順に並べる as the batch began: its folders and shortcuts in the kept order.
     const bool m_browserOrder;
     QStringList m_entries;
-    QString m_top; // the folder of the batch: links into its tree are not followed
+    QString m_top; // the folder of the batch, links resolved: links into its tree are not followed
     // The folders entered by the entries planned so far, and the ones above them: a folder
     // has one place in the page, the first path the walk meets it on.
     FolderIds m_entered;
@@ -161,7 +161,7 @@ void BatchWalk::listEntries(int count)
     const FolderViewModel &view = m_workspace.FolderView;
     for (int i = 0; i < count; ++i)
         m_entries.append(view.List(i));
-    m_top = view.List(-1);
+    m_top = FileSystem::canonicalPath(view.List(-1));
     // A subfolder that is a link back to this folder or above it would write the tree again.
     for (int entry = -1; entry >= -1 - view.ancestorCount(); --entry)
         if (const auto id = FileSystem::fileId(view.List(entry)))

@@ -346,6 +346,13 @@ bool FileSystem::isFolder(const QString &path)
     return ::stat(FileSystem::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool FileSystem::isLink(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::lstat(encodeName(path).constData(), &st) == 0 &&
+           S_ISLNK(st.st_mode);
+}
+
 bool FileSystem::exists(const QString &path)
 {
     if (path.isEmpty())
@@ -367,7 +374,7 @@ QString FileSystem::canonicalPath(const QString &path)
     char *resolved = ::realpath(FileSystem::encodeName(path).constData(), nullptr);
     if (!resolved)
         return {};
-    const QString canonical = FileSystem::decodeName(resolved);
+    QString canonical = FileSystem::decodeName(resolved);
     std::free(resolved);
     return canonical;
 }

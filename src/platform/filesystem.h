@@ -100,6 +100,7 @@ std::optional<std::vector<DirEntry>> listDirectory(const QString &folder, bool f
 FolderListing listFolder(const QString &folder, bool foldersOnly = false);
 
 bool isFolder(const QString &path);
+bool isLink(const QString &path);                  // the path itself, not followed
 bool exists(const QString &path);                  // any kind of object, links followed
 std::optional<FileId> fileId(const QString &path); // links followed
 
