@@ -9,15 +9,20 @@
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QResizeEvent>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QPluginLoader>
 #include <QScrollBar>
 #include <QStringConverter>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -70,6 +75,211 @@ bool shareOpenGLContexts()
     qInstallMessageHandler(previous);
     return g_shareContext->isValid();
 }
+
+// The window of its own that the web view is shown in, inside another window. It sits in
+// a plain window that the container holds: a widget's window right inside another
+// widget's would hand its keys and focus to the outer one, where the view never gets
+// them. The container stands in for the view in the window around it: it takes the
+// focus in the view's place in the Tab order (or when the view is clicked), and gives
+// the window system's focus to the view's window. At the end of the page's links, Tab
+// goes on with the window around it.
+class InnerWindow : public QWidget
+{
+public:
+    InnerWindow()
+    {
+        setObjectName(QStringLiteral("webViewWindow"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        // A widget that draws through OpenGL makes its window an OpenGL one when it is
+        // created. Never shown, it draws nothing itself.
+        auto *drawsThroughOpenGL = new QOpenGLWidget(this);
+        drawsThroughOpenGL->setObjectName(QStringLiteral("openGLReady"));
+        drawsThroughOpenGL->hide();
+    }
+    // Shows content in the window, which is made and put in a container, a child of box.
+    QWidget *embed(QWidget *content, QWidget *box)
+    {
+        m_content = content;
+        layout()->addWidget(content);
+        auto *socket = new QWindow;
+        socket->installEventFilter(this);
+        m_container = QWidget::createWindowContainer(socket, box);
+        m_container->setObjectName(QStringLiteral("webViewContainer"));
+        m_container->setFocusPolicy(Qt::StrongFocus);
+        m_container->installEventFilter(this);
+        // The container takes the focus from whatever widget has it when its own window
+        // gets the window system's focus, which the plain window does on the way to this
+        // one: the container keeps it instead, standing in for the view.
+        QObject::disconnect(qApp, &QGuiApplication::focusWindowChanged, m_container, nullptr);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this,
+                &InnerWindow::focusWindowChanged);
+        m_socket = socket;
+        // Made at a size of none, the window would stay unmapped when first shown.
+        resize(box->size().expandedTo(QSize(1, 1)));
+        winId();
+        windowHandle()->setParent(socket);
+        windowHandle()->installEventFilter(this);
+        show();
+        return m_container;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_socket) {
+            if (event->type() == QEvent::Resize)
+                setGeometry(QRect(QPoint(), static_cast<QResizeEvent *>(event)->size()));
+            return false;
+        }
+        if (watched == windowHandle()) {
+            if (event->type() == QEvent::MouseButtonPress && m_container) {
+                if (!m_container->hasFocus())
+                    m_container->setFocus(Qt::MouseFocusReason);
+                else if (QGuiApplication::focusWindow() != windowHandle())
+                    activate(Qt::MouseFocusReason);
+            }
+            return false;
+        }
+        if (watched != m_container)
+            return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            activate(static_cast<QFocusEvent *>(event)->reason());
+            return true; // the container would give the focus to the plain window
+        case QEvent::FocusOut:
+            // Told at once: the view's window is still the focused one, as it must be.
+            if (m_viewFocused)
+                tellView(QEvent::FocusOut, static_cast<QFocusEvent *>(event)->reason());
+            return true;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            // Keys that reach the container while the window around it has the window
+            // system's focus (a window manager may take it back for a click) go to the view.
+            QCoreApplication::sendEvent(target(), event);
+            return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            // Nothing is dropped on the preview; the container would accept any drag.
+            event->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!m_container)
+            return QWidget::focusNextPrevChild(next);
+        // Tab past the page's last link (or Shift+Tab before its first) leaves the page.
+        QWidget *outer = m_container->window();
+        QWidget *w = m_container;
+        do {
+            w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        } while (w != m_container && !takesTabFocus(w, outer));
+        if (w == m_container)
+            return false;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+
+private:
+    // Gives the window system's focus to this window; the view is told once it has it.
+    void activate(Qt::FocusReason reason)
+    {
+        m_pendingReason = reason;
+        target()->setFocus(); // this window's own focus: its keys go there
+        if (QGuiApplication::focusWindow() == windowHandle())
+            focusWindowChanged(windowHandle());
+        else
+            windowHandle()->requestActivate();
+    }
+    void focusWindowChanged(QWindow *focused)
+    {
+        // The view's own window is not the active one as the widgets see it: it is told of
+        // its focus here, once the window has the window system's.
+        if (focused == windowHandle() && m_container && m_container->hasFocus()) {
+            if (!m_viewFocused)
+                tellView(QEvent::FocusIn, m_pendingReason);
+        } else if (focused != windowHandle() && focused != m_socket && m_viewFocused) {
+            tellView(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        }
+    }
+    void tellView(QEvent::Type type, Qt::FocusReason reason)
+    {
+        m_viewFocused = type == QEvent::FocusIn;
+        QFocusEvent focus(type, reason);
+        QCoreApplication::sendEvent(target(), &focus);
+    }
+    // The widget of the view that takes the keys.
+    QWidget *target() const
+    {
+        QWidget *w = m_content ? m_content.data() : const_cast<InnerWindow *>(this);
+        while (w->focusProxy())
+            w = w->focusProxy();
+        return w;
+    }
+    static bool takesTabFocus(const QWidget *w, const QWidget *outer)
+    {
+        return w->window() == outer && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+               w->isVisibleTo(outer);
+    }
+
+    QPointer<QWidget> m_content;
+    QPointer<QWidget> m_container;
+    QPointer<QWindow> m_socket;
+    Qt::FocusReason m_pendingReason = Qt::OtherFocusReason;
+    bool m_viewFocused = false;
+};
+
+// Holds the web view in a window of its own, embedded where the box is. The engine draws
+// through OpenGL, and a window that holds it must be an OpenGL one; made so late, the
+// window would be taken down and made again. Only this inner window is, so the window
+// around it stays as it was first shown, and never waits for OpenGL to start.
+class EmbeddedWindowBox : public QWidget
+{
+public:
+    explicit EmbeddedWindowBox(QWidget *parent)
+        : QWidget(parent), m_inner(std::make_unique<InnerWindow>())
+    {
+    }
+    // The inner window goes first: the container would otherwise delete it under its widget.
+    ~EmbeddedWindowBox() override { m_inner.reset(); }
+    QWidget *inner() const { return m_inner.get(); }
+    void embed(QWidget *content)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_inner->embed(content, this));
+    }
+
+private:
+    std::unique_ptr<InnerWindow> m_inner;
+};
+
+class WindowedBrowserView : public BrowserView
+{
+public:
+    WindowedBrowserView(BrowserViewFactory &factory, QWidget *parent,
+                        std::function<void(const QUrl &)> onLinkClicked)
+        : m_box(new EmbeddedWindowBox(parent)),
+          m_view(factory.create(m_box->inner(), std::move(onLinkClicked)))
+    {
+        m_box->embed(m_view->widget());
+    }
+    QWidget *widget() override { return m_box; }
+    void navigate(const QString &filePath) override { m_view->navigate(filePath); }
+    void navigateToLastSection(const QString &filePath, int links) override
+    {
+        m_view->navigateToLastSection(filePath, links);
+    }
+
+private:
+    EmbeddedWindowBox *m_box;
+    std::unique_ptr<BrowserView> m_view;
+};
 
 class TextBrowserView : public BrowserView
 {
@@ -214,9 +424,13 @@ std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolder
             qCDebug(lcDesktop) << "web view plugin: not in" << dir;
             continue;
         }
-        shareOpenGLContexts(); // before the engine's library is loaded: it looks at once
+        // Before the engine's library is loaded: it looks at once.
+        const bool openGL = shareOpenGLContexts();
         if (auto *factory = qobject_cast<BrowserViewFactory *>(loader.instance())) {
             qCDebug(lcDesktop) << "web view plugin:" << loader.fileName();
+            if (openGL && parent)
+                return std::make_unique<WindowedBrowserView>(*factory, parent,
+                                                             std::move(onLinkClicked));
             return factory->create(parent, std::move(onLinkClicked));
         }
         if (failure.isEmpty())

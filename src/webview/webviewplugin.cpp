@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -313,6 +315,13 @@ private:
 std::unique_ptr<BrowserView> WebViewPlugin::create(QWidget *parent,
                                                    std::function<void(const QUrl &)> onLinkClicked)
 {
+    // Without OpenGL to share (QT_XCB_GL_INTEGRATION=none, a display without GLX) the
+    // view would still ask its window for OpenGL, which has the window made again and
+    // then ends the program: it draws in software instead, like any other widget.
+    const QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+    if ((!shared || !shared->isValid()) &&
+        QQuickWindow::graphicsApi() != QSGRendererInterface::Software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return std::make_unique<WebBrowserView>(parent, std::move(onLinkClicked));
 }
 
