@@ -1,9 +1,13 @@
 // Bytes in, as a bookmark file and as a Bookmarks JSON file: never a crash or a hang; every
-// bookmark read has an address, which a shortcut written for it gives back whole; every
-// name made for an item is one that Linux and Windows both keep.
+// bookmark read has an address, which a shortcut written for it gives back whole, and its
+// title and tags, which its kept facts give back whole; every name made for an item is one
+// that Linux and Windows both keep; every icon kept is one the tree can name. The same bytes
+// as a folder's .orvanta.ini and as a shortcut's facts: what is read, written again, reads
+// the same; an icon file cut to its 16 × 16 image is still one.
 #include "favorites/bookmarks/bookmarkfile.h"
 #include "favorites/bookmarks/chromiumbookmarks.h"
 #include "favorites/bookmarks/favoriteswriter.h"
+#include "favorites/keptfacts.h"
 #include "favorites/shortcutreader.h"
 
 #include <cstdint>
@@ -22,15 +26,28 @@ void check(const orvanta::BookmarkReadResult &read)
         for (const int child : item.children)
             if (child <= i || child >= tree.size())
                 std::abort();
-        if (i == BookmarkTree::kRoot)
+        if (i == BookmarkTree::kRoot || item.isSeparator)
             continue;
         if (!item.isFolder) {
             if (item.address.isEmpty())
                 std::abort();
+            // As UTF-8 holds them: half a surrogate pair is no character.
+            KeptFacts::ShortcutFacts facts;
+            facts.title = QString::fromUtf8(item.title.toUtf8());
+            for (const QString &tag : item.tags)
+                facts.tags.append(QString::fromUtf8(tag.toUtf8()));
+            facts.tags.removeDuplicates();
+            facts.modified = item.modified;
+            const QByteArray shortcut = FavoritesWriter::shortcutBytes(item.address, facts);
             const QString back = ShortcutReader::profileValue(
-                FavoritesWriter::shortcutBytes(item.address), QStringLiteral("InternetShortcut"),
-                QStringLiteral("URL"), QString());
+                shortcut, QStringLiteral("InternetShortcut"), QStringLiteral("URL"), QString());
             if (back != item.address)
+                std::abort();
+            const KeptFacts::ShortcutFacts kept = KeptFacts::parseShortcut(shortcut);
+            if (kept.title != facts.title || kept.tags != facts.tags ||
+                kept.modified != facts.modified)
+                std::abort();
+            if (item.icon >= 0 && KeptFacts::iconFileName(tree.icon(item.icon)).isEmpty())
                 std::abort();
         }
         const QString name = FavoritesWriter::safeName(item.title, item.address, u".url");
@@ -52,6 +69,33 @@ void check(const orvanta::BookmarkReadResult &read)
     }
 }
 
+// The kept-facts readers: what they read, written again, reads the same.
+void checkKeptFacts(const QByteArray &bytes)
+{
+    using namespace orvanta;
+    const KeptFacts::FolderFacts folder = KeptFacts::parseFolderFile(bytes);
+    if (KeptFacts::parseFolderFile(KeptFacts::folderFileBytes(folder)) != folder)
+        std::abort();
+    for (const KeptFacts::FolderFacts::Entry &e : folder.order)
+        if (e.separator != e.name.isEmpty())
+            std::abort();
+    const KeptFacts::ShortcutFacts shortcut = KeptFacts::parseShortcut(bytes);
+    KeptFacts::ShortcutFacts again =
+        KeptFacts::parseShortcut("[InternetShortcut]\r\nURL=x\r\n" +
+                                 KeptFacts::shortcutSection(shortcut));
+    again.iconFile = shortcut.iconFile;
+    if (again != shortcut)
+        std::abort();
+    for (const QString &tag : shortcut.tags)
+        if (tag.isEmpty())
+            std::abort();
+    if (KeptFacts::iconKind(bytes) == KeptFacts::IconKind::Ico) {
+        const QByteArray small = KeptFacts::smallIcon(bytes);
+        if (!small.isEmpty() && KeptFacts::iconKind(small) != KeptFacts::IconKind::Ico)
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -59,5 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     check(orvanta::BookmarkFile::read(bytes));
     check(orvanta::ChromiumBookmarks::read(bytes));
+    checkKeptFacts(bytes);
     return 0;
 }
