@@ -69,6 +69,26 @@ void check(const orvanta::BookmarkReadResult &read)
     }
 }
 
+// Everything a tree holds, one line per item.
+QStringList described(const orvanta::BookmarkReadResult &read)
+{
+    using namespace orvanta;
+    QStringList lines{read.ok ? QStringLiteral("ok") : read.error};
+    const BookmarkTree &tree = read.tree;
+    for (int i = 0; i < tree.size(); ++i) {
+        const BookmarkTree::Item &item = tree.item(i);
+        QStringList children;
+        for (const int child : item.children)
+            children.append(QString::number(child));
+        lines.append(QStringList{QString::number(int(item.isFolder) + 2 * int(item.isSeparator)),
+                                 item.title, item.address, QString::number(item.added.value_or(-1)),
+                                 QString::number(item.modified.value_or(-1)), item.tags.join(u','),
+                                 QString::number(item.icon), children.join(u',')}
+                         .join(u'|'));
+    }
+    return lines;
+}
+
 // The kept-facts readers: what they read, written again, reads the same.
 void checkKeptFacts(const QByteArray &bytes)
 {
@@ -80,9 +100,8 @@ void checkKeptFacts(const QByteArray &bytes)
         if (e.separator != e.name.isEmpty())
             std::abort();
     const KeptFacts::ShortcutFacts shortcut = KeptFacts::parseShortcut(bytes);
-    KeptFacts::ShortcutFacts again =
-        KeptFacts::parseShortcut("[InternetShortcut]\r\nURL=x\r\n" +
-                                 KeptFacts::shortcutSection(shortcut));
+    KeptFacts::ShortcutFacts again = KeptFacts::parseShortcut("[InternetShortcut]\r\nURL=x\r\n" +
+                                                              KeptFacts::shortcutSection(shortcut));
     again.iconFile = shortcut.iconFile;
     if (again != shortcut)
         std::abort();
@@ -101,7 +120,12 @@ void checkKeptFacts(const QByteArray &bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    check(orvanta::BookmarkFile::read(bytes));
+    const orvanta::BookmarkReadResult whole = orvanta::BookmarkFile::read(bytes);
+    check(whole);
+    // Read in small pieces, with characters and references cut between them: the same.
+    if (size > 4096 && described(orvanta::BookmarkFile::read(bytes, qsizetype(1 + data[0] % 61))) !=
+                           described(whole))
+        std::abort();
     check(orvanta::ChromiumBookmarks::read(bytes));
     checkKeptFacts(bytes);
     return 0;
