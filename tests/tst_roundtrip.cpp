@@ -325,6 +325,28 @@ private slots:
                      u"~1700000050 icon=blue16"_s,
                  }));
         QCOMPARE(wrote, (BookmarkCounts{10, 7, 3, 3, {}}));
+
+        // And it browses in the kept order, what the order no longer names after it.
+        QCOMPARE(FolderContents::shortcutFiles(menu, true),
+                 (QStringList{u"blanks around.url"_s, u"same.url"_s, u"u.example.url"_s,
+                              u"hand.url"_s, u"mine.url"_s}));
+        QCOMPARE(FolderContents::shortcutFiles(toolbar, true),
+                 (QStringList{u"ニュース.url"_s, u"．hidden.url"_s}));
+        FolderViewModel view;
+        view.setBrowserOrder(true);
+        QVERIFY(view.setPath(fav));
+        QStringList top;
+        for (int i = 0; i < view.ListCount(); ++i)
+            top.append(FolderContents::GetDirTitle(view.List(i)));
+        QCOMPARE(top, (QStringList{u"ブックマークメニュー"_s, u"ブックマークツールバー"_s,
+                                   u"他のブックマーク"_s, u"モバイルのブックマーク"_s}));
+        QVERIFY(view.setPath(menu));
+        QCOMPARE(view.ListCount(), 1);
+        QCOMPARE(view.List(0), menu + u"/ab"_s);
+        FolderScan scan;
+        scan.setBrowserOrder(true);
+        QCOMPARE(scan.ScanFolderTree(fav), 7);
+        QCOMPARE(scan.shortcutsOf(1), FolderContents::shortcutFiles(menu, true));
     }
 
     // A bookmark file is read in pieces of 1 MiB: a character or a reference that the end of
