@@ -195,7 +195,13 @@ public:
             }
             text = Cp932Codec::decode(bytes);
         } else {
-            text = (*m_decoder)(piece);
+            text = m_high + (*m_decoder)(piece);
+            m_high.clear();
+            // Half a surrogate pair waits for its other half.
+            if (!text.isEmpty() && text.back().isHighSurrogate()) {
+                m_high = text.back();
+                text.chop(1);
+            }
         }
         return utf8Of(std::move(text));
     }
@@ -208,7 +214,8 @@ public:
         } else if (m_cp932) {
             text = Cp932Codec::decode(m_carry);
         } else {
-            text = (*m_decoder)(QByteArrayView());
+            text = m_high + (*m_decoder)(QByteArrayView());
+            m_high.clear();
             if (m_utf16 && m_bytes % 2 != 0)
                 text.append(QChar::ReplacementCharacter); // an odd last byte
         }
@@ -230,6 +237,7 @@ private:
     qint64 m_bytes = 0;
     std::optional<QStringDecoder> m_decoder;
     QByteArray m_carry;
+    QString m_high;
 };
 
 // The parser ends an attribute at a numeric reference to a character that XML cannot hold
@@ -823,71 +831,110 @@ qsizetype openReferenceAt(const QByteArray &utf8)
     return i == utf8.size() ? amp : -1;
 }
 
+// The parser's input: the file's pieces, as next() gives them until it gives false, turned
+// into UTF-8 with the references rewritten, handed out as the parser asks for more.
+class ParserInput
+{
+public:
+    explicit ParserInput(const std::function<bool(QByteArray &piece)> &next) : m_next(next) {}
+
+    static int read(void *context, char *buffer, int length)
+    {
+        return static_cast<ParserInput *>(context)->give(buffer, length);
+    }
+
+private:
+    // As much as the parser asks for, as a file gives it: the parser looks ahead only as
+    // far as one read.
+    int give(char *buffer, int length)
+    {
+        int given = 0;
+        while (given < length) {
+            if (m_at == m_ready.size()) {
+                if (m_ended)
+                    break;
+                refill();
+                continue;
+            }
+            const qsizetype n = std::min<qsizetype>(length - given, m_ready.size() - m_at);
+            std::memcpy(buffer + given, m_ready.constData() + m_at, size_t(n));
+            m_at += n;
+            given += int(n);
+        }
+        return given;
+    }
+
+    void refill()
+    {
+        QByteArray piece;
+        const bool more = m_next(piece);
+        if (!m_utf8)
+            m_utf8.emplace(QByteArrayView(piece).first(std::min<qsizetype>(piece.size(), 4096)));
+        QByteArray text = m_waiting + m_utf8->take(piece);
+        m_waiting.clear();
+        if (more) {
+            const qsizetype open = openReferenceAt(text);
+            if (open >= 0) {
+                m_waiting = text.sliced(open);
+                text.truncate(open);
+            }
+        } else {
+            text += m_utf8->finish();
+            m_ended = true;
+        }
+        rewriteReferences(text);
+        m_ready = std::move(text);
+        m_at = 0;
+    }
+
+    const std::function<bool(QByteArray &piece)> &m_next;
+    std::optional<Utf8Pieces> m_utf8;
+    QByteArray m_waiting; // a reference the last piece may have cut off
+    QByteArray m_ready;   // for the parser
+    qsizetype m_at = 0;
+    bool m_ended = false;
+};
+
 // Reads the file's pieces, as next() gives them until it gives false, with the parser's
-// events: no document is kept, and the file need never be held whole.
+// events: no document is kept, and the file need never be held whole. The parser pulls its
+// input as it reads on (as it reads a file), which it reads as it reads the same bytes whole.
 BookmarkReadResult parsePieces(const std::function<bool(QByteArray &piece)> &next)
 {
     BookmarkReadResult result;
     HtmlReader reader;
     // Marks are looked for in every text: a piece may hold them where an earlier held none.
     reader.marked = true;
-    htmlSAXHandler sax;
-    std::memset(&sax, 0, sizeof(sax));
-    sax.startElement = &HtmlReader::start;
-    sax.endElement = &HtmlReader::end;
-    sax.characters = &HtmlReader::characters;
-    sax.ignorableWhitespace = &HtmlReader::characters;
-    sax.warning = &ignoreMessage;
-    sax.error = &ignoreMessage;
-    sax.fatalError = &ignoreMessage;
+    ParserInput input(next);
     xmlInitParser();
-    htmlParserCtxtPtr ctxt =
-        htmlCreatePushParserCtxt(&sax, &reader, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
-    if (!ctxt) {
+    htmlParserCtxtPtr ctxt = htmlNewParserCtxt();
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateIO(&ParserInput::read, nullptr, &input, XML_CHAR_ENCODING_NONE);
+    xmlParserInputPtr stream =
+        ctxt && buffer ? xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE) : nullptr;
+    if (!stream) {
+        if (buffer)
+            xmlFreeParserInputBuffer(buffer);
+        if (ctxt)
+            htmlFreeParserCtxt(ctxt);
         result.error = QCoreApplication::translate("Bookmarks", "Out of memory");
         return result;
     }
+    inputPush(ctxt, stream);
+    xmlSAXHandler *sax = ctxt->sax;
+    std::memset(sax, 0, sizeof(*sax));
+    sax->startElement = &HtmlReader::start;
+    sax->endElement = &HtmlReader::end;
+    sax->characters = &HtmlReader::characters;
+    sax->ignorableWhitespace = &HtmlReader::characters;
+    sax->warning = &ignoreMessage;
+    sax->error = &ignoreMessage;
+    sax->fatalError = &ignoreMessage;
+    ctxt->userData = &reader;
     htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
                                  HTML_PARSE_NOWARNING | HTML_PARSE_NODEFDTD |
                                  HTML_PARSE_IGNORE_ENC);
-    std::optional<Utf8Pieces> utf8;
-    QByteArray waiting; // a reference the last piece may have cut off
-    const auto parse = [&](QByteArray text, bool last) {
-        text.prepend(waiting);
-        waiting.clear();
-        if (!last) {
-            const qsizetype open = openReferenceAt(text);
-            if (open >= 0) {
-                waiting = text.sliced(open);
-                text.truncate(open);
-            }
-        }
-        rewriteReferences(text);
-        // Pieces are small: their sizes fit the parser's int.
-        for (qsizetype at = 0; at < text.size(); at += kPieceBytes) {
-            htmlParseChunk(ctxt, text.constData() + at,
-                           int(std::min<qsizetype>(kPieceBytes, text.size() - at)), 0);
-            // What the parser has read goes: its buffer would hold the whole file.
-            if (ctxt->input) {
-                xmlParserInputShrink(ctxt->input);
-                ctxt->checkIndex = 0;
-            }
-        }
-        if (last)
-            htmlParseChunk(ctxt, nullptr, 0, 1);
-    };
-    QByteArray piece;
-    bool more = true;
-    while (more && ctxt->errNo != XML_ERR_NO_MEMORY) {
-        piece.clear();
-        more = next(piece);
-        if (!utf8)
-            utf8.emplace(QByteArrayView(piece).first(std::min<qsizetype>(piece.size(), 4096)));
-        parse(utf8->take(piece), false);
-    }
-    if (!utf8)
-        utf8.emplace(QByteArrayView());
-    parse(utf8->finish(), true);
+    xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
+    htmlParseDocument(ctxt);
     const bool outOfMemory = ctxt->errNo == XML_ERR_NO_MEMORY;
     htmlFreeParserCtxt(ctxt);
     if (outOfMemory) {
