@@ -1,11 +1,14 @@
 // Random names, addresses, marks and settings through the section writer. Parsing each link
 // back gives the address and the title that went in, and no "<" from a name, an address or
-// the target reaches the page raw.
+// the target reaches the page raw. With flag 16 the names are bytes (one per UTF-16 unit, its
+// low byte), as a listing gives them, UTF-8 or not: each opens again by its bytes, and its
+// title is its name as shown, with no odd byte left.
 #include "favorites/folderview.h"
 #include "favorites/shortcutlist.h"
 #include "page/pagesettings.h"
 #include "page/pagetext.h"
 #include "page/sectionwriter.h"
+#include "platform/filesystem.h"
 #include "platform/yielder.h"
 #include "support/htmltext.h"
 
@@ -52,8 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ShortcutList list;
     QHash<QString, QString> addresses;
     QStringList fileNames;
+    const bool byteNames = flags & 16;
     for (qsizetype i = 4; i + 1 < parts.size(); i += 2) {
-        const QString name = parts.at(i) + QStringLiteral(".url");
+        QString name = parts.at(i) + QStringLiteral(".url");
+        if (byteNames) {
+            QByteArray bytes;
+            for (const QChar c : parts.at(i))
+                bytes.append(char(c.unicode() & 0xFF));
+            bytes.append(".url");
+            name = FileSystem::decodeName(bytes);
+            check(FileSystem::encodeName(name) == bytes);
+        }
         if (addresses.contains(name))
             continue;
         fileNames.append(name);
@@ -96,7 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(titleEnd >= titleStart);
         const QString rawTitle = out.mid(titleStart, titleEnd - titleStart);
         check(!rawTitle.contains(u'<'));
-        check(test::unescapeHtml(rawTitle) == (name.size() > 4 ? name.chopped(4) : name));
+        const QString shown = FileSystem::shownName(name);
+        check(!FileSystem::hasOddBytes(shown));
+        check(test::unescapeHtml(rawTitle) == (name.size() > 4 ? shown.chopped(4) : shown));
         at = titleEnd;
     }
     check(out.indexOf(QStringLiteral("<a href='"), at) < 0);

@@ -6,9 +6,12 @@
 #include "page/pagetext.h"
 #include "platform/cp932codec.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <atomic>
 #include <chrono>
@@ -209,6 +212,14 @@ private slots:
         QVERIFY(removed);
         QVERIFY(f.ws().page.text().contains(section(u""_s, u"D"_s) + section(u"■"_s, u"E"_s)));
         QVERIFY(!f.ws().page.text().contains(u"http://d/"));
+        // The window says so once the batch is done (the reason in the run's language: the
+        // tests install no translation).
+        QCOMPARE(
+            f.dialogs.messages,
+            QStringList{u"次の 1 件を読めませんでした（ページを作る間に消えたか、変わったか、"
+                        u"読めないものです）。そのリンクはアドレスなしで、フォルダーは見出し"
+                        u"だけで書かれています。\n\nフォルダー %1（No such file or folder）"_s.arg(
+                            f.tree.path(u"R/A/D"_s))});
     }
 
     // Work done aside keeps the loop turning (timers, painting), but a close waits for the
@@ -225,7 +236,6 @@ private slots:
         tick.start(1);
         std::atomic<bool> closeTried{false};
         bool closedWhileWorking = false;
-        bool stopAsked = false;
         f.window->runAside([&] {
             working = true;
             QMetaObject::invokeMethod(
@@ -240,11 +250,9 @@ private slots:
             // meanwhile and taken the close (the bound only keeps a broken loop from hanging).
             for (int i = 0; i < 20000 && !(closeTried && turnsWhileWorking >= 3); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            stopAsked = f.window->asideStop()->load();
             working = false;
         });
         QVERIFY(closeTried);
-        QVERIFY(stopAsked); // long work aside may end early
         QVERIFY(turnsWhileWorking > 0);
         QVERIFY(!closedWhileWorking);
         QVERIFY(f.window->isVisible());
@@ -253,6 +261,28 @@ private slots:
         QVERIFY(!f.window->yield());
         QVERIFY(!f.window->isVisible());
         QTRY_VERIFY(!f.window->isVisible());
+    }
+
+    // Long work beside the window (the batch's scan) lets every event run meanwhile, a close
+    // too, which tells the work to stop and is waited for.
+    void workBesideTakesACloseAndStopsTheWork()
+    {
+        test::WindowFixture f;
+        makeTree(f.tree);
+        f.start(f.tree.path(QStringLiteral("R")));
+        std::atomic<bool> stopSeen{false};
+        std::atomic<bool> visibleWhenStopped{true};
+        QTimer::singleShot(0, f.window.get(), [&] { f.window->close(); });
+        const bool goOn = f.window->runBeside([&] {
+            // Paced by the stop, not by a clock (the bound only keeps a broken close from
+            // hanging).
+            for (int i = 0; i < 20000 && !f.window->asideStop()->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stopSeen = f.window->asideStop()->load();
+        });
+        QVERIFY(stopSeen);
+        QVERIFY(!goOn);
+        QVERIFY(!f.window->isVisible());
     }
 
     // The batch leaves both copies of the preview whole: the add after it writes about its
@@ -316,9 +346,8 @@ private slots:
         QVERIFY(f.window->cursor().shape() != Qt::WaitCursor);
     }
 
-    // A close that comes while an entry is scanned aside stops the scan, and is taken at the
-    // next yield, before any of the entry is written; called off, the entry is scanned again
-    // and the batch goes on to its end.
+    // A close that comes while an entry is scanned stops the scan and the batch, before any
+    // of the entry is written; called off, the batch goes on to its end.
     void aCloseDuringTheScanStopsIt_data()
     {
         QTest::addColumn<bool>("calledOff");
@@ -331,9 +360,10 @@ private slots:
         test::WindowFixture f;
         f.tree.shortcut(u"R/r.url"_s, "http://r/");
         // One folder with many below it: the scan's helpers do not share it out.
-        for (int i = 0; i < 6000; ++i)
-            f.tree.folder(u"R/A/x/f%1"_s.arg(i));
-        f.tree.shortcut(u"R/A/x/f5999/last.url"_s, "http://last/");
+        const QByteArray x = QFile::encodeName(f.tree.folder(u"R/A/x"_s));
+        for (int i = 0; i < 2000; ++i)
+            QVERIFY(::mkdir((x + "/f" + QByteArray::number(i)).constData(), 0755) == 0);
+        f.tree.shortcut(u"R/A/x/f1999/last.url"_s, "http://last/");
         f.start(f.tree.path(u"R"_s));
         f.ws().settings.Depth = -2;
         f.ws().shortcuts.setTicked(0, true);
@@ -427,19 +457,33 @@ private slots:
         for (const char *folder : {"O/p/q", "O/p", "O"})
             f.tree.shortcut(QStringLiteral("%1/o.url").arg(QLatin1StringView(folder)),
                             "http://o/" + QByteArray(folder));
+        // Names in bytes that are not UTF-8.
+        f.tree.bytesFile("R/e2/caf\xe9.url", "[InternetShortcut]\r\nURL=http://latin/\r\n");
+        f.tree.bytesFile("R/r\xe9sum\xe9/\x93\xfa\x96\x7b.url",
+                         "[InternetShortcut]\r\nURL=http://sjis/\r\n");
         for (const auto &[link, target] : {std::pair{"R/e0/x", "O/p"},
                                            {"R/e0/y", "O/p"},
                                            {"R/e1/out", "O/p/q"},
                                            {"R/e3/out", "O"},
                                            {"R/e4/deep/er/out", "O/p"},
-                                           {"R/e2/in", "R/e1"}})
+                                           {"R/e2/in", "R/e1"},
+                                           {"R/alias", "R/e1"}})
             f.tree.link(QLatin1StringView(link), f.tree.path(QLatin1StringView(target)));
         const QString r = f.tree.path(QStringLiteral("R"));
         f.start(r);
         f.ws().settings.Depth = qint16(depth);
         f.window->Command1_Click();
+        if (depth >= 0)
+            QVERIFY(f.ws().page.text().contains(
+                u"■r\uFFFDsum\uFFFD<BR><BR>\r\n\r\n<a href='http://sjis/'\u3000target=''>\r\n"
+                u"日本\r\n</a>"_s));
+        // An entry that is a link into the tree gives nothing: e1 has its own place.
+        QVERIFY(!f.ws().page.text().contains(u"alias<BR>"_s));
+        if (depth >= 0)
+            QCOMPARE(f.ws().page.text().count(u"■e1<BR><BR>"_s), 1);
         if (depth == -2) {
             const QString page = f.ws().page.text();
+            QVERIFY(page.contains(u"<a href='http://latin/'\u3000target=''>\r\ncaf\uFFFD\r\n"_s));
             for (const char *address : {"http://o/O'", "http://o/O/p'", "http://o/O/p/q'"})
                 QCOMPARE(page.count(QLatin1StringView(address)), 1);
             // e0 took O/p and its q on its first link, e3 took O.
@@ -599,6 +643,135 @@ private slots:
             QCOMPARE(QString::fromUtf8(run.err).trimmed(), r.message);
             QVERIFY(test::readAll(out).endsWith("<BR><BR><body></html>\r\n"));
         }
+    }
+
+    // Folders renamed while the command line's batch runs: either every section's links are
+    // right, or the run fails and names each shortcut it could not read (and each folder it
+    // could not enter), whose link then has no address. Never an empty address with status 0.
+    void foldersRenamedDuringTheBatchAreNamed()
+    {
+        test::TreeBuilder tree;
+        constexpr int kFolders = 200;
+        constexpr int kEach = 60;
+        for (int f = 0; f < kFolders; ++f)
+            for (int i = 0; i < kEach; ++i)
+                tree.shortcut(
+                    u"R/f%1/s%2.url"_s.arg(f, 3, 10, QChar(u'0')).arg(i, 2, 10, QChar(u'0')),
+                    u"http://f%1.example/s%2"_s.arg(f, 3, 10, QChar(u'0'))
+                        .arg(i, 2, 10, QChar(u'0'))
+                        .toLatin1());
+        const QString r = tree.path(u"R"_s);
+        const QString out = tree.path(u"p.html"_s);
+        const QRegularExpression sectionStart(u"^■?([fg])(\\d{3})<BR><BR>$"_s);
+        const QRegularExpression link(u"^<a href='([^']*)'\u3000target=''>$"_s);
+        int failedRuns = 0;
+        for (int attempt = 0; attempt < 4 && failedRuns < 2; ++attempt) {
+            QProcess batch;
+            batch.start(QStringLiteral(ORVANTA_BINARY), {u"--batch"_s, r, u"--output"_s, out,
+                                                         u"--tick-all"_s, u"--depth"_s, u"-2"_s});
+            QVERIFY(batch.waitForStarted());
+            // Half the folders, renamed back and forth until the batch ends (bounded), the
+            // last ones first: the batch reads them last.
+            QElapsedTimer running;
+            running.start();
+            bool renamed = false;
+            for (int round = 0; round < 5000 && running.elapsed() < 30000 &&
+                                (renamed || batch.state() != QProcess::NotRunning);
+                 ++round) {
+                const QChar from = renamed ? u'g' : u'f';
+                const QChar to = renamed ? u'f' : u'g';
+                for (int f = kFolders - 1; f >= kFolders / 2; --f) {
+                    const QString name = u"%1"_s.arg(f, 3, 10, QChar(u'0'));
+                    QVERIFY(QDir(r).rename(from + name, to + name));
+                }
+                renamed = !renamed;
+                QCoreApplication::processEvents(); // the process's state
+            }
+            QVERIFY(!renamed);
+            QVERIFY(batch.state() == QProcess::NotRunning || batch.waitForFinished(60000));
+            const int status = batch.exitCode();
+            const QStringList errors =
+                QString::fromUtf8(batch.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+            QSet<QString> named;
+            for (const QString &line : errors) {
+                QVERIFY2(line.startsWith(u"orvanta: cannot read the shortcut "_s + r + u'/') ||
+                             line.startsWith(u"orvanta: cannot enter the folder "_s + r + u'/'),
+                         qPrintable(line));
+                QVERIFY2(line.endsWith(u": No such file or folder"_s), qPrintable(line));
+                named.insert(line);
+            }
+            QCOMPARE(named.size(), errors.size()); // each once
+            // Section by section: the folder it names, then each link's address and title.
+            const QStringList lines = Cp932Codec::decode(test::readAll(out)).split(u"\r\n"_s);
+            QString letter, folder;
+            int links = 0;
+            int emptyLinks = 0;
+            QHash<QString, int> linksOf; // by section
+            QSet<QString> accounted;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (const auto m = sectionStart.match(lines.at(i)); m.hasMatch()) {
+                    letter = m.captured(1);
+                    folder = m.captured(2);
+                    continue;
+                }
+                const auto m = link.match(lines.at(i));
+                if (!m.hasMatch())
+                    continue;
+                ++links;
+                ++linksOf[letter + folder];
+                const QString title = lines.value(i + 1);
+                const QString expected = u"http://f%1.example/%2"_s.arg(folder, title);
+                if (m.captured(1).isEmpty()) {
+                    ++emptyLinks;
+                    const QString line = u"orvanta: cannot read the shortcut %1/%2%3/%4.url: "
+                                         u"No such file or folder"_s.arg(r, letter, folder, title);
+                    QVERIFY2(named.contains(line), qPrintable(line));
+                    accounted.insert(line);
+                } else {
+                    QCOMPARE(m.captured(1), expected);
+                }
+            }
+            for (const QString &line : named)
+                if (line.contains(u"cannot enter the folder"_s))
+                    accounted.insert(line);
+            qInfo("run %d: status %d, %d links, %d without an address, %lld lines", attempt, status,
+                  links, emptyLinks, qlonglong(errors.size()));
+            QCOMPARE(accounted, named); // nothing named that the page does not show
+            // A folder the listing of R did not meet (a rename that moved it meanwhile) is
+            // not in the page; every section there is holds all its links.
+            for (auto it = linksOf.cbegin(); it != linksOf.cend(); ++it)
+                QVERIFY2(it.value() == kEach, qPrintable(it.key()));
+            if (status == 0) {
+                QCOMPARE(emptyLinks, 0);
+                QCOMPARE(errors, QStringList());
+            } else {
+                QCOMPARE(status, 1);
+                QVERIFY(!errors.isEmpty());
+                ++failedRuns;
+            }
+        }
+        // The tree is big enough that renames land while the batch runs.
+        QVERIFY(failedRuns > 0);
+    }
+
+    // A shortcut made elsewhere whose address runs on past the 1 MiB its reader reads: the
+    // address is not cut into the page; the shortcut is named as one not read, and the run
+    // fails.
+    void commandLineNamesAnAddressPastTheLimit()
+    {
+        test::TreeBuilder tree;
+        tree.shortcut(u"R/sub/a.url"_s, "https://a.example/");
+        tree.shortcut(u"R/sub/long.url"_s, "https://long.example/?q=" + QByteArray(1 << 20, 'x'));
+        const QString out = tree.path(u"p.html"_s);
+        const test::ProgramRun run =
+            runCli({u"--batch"_s, tree.path(u"R"_s), u"--output"_s, out, u"--tick-all"_s});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+                 u"orvanta: cannot read the shortcut "_s + tree.path(u"R/sub/long.url"_s) +
+                     u": its address runs on past the 1 MiB that is read\n"_s);
+        const QByteArray page = test::readAll(out);
+        QVERIFY(page.contains("<a href='https://a.example/'"));
+        QVERIFY(!page.contains("long.example"));
     }
 
     // A page that cannot be saved is said on one line, after the program's name as every

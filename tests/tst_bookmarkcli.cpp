@@ -78,6 +78,7 @@ private slots:
     void specialFilesRefused_data();
     void specialFilesRefused();
     void roundTrip();
+    void exportPassesOverAnAddressPastTheLimit();
     void listsProfiles();
 };
 
@@ -345,6 +346,20 @@ void TestBookmarkCli::importSaysWhatItDid_data()
         << u"Made 1 bookmark, 0 folders, 0 separators and 0 icons. Left out: 2 place: queries, 2 "
            u"tags of no bookmark read, 1 bookmark without an address, 1 icon neither PNG nor "
            u"ICO.\n"_s;
+    // A shortcut's reader reads 1 MiB: a longer one would be read cut.
+    const QByteArray longAddress = "https://long.example/?q=" + QByteArray(1 << 20, 'a');
+    QTest::newRow("an address too long for a shortcut")
+        << u"C"_s
+        << "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><A HREF=\"" + longAddress +
+               "\">long</A>\n<DT><A HREF=\"https://a.example/\">a</A>\n</DL><p>\n"
+        << u"Made 1 bookmark, 0 folders, 0 separators and 0 icons. Left out: 1 bookmark too long "
+           u"for a shortcut (1 MiB).\n"_s;
+    QTest::newRow("an address too long for a shortcut, in Japanese")
+        << u"ja_JP.UTF-8"_s
+        << "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><A HREF=\"" + longAddress +
+               "\">long</A>\n<DT><A HREF=\"" + longAddress + "b\">longer</A>\n</DL><p>\n"
+        << u"ブックマーク 0 件、フォルダー 0 個、区切り線 0 本、アイコン 0 個を作りました。"
+           u"除いたもの: ショートカットに収まらない (1 MiB を超える) ブックマーク 2 件。\n"_s;
 }
 
 void TestBookmarkCli::importSaysWhatItDid()
@@ -491,6 +506,25 @@ void TestBookmarkCli::roundTrip()
     QCOMPARE(run.out, readAll(file));
     QCOMPARE(run.err, said); // beside it
     QCOMPARE(run.status, 0);
+}
+
+void TestBookmarkCli::exportPassesOverAnAddressPastTheLimit()
+{
+    // A shortcut made elsewhere whose address runs on past the 1 MiB its reader reads: the
+    // export leaves it out, and says so, rather than write the address cut.
+    TreeBuilder dir;
+    dir.shortcut(u"Fav/a.url"_s, "https://a.example/");
+    dir.shortcut(u"Fav/long.url"_s, "https://long.example/?q=" + QByteArray(1 << 20, 'a'));
+    const QString file = dir.path(u"bookmarks.html"_s);
+    const test::ProgramRun run =
+        runAt({u"--export-bookmarks"_s, dir.path(u"Fav"_s), u"--output"_s, file});
+    QVERIFY2(run.status == 0, run.err.constData());
+    QCOMPARE(QString::fromUtf8(run.out),
+             u"Wrote 1 bookmark, 0 folders, 0 separators and 0 icons. Left out: 1 shortcut whose "
+             u"address passes 1 MiB.\n"_s);
+    const QByteArray bytes = readAll(file);
+    QVERIFY(bytes.contains("<A HREF=\"https://a.example/\""));
+    QVERIFY(!bytes.contains("long.example"));
 }
 
 void TestBookmarkCli::listsProfiles()

@@ -7,6 +7,7 @@
 #include "favorites/bookmarks/firefoxplaces.h"
 #include "favorites/bookmarks/profilefinder.h"
 #include "favorites/foldercontents.h"
+#include "favorites/keptfacts.h"
 #include "favorites/shortcutreader.h"
 #include "platform/cp932codec.h"
 #include "platform/language.h"
@@ -119,9 +120,12 @@ private slots:
     void writeFailuresSayWhy_data();
     void writeFailuresSayWhy();
     void exportImportsBack();
+    void namesComeBackFromTheExport_data();
+    void namesComeBackFromTheExport();
     void exportMarksRoots_data();
     void exportMarksRoots();
     void exportWalksEachFolderOnce();
+    void exportReadsNamesByTheirBytes();
 
     void findsProfiles();
     void browsersAsTheyNameThemselves_data();
@@ -818,6 +822,21 @@ void TestBookmarks::safeNames_data()
     QTest::newRow("characters Windows refuses")
         << u"a\\b/c:d*e?f\"g<h>i|j"_s << u""_s << u"a＼b／c：d＊e？f＂g＜h＞i｜j"_s;
     QTest::newRow("control characters") << u"a\tb\u0001c"_s << u""_s << u"a b c"_s;
+    QTest::newRow("DEL and C1 control characters")
+        << u"a\u007Fb\u0085c\u009Fd"_s << u""_s << u"a b c d"_s;
+    // Only trailing blanks go: the leading ones are the title's own.
+    QTest::newRow("leading blanks kept") << u"  two  "_s << u""_s << u"  two"_s;
+    QTest::newRow("a leading DEL") << u"\u007Fabc"_s << u""_s << u" abc"_s;
+    QTest::newRow("a leading ideographic space") << u"\u3000abc\u3000"_s << u""_s << u"\u3000abc"_s;
+    QTest::newRow("other trailing blanks") << u"abc\u00A0\u2003"_s << u""_s << u"abc"_s;
+    QTest::newRow("non-characters")
+        << u"a\uFFFEb\uFFFFc\uFDD0d\uFDEFe"_s << u""_s << u"a\uFFFDb\uFFFDc\uFFFDd\uFFFDe"_s;
+    QTest::newRow("non-characters of another plane")
+        << u"a\U0001FFFEb\U0010FFFF"_s << u""_s << u"a\uFFFDb\uFFFD"_s;
+    QTest::newRow("a leading U+FEFF goes, one inside stays")
+        << u"\uFEFF\uFEFFa\uFEFFb"_s << u""_s << u"a\uFEFFb"_s;
+    QTest::newRow("a title of control characters takes the host")
+        << u"\u0001\t\u007F"_s << u"https://h.example/"_s << u"h.example"_s;
     QTest::newRow("leading dot") << u".hidden"_s << u""_s << u"．hidden"_s;
     QTest::newRow("trailing dots and blanks") << u"end. . "_s << u""_s << u"end. ．"_s;
     QTest::newRow("reserved device name") << u"CON"_s << u""_s << u"CON_"_s;
@@ -1097,6 +1116,63 @@ void TestBookmarks::writeFailuresSayWhy()
     QCOMPARE(result.error, expected + u": "_s + path);
 }
 
+void TestBookmarks::namesComeBackFromTheExport_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name"); // of the folder; the shortcut inside is NAME.url
+    QTest::newRow("a leading DEL") << u"\u007Fabc"_s << u" abc"_s;
+    QTest::newRow("leading blanks") << u"  two"_s << u"  two"_s;
+    QTest::newRow("blanks at both ends") << u" both "_s << u" both"_s;
+    QTest::newRow("a non-character") << u"a\uFFFEb"_s << u"a\uFFFDb"_s;
+    QTest::newRow("a non-character of another plane") << u"a\U0010FFFFb"_s << u"a\uFFFDb"_s;
+    QTest::newRow("a C1 control character") << u"a\u0085b"_s << u"a b"_s;
+    QTest::newRow("a tab, a line break and a form feed") << u"a\tb\nc\fd"_s << u"a b c d"_s;
+    QTest::newRow("a leading ideographic space") << u"\u3000x"_s << u"\u3000x"_s;
+    QTest::newRow("markup's characters and a reference's") << u"<&#32;>"_s << u"＜&#32;＞"_s;
+    // Readers of names take it for a byte-order mark: the name leaves it out.
+    QTest::newRow("a leading U+FEFF") << u"\uFEFFx\uFEFF"_s << u"x\uFEFF"_s;
+    QTest::newRow("the reader's own mark character") << u"a\U0010FFFDb"_s << u"a\U0010FFFDb"_s;
+}
+
+void TestBookmarks::namesComeBackFromTheExport()
+{
+    // Import, export, import: the names made the second time are those of the first.
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    BookmarkTree tree;
+    const int folder = tree.addFolder(BookmarkTree::kRoot, title);
+    tree.addBookmark(folder, title, u"https://a.example/"_s);
+    TreeBuilder dir;
+    const auto names = [](const QString &root) {
+        QStringList out = listTree(root);
+        out.removeIf([](const QString &p) {
+            for (const QStringView part : QStringView(p).split(u'/'))
+                if (!part.isEmpty() && KeptFacts::isOwnHiddenName(part))
+                    return true;
+            return false;
+        });
+        return out;
+    };
+    const QStringList expected{name + u'/', name + u'/' + name + u".url"_s};
+    const QString first = dir.path(u"first"_s);
+    QVERIFY(FavoritesWriter::write(tree, first).ok);
+    QCOMPARE(names(first), expected);
+    const BookmarkReadResult read = BookmarkFile::read(BookmarkFile::exportBytes(first));
+    QVERIFY2(read.ok, qPrintable(read.error));
+    const QString second = dir.path(u"second"_s);
+    QVERIFY(FavoritesWriter::write(read.tree, second).ok);
+    QCOMPARE(names(second), expected);
+    // And again from a tree whose names are all it has: no kept facts to go by.
+    const QString bare = dir.path(u"bare"_s);
+    QVERIFY(dir.shortcut(u"bare/"_s + name + u'/' + name + u".url"_s, "https://a.example/").size() >
+            0);
+    const BookmarkReadResult again = BookmarkFile::read(BookmarkFile::exportBytes(bare));
+    QVERIFY2(again.ok, qPrintable(again.error));
+    const QString third = dir.path(u"third"_s);
+    QVERIFY(FavoritesWriter::write(again.tree, third).ok);
+    QCOMPARE(names(third), expected);
+}
+
 void TestBookmarks::exportImportsBack()
 {
     TreeBuilder dir;
@@ -1219,6 +1295,26 @@ void TestBookmarks::exportWalksEachFolderOnce()
                           u"A | in/"_s, u"A | in | i = http://i.example/"_s, u"B/"_s,
                           u"B | b = http://b.example/"_s, u"out1/"_s,
                           u"out1 | o = http://o.example/"_s}));
+}
+
+// Names in bytes that are not UTF-8 (copied from Windows) are exported with their addresses,
+// under the names the page shows.
+void TestBookmarks::exportReadsNamesByTheirBytes()
+{
+    TreeBuilder dir;
+    dir.bytesFile("Fav/\x93\xfa\x96\x7b\x8c\xea.url", // 日本語 in Shift_JIS
+                  "[InternetShortcut]\r\nURL=http://sjis.example/\r\n");
+    dir.bytesFile("Fav/caf\xe9.url", "[InternetShortcut]\r\nURL=http://latin.example/\r\n");
+    dir.bytesFile("Fav/r\xe9sum\xe9/inside.url",
+                  "[InternetShortcut]\r\nURL=http://folder.example/\r\n");
+    QStringList lines =
+        flatten(BookmarkFile::read(BookmarkFile::exportBytes(dir.path(u"Fav"_s))).tree);
+    // Each with its file's date, as any other.
+    QCOMPARE(lines.filter(QRegularExpression(u" @\\d+$"_s)).size(), 4);
+    lines.replaceInStrings(QRegularExpression(u" @\\d+$"_s), QString());
+    QCOMPARE(lines, (QStringList{u"caf\uFFFD = http://latin.example/"_s,
+                                 u"日本語 = http://sjis.example/"_s, u"r\uFFFDsum\uFFFD/"_s,
+                                 u"r\uFFFDsum\uFFFD | inside = http://folder.example/"_s}));
 }
 
 void TestBookmarks::findsProfiles()

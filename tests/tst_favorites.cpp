@@ -3,6 +3,8 @@
 #include "favorites/folderview.h"
 #include "favorites/keptfacts.h"
 #include "favorites/shortcutlist.h"
+#include "favorites/shortcutreader.h"
+#include "platform/filesystem.h"
 #include "support/treebuilder.h"
 #include "support/withoutpowers.h"
 
@@ -165,6 +167,109 @@ private slots:
         QVERIFY(list.isTicked(0) && !list.isTicked(1) && list.isTicked(2));
         list.flipAllTicks();
         QVERIFY(!list.isTicked(0) && list.isTicked(1) && !list.isTicked(2));
+    }
+
+    // A name is read by its bytes and shown as they say: UTF-8 as it is, else code page 932
+    // where every byte decodes, else U+FFFD for each odd byte. It opens again byte for byte.
+    void namesByTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("odd");
+        QTest::newRow("ASCII") << QByteArray("plain.url") << u"plain.url"_s << false;
+        QTest::newRow("UTF-8") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac.url") << u"日本.url"_s
+                               << false;
+        QTest::newRow("UTF-8 with a U+FFFD of its own")
+            << QByteArray("a\xef\xbf\xbd.url") << u"a\uFFFD.url"_s << false;
+        QTest::newRow("a byte-order mark first, which Qt would drop")
+            << QByteArray("\xef\xbb\xbfx.url") << u"\uFEFFx.url"_s << false;
+        QTest::newRow("Shift_JIS")
+            << QByteArray("\x93\xfa\x96\x7b\x8c\xea.url") << u"日本語.url"_s << true;
+        QTest::newRow("Shift_JIS half-width katakana")
+            << QByteArray("\xb1\xb2.url") << u"ｱｲ.url"_s << true;
+        QTest::newRow("Latin-1") << QByteArray("caf\xe9.url") << u"caf\uFFFD.url"_s << true;
+        QTest::newRow("a Latin-1 folder")
+            << QByteArray("r\xe9sum\xe9") << u"r\uFFFDsum\uFFFD"_s << true;
+        QTest::newRow("an overlong UTF-8 slash") << QByteArray("\xc0\xaf") << u"ﾀｯ"_s << true;
+        QTest::newRow("UTF-8, then an odd byte")
+            << QByteArray("\xe6\x97\xa5\xe9") << u"日\uFFFD"_s << true;
+        QTest::newRow("a character beyond U+FFFF, then an odd byte")
+            << QByteArray("\xf0\x9f\x82\x80\xff") << u"\U0001F080\uFFFD"_s << true;
+    }
+    void namesByTheirBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QFETCH(bool, odd);
+        const QString name = FileSystem::decodeName(bytes);
+        QCOMPARE(FileSystem::encodeName(name), bytes);
+        QCOMPARE(FileSystem::hasOddBytes(name), odd);
+        QCOMPARE(FileSystem::shownName(name), shown);
+        QCOMPARE(FileSystem::shownPath(u"/a/"_s + name + u"/b"_s), u"/a/"_s + shown + u"/b"_s);
+        // What a listing gives, and what opens.
+        test::TreeBuilder tree;
+        tree.bytesFile("d/" + bytes, "[InternetShortcut]\r\nURL=http://x.example/\r\n");
+        const auto entries = FileSystem::listDirectory(tree.path(u"d"_s));
+        QVERIFY(entries && entries->size() == 1);
+        QCOMPARE(entries->front().name, name);
+        QCOMPARE(ShortcutReader::readAddress(tree.path(u"d/"_s) + name), u"http://x.example/"_s);
+    }
+
+    // Every byte string comes back from its name, whatever it holds.
+    void everyNameOpensByItsBytes()
+    {
+        QByteArray all;
+        for (int b = 1; b < 256; ++b)
+            if (b != '/')
+                all.append(char(b));
+        QCOMPARE(FileSystem::encodeName(FileSystem::decodeName(all)), all);
+        quint32 seed = 7;
+        for (int n = 0; n < 2000; ++n) {
+            QByteArray bytes;
+            for (int i = 0; i < 1 + n % 12; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                bytes.append(char(1 + (seed >> 16) % 255));
+            }
+            const QString name = FileSystem::decodeName(bytes);
+            QCOMPARE(FileSystem::encodeName(name), bytes);
+            QVERIFY(!FileSystem::hasOddBytes(FileSystem::shownName(name)));
+        }
+    }
+
+    // The window's list and folder view show such names as the page does, and open them.
+    void oddNamesInTheListAndTheFolderView()
+    {
+        test::TreeBuilder tree;
+        tree.bytesFile("F/\x93\xfa\x96\x7b\x8c\xea.url",
+                       "[InternetShortcut]\r\nURL=http://sjis.example/\r\n");
+        tree.bytesFile("F/caf\xe9.url", "[InternetShortcut]\r\nURL=http://latin.example/\r\n");
+        tree.bytesFile("F/r\xe9sum\xe9/inside.url",
+                       "[InternetShortcut]\r\nURL=http://folder.example/\r\n");
+        const QString f = tree.path(u"F"_s);
+        ShortcutList list;
+        FolderContents::FillShortcutList(f, true, list);
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.data(list.index(0), Qt::DisplayRole).toString(), u"caf\uFFFD.url"_s);
+        QCOMPARE(list.data(list.index(1), Qt::DisplayRole).toString(), u"日本語.url"_s);
+        QCOMPARE(ShortcutReader::readAddress(FileSystem::childPath(f, list.fileName(0))),
+                 u"http://latin.example/"_s);
+        QCOMPARE(ShortcutReader::readAddress(FileSystem::childPath(f, list.fileName(1))),
+                 u"http://sjis.example/"_s);
+        list.shorten(0);
+        QCOMPARE(list.name(0), u"caf\uFFFD"_s);
+
+        FolderViewModel view;
+        QVERIFY(view.setPath(f));
+        QCOMPARE(view.ListCount(), 1);
+        const QModelIndex row = view.index(view.rowForEntry(0));
+        QCOMPARE(view.data(row, Qt::DisplayRole).toString(), u"r\uFFFDsum\uFFFD"_s);
+        QCOMPARE(view.data(row, Qt::ToolTipRole).toString(), f + u"/r\uFFFDsum\uFFFD"_s);
+        QVERIFY(view.setPath(view.List(0)));
+        QCOMPARE(FolderContents::GetDirTitle(view.Path()), u"r\uFFFDsum\uFFFD"_s);
+        FolderContents::FillShortcutList(view.Path(), true, list);
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(ShortcutReader::readAddress(FileSystem::childPath(view.Path(), list.fileName(0))),
+                 u"http://folder.example/"_s);
     }
 
     void folderViewEntries()

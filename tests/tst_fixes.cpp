@@ -2,6 +2,7 @@
 #include "commands/fixmessages.h"
 #include "commands/fixrunner.h"
 #include "commands/fixundo.h"
+#include "platform/filesystem.h"
 #include "support/scratchmount.h"
 #include "support/treebuilder.h"
 #include "support/treesnapshot.h"
@@ -13,6 +14,7 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -76,10 +78,15 @@ FixPlan planOf(const QString &root, const QStringList &steps, FixKind kind = Fix
     return plan;
 }
 
+// Every item in a trash, by the names the system holds (a name need not be UTF-8).
 QStringList trashed(const QString &trash)
 {
-    return QDir(trash + QStringLiteral("/files"))
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names;
+    if (const auto entries = FileSystem::listDirectory(trash + QStringLiteral("/files")))
+        for (const DirEntry &e : *entries)
+            names << e.name;
+    names.sort();
+    return names;
 }
 
 QStringList journalStates(const QString &file)
@@ -131,6 +138,7 @@ private slots:
     void fullDiskWhileRewriting();
     void cancelBetweenTwoSteps();
     void oneAtATime();
+    void namesInBytesThatAreNotUtf8();
 
 private:
     FixReport fix(const FixPlan &plan, const FixFiles::Between &between = {});
@@ -528,6 +536,50 @@ void TestFixes::oneAtATime()
     QCOMPARE(messages::fixStopped(second),
              QStringLiteral("Nothing was changed: another fix or undo is running."));
     QCOMPARE(first.report().done(), size_t(2));
+}
+
+// A tree copied from Windows keeps its Shift_JIS names: the journal holds them by their
+// bytes, so that the undo finds each file again.
+void TestFixes::namesInBytesThatAreNotUtf8()
+{
+    TreeBuilder tree;
+    const QByteArray folder = QFile::encodeName(tree.root()) + "/\x83\x6a\x83\x85\x81\x5b\x83\x58";
+    const QByteArray file = folder + "/\x96\x88\x93\xfa.url";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0 && ::write(fd, "A", 1) == 1 && ::close(fd) == 0);
+    const QString path = FileSystem::decodeName(file);
+    QVERIFY(FileSystem::hasOddBytes(path));
+    FixPlan plan;
+    plan.root = tree.root();
+    plan.steps.push_back(
+        {FixStep::Action::Move,
+         path,
+         FileSystem::decodeName(QFile::encodeName(tree.root()) + "/Dead/\x96\x88\x93\xfa.url"),
+         {},
+         {}});
+    plan.steps.push_back({FixStep::Action::Rewrite, path, {}, "B", {}});
+    const QByteArray other = folder + "/\x83\x65.url";
+    const int fd2 = ::open(other.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd2 >= 0 && ::close(fd2) == 0);
+    plan.steps.push_back({FixStep::Action::Trash, FileSystem::decodeName(other), {}, {}, {}});
+    const FixReport report = fix(plan);
+    QCOMPARE(report.done(), size_t(2));
+    QVERIFY2(report.steps[2].now.startsWith(homeTrash() + QStringLiteral("/files/")),
+             qPrintable(report.steps[2].now));
+    QCOMPARE(trashed(homeTrash()).size(), 1);
+    QCOMPARE(FileSystem::listDirectory(homeTrash() + QStringLiteral("/info"))->size(), size_t(1));
+    QVERIFY(::access(other.constData(), F_OK) != 0);
+    QCOMPARE(report.steps[1].problem, FixProblem::Missing); // it was moved by the step before
+    QVERIFY(::access((QFile::encodeName(tree.root()) + "/Dead/\x96\x88\x93\xfa.url").constData(),
+                     F_OK) == 0);
+    QVERIFY(::access(file.constData(), F_OK) != 0);
+    QCOMPARE(undo().end, UndoEnd::Done);
+    QVERIFY(::access(file.constData(), F_OK) == 0);
+    QVERIFY(::access(other.constData(), F_OK) == 0);
+    QCOMPARE(trashed(homeTrash()), QStringList{});
+    QCOMPARE(FileSystem::listDirectory(homeTrash() + QStringLiteral("/info"))->size(), size_t(0));
+    QVERIFY(::access((QFile::encodeName(tree.root()) + "/Dead").constData(), F_OK) != 0);
 }
 
 QTEST_GUILESS_MAIN(TestFixes)

@@ -1,5 +1,8 @@
 #include "commands/fixcommand.h"
+#include "commands/linkcheckcommand.h"
+#include "linkcheck/linkresult.h"
 #include "platform/language.h"
+#include "support/fateserver.h"
 #include "support/treesnapshot.h"
 #include "support/windowfixture.h"
 #include "ui/linkchecktool.h"
@@ -127,6 +130,58 @@ private slots:
         QVERIFY(!f.window->fixes().isRunning());
         QVERIFY(f.dialogs.messages.isEmpty());
         QCOMPARE(test::snapshot(root), fixed);
+    }
+
+    // A link check's fix taken back: the files and the results' rows as they were.
+    void undoAfterTheLinkChecksFix()
+    {
+        test::WindowFixture f;
+        test::FateServer server;
+        QVERIFY(server.listen({QHostAddress(u"127.0.0.1"_s)}));
+        const auto at = [&](const char *path) {
+            return server.url(u"127.0.0.1"_s, QString::fromLatin1(path)).toLatin1();
+        };
+        f.tree.shortcut(u"Fav/Alive.url"_s, at("/ok"));
+        f.tree.shortcut(u"Fav/Sub/Broken.url"_s, at("/missing"));
+        f.tree.shortcut(u"Fav/Shifted.url"_s, at("/moved"));
+        const auto before = test::snapshot(f.tree.path(u"Fav"_s));
+        f.start(f.tree.path(u"Fav"_s));
+        f.action("mnuLinkCheck")->trigger();
+        QTRY_VERIFY(f.window->findChild<LinkCheckWindow *>());
+        LinkCheckWindow *results = f.window->findChild<LinkCheckWindow *>();
+        LinkCheckCommand &check = f.window->linkCheckTool().check();
+        QTRY_COMPARE(check.rows().size(), size_t(3));
+        const auto relatives = [&] {
+            QStringList out;
+            for (const LinkCheckCommand::Row &r : check.rows())
+                out << r.relative + u' ' + verdictWord(r.result.verdict);
+            return out;
+        };
+        const QStringList checked = relatives();
+
+        f.dialogs.folders.enqueue(f.tree.path(u"Aside"_s));
+        f.dialogs.yesNo.enqueue(true);
+        results->moveDead_Click();
+        QTRY_VERIFY(!f.window->fixes().isRunning());
+        f.dialogs.yesNo.enqueue(true);
+        results->updateMoved_Click();
+        QTRY_VERIFY(!f.window->fixes().isRunning());
+        QCOMPARE(f.dialogs.messages.constLast(), u"1件を移転先のアドレスに書き換えました。"_s);
+        QVERIFY(relatives() != checked);
+
+        f.dialogs.yesNo.enqueue(true);
+        results->undoFixButton()->click();
+        QTRY_VERIFY(!f.window->fixes().isRunning());
+        QCOMPARE(f.dialogs.messages.constLast(), u"最後の修正を元に戻しました: 1件。"_s);
+        f.dialogs.yesNo.enqueue(true);
+        results->undoFixButton()->click();
+        QTRY_VERIFY(!f.window->fixes().isRunning());
+        QCOMPARE(f.dialogs.messages.constLast(), u"最後の修正を元に戻しました: 1件。"_s);
+        QCOMPARE(test::snapshot(f.tree.path(u"Fav"_s)), before);
+        QVERIFY(!QFileInfo::exists(f.tree.path(u"Aside"_s)));
+        // The second undo was of the move, which this window made before its rewrite: its
+        // rows are where the files are.
+        QCOMPARE(relatives().filter(u"Broken"_s), QStringList{u"Sub/Broken.url dead"_s});
     }
 
 private:

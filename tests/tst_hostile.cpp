@@ -142,10 +142,14 @@ private slots:
                           "http://odd.example/?q='<&>\"");
             expected.insert(name, QStringLiteral("http://odd.example/?q='<&>\""));
         }
+        // Names in bytes that are not UTF-8, read by their bytes and shown as code page 932
+        // reads them (Windows reads these two as characters for private use).
         rawFile(hb + "/names/\xff\xfe.url", "[InternetShortcut]\nURL=http://bytes.example/\n");
+        expected.insert(QStringLiteral("\uF8F3\uF8F2"), QStringLiteral("http://bytes.example/"));
         QVERIFY(::mkdir(QByteArray(hb + "/names/\xfe\xff").constData(), 0755) == 0);
         rawFile(hb + "/names/\xfe\xff/inside.url",
                 "[InternetShortcut]\nURL=http://inside.example/\n");
+        expected.insert(QStringLiteral("inside"), QStringLiteral("http://inside.example/"));
 
         for (int i = 0; i < 20000; ++i)
             tree.shortcut(QStringLiteral("H/many/s%1.url").arg(i, 5, 10, QLatin1Char('0')),
@@ -169,9 +173,11 @@ private slots:
         QString error;
         QVERIFY2(tokenizeLinks(html, links, error), qPrintable(error));
         // H: c, junk, utf16, utf8, wide; ordinary: 5; b.url: z; names: 6 and the one named in
-        // bytes that are not UTF-8; many: 20000; deep: bottom. The FIFO, the folder "b.url",
-        // the loops and the folder with the odd bytes give none.
-        QCOMPARE(links.size(), 5 + 5 + 1 + 7 + 20000 + 1);
+        // bytes that are not UTF-8, and the one in the folder so named; many: 20000; deep:
+        // bottom. The FIFO, the folder "b.url" and the loops give none.
+        QCOMPARE(links.size(), 5 + 5 + 1 + 8 + 20000 + 1);
+        QVERIFY(html.contains(u"\r\n\uF8F2\uF8F3<BR><BR>\r\n"_s)); // the folder's title
+        QCOMPARE(run.err, QByteArray());
         QHash<QString, QString> found;
         for (const Link &l : links)
             found.insert(l.title, l.href);
@@ -184,10 +190,54 @@ private slots:
         QVERIFY(!html.contains(u"\r\nloop<BR><BR>") && !html.contains(u"self<BR><BR>"));
     }
 
+    // Names copied from Windows, in bytes that are not UTF-8: each read by its bytes, so its
+    // link has its address, and shown as code page 932 reads it, else with U+FFFD for each
+    // odd byte (which the page, in code page 932, holds as a reference).
+    void namesInBytesThatAreNotUtf8()
+    {
+        test::TreeBuilder tree;
+        tree.bytesFile("F/\x93\xfa\x96\x7b\x8c\xea.url", // 日本語 in Shift_JIS
+                       "[InternetShortcut]\r\nURL=http://sjis.example/\r\n");
+        tree.bytesFile("F/caf\xe9.url", "[InternetShortcut]\r\nURL=http://latin.example/\r\n");
+        tree.bytesFile("F/r\xe9sum\xe9/inside.url",
+                       "[InternetShortcut]\r\nURL=http://folder.example/\r\n");
+        const QString out = tree.path(u"page.html"_s);
+        const test::ProgramRun run =
+            test::runOrvanta({u"--batch"_s, tree.path(u"F"_s), u"--output"_s, out, u"--tick-all"_s,
+                              u"--depth"_s, u"-2"_s});
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(Cp932Codec::decode(test::readAll(out)),
+                 kPageHead +
+                     u"■F<BR><BR>\r\n\r\n"
+                     u"<a href='http://latin.example/'\u3000target=''>\r\ncaf&#xFFFD;\r\n</a>\r\n"
+                     u"<BR><BR>\r\n"
+                     u"<a href='http://sjis.example/'\u3000target=''>\r\n日本語\r\n</a>\r\n"
+                     u"<BR><BR>\r\n"
+                     u"■r&#xFFFD;sum&#xFFFD;<BR><BR>\r\n\r\n"
+                     u"<a href='http://folder.example/'\u3000target=''>\r\ninside\r\n</a>\r\n"
+                     u"<BR><BR>\r\n"_s +
+                     kPageFoot);
+        // The folder given by its bytes on the command line is found too.
+        const test::ProgramRun inside = test::runProgram(
+            u"/bin/sh"_s, {u"-c"_s,
+                           u"exec \"$0\" --batch \"$1\"$(printf '/r\\351sum\\351') "
+                           u"--output - --tick-all"_s,
+                           QStringLiteral(ORVANTA_BINARY), tree.path(u"F"_s)});
+        QCOMPARE(inside.status, 0);
+        QCOMPARE(Cp932Codec::decode(inside.out),
+                 kPageHead +
+                     u"■r&#xFFFD;sum&#xFFFD;<BR><BR>\r\n\r\n"
+                     u"<a href='http://folder.example/'\u3000target=''>\r\ninside\r\n</a>\r\n"
+                     u"<BR><BR>\r\n"_s +
+                     kPageFoot);
+    }
+
     // A ladder: the levels L00 to L19 side by side, each with one shortcut and two links, a
     // and b, to the next level. Walked once per path, it doubles at every level; walked once
-    // per folder it is 20 folders. The bounds only catch the blow-up (each level doubles the
-    // time and the memory); the real figures are a few milliseconds and megabytes.
+    // per folder it is 20 folders: within a second and 100 MB of a batch of one folder (walked
+    // once per path, 20 levels took 10 s and 590 MB more here, and each level doubles that);
+    // the real cost is a few milliseconds and about no memory.
     void fanOutLinksAreWalkedOncePerFolder_data()
     {
         QTest::addColumn<QString>("folder");
@@ -226,10 +276,20 @@ private slots:
              u"--output"_s, out, u"--depth"_s, u"-2"_s, u"--tick-all"_s},
             60000);
         QVERIFY2(run.status == 0, run.err.constData());
-        qInfo("ladder of 20: %.3f s, %lld KiB", run.seconds, run.peakKiB);
         QCOMPARE(Cp932Codec::decode(test::readAll(out)), kPageHead + expected + kPageFoot);
-        QVERIFY2(run.seconds < 2, QByteArray::number(run.seconds).constData());
-        QVERIFY2(run.peakKiB < 200 * 1024, QByteArray::number(run.peakKiB).constData());
+        // What the walk adds to a batch of one folder, by the same program (a sanitizer's
+        // build starts several times as big): at most a second and 100 MB.
+        const test::MeasuredRun one =
+            test::runMeasured(QStringLiteral(ORVANTA_BINARY),
+                              {u"--batch"_s, tree.path(u"ladder/L19"_s), u"--output"_s,
+                               tree.path(u"one.html"_s), u"--depth"_s, u"-2"_s, u"--tick-all"_s},
+                              60000);
+        QCOMPARE(one.status, 0);
+        qInfo("ladder of 20: %.3f s, %lld KiB; one folder: %.3f s, %lld KiB", run.seconds,
+              run.peakKiB, one.seconds, one.peakKiB);
+        QVERIFY2(run.seconds < one.seconds + 1, QByteArray::number(run.seconds).constData());
+        QVERIFY2(run.peakKiB < one.peakKiB + 100 * 1024,
+                 QByteArray::number(run.peakKiB).constData());
     }
 };
 

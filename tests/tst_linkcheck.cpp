@@ -1,3 +1,4 @@
+#include "linkcheck/httpanswer.h"
 #include "linkcheck/linkchecker.h"
 #include "support/fateserver.h"
 #include "support/loopbacktransport.h"
@@ -163,6 +164,8 @@ private slots:
     void verdictNames();
     void reasonWords_data();
     void reasonWords();
+    void answerHeads_data();
+    void answerHeads();
     void withoutPassword_data();
     void withoutPassword();
     void cookiesStayInTheirChain();
@@ -696,6 +699,57 @@ void TestLinkCheck::reasonWords()
     setReasonFromWord(r, word);
     QCOMPARE(reasonWord(r), word);
     QVERIFY(!readableReason(r).isEmpty());
+}
+
+void TestLinkCheck::answerHeads_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("read"); // "status|location|retry-after|cookies", or what it is
+    QTest::newRow("200") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+                         << "200|||";
+    QTest::newRow("103 first") << QByteArray("HTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\n"
+                                             "HTTP/1.1 302 Found\r\nlocation:  /next \r\n\r\n")
+                               << "302|/next||";
+    QTest::newRow("100, then 103, then 404")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\n\r\n"
+                      "HTTP/1.1 404 Not Found\r\n\r\n")
+        << "404|||";
+    QTest::newRow("101 is an answer") << QByteArray("HTTP/1.1 101 Switching\r\n\r\n") << "101|||";
+    QTest::newRow("cookies and a retry") << QByteArray("HTTP/1.0 503 Busy\nSet-Cookie: a=1\n"
+                                                       "Retry-After: 2\nSet-Cookie: b=2\n\n")
+                                         << "503||2|a=1 b=2";
+    QTest::newRow("still to come") << QByteArray("HTTP/1.1 200 OK\r\nContent-") << "more";
+    QTest::newRow("only a 103 so far")
+        << QByteArray("HTTP/1.1 103 Early Hints\r\n\r\nHTTP/1.1") << "more";
+    QTest::newRow("no HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << "unreadable";
+    QTest::newRow("a status of two digits") << QByteArray("HTTP/1.1 20 OK\r\n\r\n") << "unreadable";
+    QTest::newRow("a head without end")
+        << "HTTP/1.1 200 OK\r\nX: " + QByteArray(70000, 'x') << "unreadable";
+}
+
+// The head of an answer, read from bytes as they come: whole, or a byte at a time.
+void TestLinkCheck::answerHeads()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, read);
+    for (qsizetype piece : {bytes.size(), qsizetype(1)}) {
+        QByteArray buffer;
+        HttpAnswer::Head head;
+        HttpAnswer::Found found = HttpAnswer::Found::more;
+        for (qsizetype at = 0; at < bytes.size() && found == HttpAnswer::Found::more; at += piece) {
+            buffer += bytes.mid(at, piece);
+            found = HttpAnswer::take(buffer, head);
+        }
+        QString got = found == HttpAnswer::Found::more         ? QStringLiteral("more")
+                      : found == HttpAnswer::Found::unreadable ? QStringLiteral("unreadable")
+                                                               : QString();
+        if (found == HttpAnswer::Found::head)
+            got = QStringLiteral("%1|%2|%3|%4")
+                      .arg(head.status)
+                      .arg(QString::fromLatin1(head.location), QString::fromLatin1(head.retryAfter),
+                           QString::fromLatin1(head.setCookie).replace(u'\n', u' '));
+        QCOMPARE(got, read);
+    }
 }
 
 void TestLinkCheck::withoutPassword_data()

@@ -84,6 +84,7 @@ private slots:
     void reportField();
     void cacheRoundTrip();
     void reportOfTree();
+    void namesInBytesThatAreNotUtf8();
     void readableRows();
     void readableReasonsInTheRunsLanguage_data();
     void readableReasonsInTheRunsLanguage();
@@ -384,6 +385,27 @@ void TestLinkCheckCli::reportOfTree()
     QCOMPARE(m_server.requestCount() - before, 7);
 }
 
+// Shortcuts named in bytes that are not UTF-8 are checked by their addresses, and named in
+// the report as the page shows them.
+void TestLinkCheckCli::namesInBytesThatAreNotUtf8()
+{
+    TreeBuilder tree;
+    tree.bytesFile("F/\x93\xfa\x96\x7b\x8c\xea.url", // 日本語 in Shift_JIS
+                   shortcutTo(url("/ok")));
+    tree.bytesFile("F/caf\xe9.url", shortcutTo(url("/gone")));
+    tree.bytesFile("F/r\xe9sum\xe9/inside.url", shortcutTo(url("/moved")));
+    const QString report = tree.path(QStringLiteral("report.csv"));
+    const Run run = cli({QStringLiteral("--check-links"), tree.path(QStringLiteral("F")),
+                         QStringLiteral("--report"), report});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(QString::fromUtf8(readAll(report)),
+             QStringLiteral("shortcut,address,verdict,status,final_address,reason\r\n"
+                            "caf\uFFFD.url,%1,dead,410,,HTTP 410\r\n"
+                            "日本語.url,%2,ok,200,,HTTP 200\r\n"
+                            "r\uFFFDsum\uFFFD/inside.url,%3,moved,200,%2,HTTP 301\r\n")
+                 .arg(url("/gone"), url("/ok"), url("/moved")));
+}
+
 void TestLinkCheckCli::readableRows()
 {
     TreeBuilder tree;
@@ -555,9 +577,13 @@ void TestLinkCheckCli::fullDiskLeavesNoHalfShortcut()
                          QStringLiteral("--update-moved")},
                         {}, true);
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.contains("cannot update big.url: "), run.err.constData());
+    QVERIFY2(run.err.contains("cannot update big.url: the disk is full\n"), run.err.constData());
+    // The fix stops at the first full disk: the rest is as it was.
+    QVERIFY2(run.err.contains("Stopped: the disk is full. 0 of 2 changes were made; the rest is "
+                              "as it was.\n"),
+             run.err.constData());
     QCOMPARE(readAll(tree.path(QStringLiteral("F/big.url"))), big);
-    QCOMPARE(readAll(tree.path(QStringLiteral("F/small.url"))), shortcutTo(url("/ok")));
+    QCOMPARE(readAll(tree.path(QStringLiteral("F/small.url"))), shortcutTo(url("/moved")));
     QCOMPARE(filesUnder(tree.path(QStringLiteral("F"))), (strings("big.url", "small.url")));
 }
 

@@ -61,6 +61,8 @@ struct CheckedWindow : WindowFixture
     }
 
     LinkCheckTool &tool() { return window->linkCheckTool(); }
+    // A fix goes on while the window keeps turning; it says what it did when it has ended.
+    void waitForFix() { QTRY_VERIFY_WITH_TIMEOUT(!window->fixes().isRunning(), 20000); }
     // The TOOL menu's item, as a click gives it: the check runs while the window turns, and
     // its end shows the results.
     void checkLinks()
@@ -466,6 +468,7 @@ private slots:
         f.dialogs.folders.enqueue(aside);
         f.dialogs.yesNo.enqueue(true);
         f.results()->moveDead_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.questions.last(),
                  u"2件のリンク切れを「%1」へ移します。よろしいですか？"_s.arg(aside));
         QCOMPARE(f.dialogs.messages.last(), u"2件を「%1」へ移しました。"_s.arg(aside));
@@ -488,12 +491,14 @@ private slots:
         // Not into the checked folder itself: every shortcut would stay where it is.
         f.dialogs.folders.enqueue(f.fav);
         f.results()->moveDead_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.messages, QStringList{u"調べたフォルダーそのものへは移せません。"_s});
         QVERIFY(QFile::exists(f.tree.path(u"Fav/Broken.url"_s)));
         f.dialogs.messages.clear();
         f.dialogs.folders.enqueue(f.tree.path(u"Aside"_s));
         f.dialogs.yesNo.enqueue(false);
         f.results()->moveDead_Click();
+        f.waitForFix();
         QVERIFY(QFile::exists(f.tree.path(u"Fav/Broken.url"_s)));
         QVERIFY(!QFile::exists(f.tree.path(u"Aside"_s)));
         QVERIFY(f.dialogs.messages.isEmpty());
@@ -506,6 +511,7 @@ private slots:
         const QString shifted = f.tree.path(u"Fav/Shifted.url"_s);
         f.dialogs.yesNo.enqueue(true);
         f.results()->updateMoved_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.questions.last(),
                  u"1件のショートカットを移転先のアドレスに書き換えます。よろしいですか？"_s);
         QCOMPARE(f.dialogs.messages.last(), u"1件を移転先のアドレスに書き換えました。"_s);
@@ -565,6 +571,7 @@ private slots:
         f.dialogs.folders.enqueue(aside);
         f.dialogs.yesNo.enqueue(true);
         f.results()->moveDead_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.questions.last(),
                  u"1件のリンク切れを「%1」へ移します。よろしいですか？"_s.arg(aside));
         QVERIFY(QFile::exists(f.tree.path(u"Aside/Broken.url"_s)));
@@ -573,11 +580,13 @@ private slots:
         // Selected rows that it does not apply to: it says so and changes nothing.
         f.select({u"Alive"_s, u"Mail"_s});
         f.results()->updateMoved_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.messages.last(), u"書き換える移転はありません。"_s);
 
         f.select({u"Also moved"_s});
         f.dialogs.yesNo.enqueue(true);
         f.results()->updateMoved_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.questions.last(),
                  u"1件のショートカットを移転先のアドレスに書き換えます。よろしいですか？"_s);
         const QByteArray movedShortcut =
@@ -591,6 +600,7 @@ private slots:
         f.dialogs.folders.enqueue(aside);
         f.dialogs.yesNo.enqueue(true);
         f.results()->moveDead_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.questions.last(),
                  u"1件のリンク切れを「%1」へ移します。よろしいですか？"_s.arg(aside));
         QVERIFY(QFile::exists(f.tree.path(u"Aside/Sub/Gone too.url"_s)));
@@ -606,7 +616,9 @@ private slots:
         f.dialogs.folders.enqueue(f.tree.path(u"Aside"_s));
         f.dialogs.yesNo.enqueue(true);
         f.results()->moveDead_Click();
+        f.waitForFix();
         f.results()->updateMoved_Click(); // asked, and declined
+        f.waitForFix();
         f.dialogs.fileNames.enqueue(f.tree.path(u"r.csv"_s));
         f.results()->saveCsv_Click();
         QCOMPARE(f.dialogs.owners.size(), 6); // folder, question, message; question; file, message
@@ -679,6 +691,7 @@ private slots:
         f.select({u"Alive"_s});
         f.dialogs.yesNo.enqueue(true);
         f.results()->updateMoved_Click();
+        f.waitForFix();
         QCOMPARE(f.dialogs.messages.last(), u"1件を移転先のアドレスに書き換えました。"_s);
         QCOMPARE(readAll(f.tree.path(u"Fav/Alive.url"_s)),
                  QByteArray("[InternetShortcut]\r\nURL=https://127.0.0.1/ok\r\n"));

@@ -1,8 +1,11 @@
 #include "commands/addressprefetcher.h"
 #include "favorites/shortcutreader.h"
+#include "platform/filesystem.h"
 #include "support/treebuilder.h"
 
 #include <QTest>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +20,7 @@ namespace {
 std::atomic<int> slowReads{0};
 
 // A reader that takes its time, so that a queue outlasts the test's patience.
-QString slowReader(const QString &)
+AddressRead slowReader(const QString &)
 {
     ++slowReads;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -62,17 +65,22 @@ private slots:
         folders[1].names.append(QStringLiteral("missing.url"));
         folders.push_back({tree.path(QStringLiteral("elsewhere")), {QStringLiteral("x.url")}});
 
-        AddressPrefetcher prefetcher(threads, &ShortcutReader::readListedAddress);
+        AddressPrefetcher prefetcher(threads, &ShortcutReader::listedAddressOf);
         for (int round = 0; round < 2; ++round) { // a second start begins afresh
             prefetcher.start(folders);
             for (int f = 0; f < int(folders.size()); f += step) {
                 AddressPrefetcher::Cursor cursor = prefetcher.take(f);
-                const std::vector<QString> got = cursor.addresses();
+                const std::vector<AddressRead> got = cursor.addresses();
                 const AddressPrefetcher::Folder &folder = folders[size_t(f)];
                 QCOMPARE(got.size(), size_t(folder.names.size()));
                 for (int i = 0; i < int(got.size()); ++i)
                     QCOMPARE(got[size_t(i)],
-                             ShortcutReader::readAddress(folder.path + u'/' + folder.names.at(i)));
+                             ShortcutReader::addressOf(folder.path + u'/' + folder.names.at(i)));
+                // What could not be read says why.
+                if (f == 1) {
+                    QCOMPARE(got[got.size() - 2], AddressRead::failed(kNotRegularFile));
+                    QCOMPARE(got[got.size() - 1], AddressRead::failed(ENOENT));
+                }
                 // By path, in the queued order, as a section asks: a name behind the last
                 // one matched, or of another folder, is not found.
                 QCOMPARE(cursor.addressOf(folder.path + QStringLiteral("/none.url")), std::nullopt);
@@ -82,13 +90,13 @@ private slots:
                         std::nullopt);
                 for (int i = 0; i < int(got.size()); ++i)
                     QCOMPARE(cursor.addressOf(folder.path + u'/' + folder.names.at(i)),
-                             std::optional<QString>(got[size_t(i)]));
+                             std::optional<AddressRead>(got[size_t(i)]));
                 if (!got.empty())
                     QCOMPARE(cursor.addressOf(folder.path + u'/' + folder.names.at(0)),
                              std::nullopt);
             }
         }
-        QCOMPARE(prefetcher.take(int(folders.size())).addresses(), std::vector<QString>());
+        QCOMPARE(prefetcher.take(int(folders.size())).addresses(), std::vector<AddressRead>());
     }
 
     // Destroyed with work queued, the readers end after the run of folders they hold, long

@@ -203,7 +203,7 @@ private slots:
         QStringList secondFiles = filesOf(dir.path(u"Fav2"_s));
         const qsizetype menu = firstFiles.indexOf(
             u"ブックマークメニュー/.orvanta.ini : [Folder]⏎Added=1600000001⏎Modified=1700009001⏎"
-            u"[Order]⏎Separator⏎Entry=＜b＞ ＂quoted＂.url⏎Entry=blanks around.url⏎"
+            u"[Order]⏎Separator⏎Entry=＜b＞ ＂quoted＂.url⏎Entry=%20 blanks around.url⏎"
             u"Entry=same.url⏎Entry=Same (2).url⏎Entry=a／b⏎Separator⏎Separator⏎"
             u"Entry=u.example.url⏎"_s);
         QVERIFY(menu >= 0);
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(firstFiles.filter(u".orvanta-icons/"_s), icons);
         QCOMPARE(secondFiles.value(menu),
                  u"ブックマークメニュー/.orvanta.ini : [Folder]⏎[Order]⏎Separator⏎"
-                 u"Entry=＜b＞ ＂quoted＂.url⏎Entry=blanks around.url⏎Entry=same.url⏎"
+                 u"Entry=＜b＞ ＂quoted＂.url⏎Entry=%20 blanks around.url⏎Entry=same.url⏎"
                  u"Entry=Same (2).url⏎Entry=a／b⏎Separator⏎Separator⏎Entry=u.example.url⏎"_s);
         secondFiles[menu] = firstFiles.at(menu);
         QCOMPARE(secondFiles, firstFiles);
@@ -328,7 +328,7 @@ private slots:
 
         // And it browses in the kept order, what the order no longer names after it.
         QCOMPARE(FolderContents::shortcutFiles(menu, true),
-                 (QStringList{u"blanks around.url"_s, u"same.url"_s, u"u.example.url"_s,
+                 (QStringList{u"  blanks around.url"_s, u"same.url"_s, u"u.example.url"_s,
                               u"hand.url"_s, u"mine.url"_s}));
         QCOMPARE(FolderContents::shortcutFiles(toolbar, true),
                  (QStringList{u"ニュース.url"_s, u"．hidden.url"_s}));

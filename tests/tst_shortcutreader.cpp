@@ -143,6 +143,58 @@ private slots:
         QCOMPARE(ShortcutReader::readAddress(QString()), QString());
     }
 
+    void anAddressPastTheLimitIsNotCut_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("pastLimit");
+        const qsizetype limit = ShortcutReader::kReadLimit;
+        const QByteArray head = "[InternetShortcut]\r\nURL=https://a.example/?q=";
+        // The address's line ends on the limit's last byte: it is whole.
+        QTest::newRow("the line ends within the limit")
+            << head + QByteArray(limit - head.size() - 2, 'a') + "\r\n" + QByteArray(100, ';')
+            << u"https://a.example/?q="_qs + QString(limit - head.size() - 2, u'a') << false;
+        QTest::newRow("a lone CR on the limit's last byte ends it")
+            << head + QByteArray(limit - head.size() - 1, 'a') + "\r\n"
+            << u"https://a.example/?q="_qs + QString(limit - head.size() - 1, u'a') << false;
+        QTest::newRow("the line runs past it")
+            << head + QByteArray(limit - head.size(), 'a') + "\r\n"
+            << QString() << true;
+        QTest::newRow("an address of 2 MiB") << head + QByteArray(2 << 20, 'a') + "\r\n"
+                                             << QString() << true;
+        // A file of exactly the limit whose last line has no line break is whole.
+        QTest::newRow("a file of the limit without a last line break")
+            << head + QByteArray(limit - head.size(), 'b')
+            << u"https://a.example/?q="_qs + QString(limit - head.size(), u'b') << false;
+        QTest::newRow("the address comes first, then 2 MiB of filler")
+            << "[InternetShortcut]\r\nURL=https://short.example/\r\n" + QByteArray(2 << 20, ';')
+            << u"https://short.example/"_qs << false;
+        // The wide section runs past the limit: its plain stand-in, with "?", is not taken.
+        QTest::newRow("the wide address runs past the limit")
+            << "[InternetShortcut]\r\nURL=https://a.example/?\r\n[InternetShortcut.W]\r\nURL="
+               "https://a.example/+MEIwRA-" +
+                   QByteArray(limit, 'c') + "\r\n"
+            << QString() << true;
+    }
+
+    void anAddressPastTheLimitIsNotCut()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, address);
+        QFETCH(bool, pastLimit);
+        bool past = !pastLimit;
+        QCOMPARE(ShortcutReader::addressWithin(
+                     bytes.first(std::min<qsizetype>(bytes.size(), ShortcutReader::kReadLimit + 1)),
+                     &past),
+                 address);
+        QCOMPARE(past, pastLimit);
+        // Read from a file, by each of the readers.
+        test::TreeBuilder tree;
+        const QString file = tree.file(QStringLiteral("long.url"), bytes);
+        QCOMPARE(ShortcutReader::readAddress(file), address);
+        QCOMPARE(ShortcutReader::readListedAddress(file), address);
+    }
+
     void onlyTheFirstMebibyteIsRead()
     {
         test::TreeBuilder tree;

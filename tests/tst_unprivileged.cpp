@@ -1,3 +1,4 @@
+#include "platform/cp932codec.h"
 #include "support/programrun.h"
 #include "support/treebuilder.h"
 
@@ -115,6 +116,41 @@ private slots:
         // Nothing is left behind beside the page.
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  pageThere || saved ? QStringList{QStringLiteral("p.html")} : QStringList());
+    }
+
+    // A shortcut or a folder the user may not read: the page is the one root's batch writes
+    // but for their addresses and links, and the run fails naming each, with the reason.
+    void unreadableShortcutsAndFoldersAreNamed()
+    {
+        test::TreeBuilder tree;
+        QVERIFY(::chmod(QFile::encodeName(tree.root()).constData(), 0755) == 0);
+        tree.shortcut(QStringLiteral("R/A/news.url"), "http://news.example/");
+        const QString secret = tree.shortcut(QStringLiteral("R/A/secret.url"), "http://s.example/");
+        tree.shortcut(QStringLiteral("R/B/inside.url"), "http://inside.example/");
+        QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0) == 0);
+        QVERIFY(::chmod(QFile::encodeName(tree.path(QStringLiteral("R/B"))).constData(), 0) == 0);
+        const QString favorites = tree.path(QStringLiteral("R"));
+        const QString out = tree.folder(QStringLiteral("out"));
+        QVERIFY(::chmod(QFile::encodeName(out).constData(), 0777) == 0);
+
+        const test::ProgramRun r = batchAsNobody(favorites, out + QStringLiteral("/p.html"));
+        QCOMPARE(r.status, 1);
+        QCOMPARE(
+            QString::fromUtf8(r.err),
+            QStringLiteral("orvanta: ショートカット %1 を読めません: アクセスが拒否されました\n"
+                           "orvanta: フォルダー %2 に入れません: アクセスが拒否されました\n")
+                .arg(secret, tree.path(QStringLiteral("R/B"))));
+        QCOMPARE(
+            Cp932Codec::decode(test::readAll(out + QStringLiteral("/p.html"))),
+            QStringLiteral(
+                "<html><head><META HTTP-EQUIV='Content-type' CONTENT='text/html; "
+                "charset=Shift_JIS'><head><body><div contentEditable='TRUE'>\r\n\r\n"
+                "■R<BR><BR>\r\n\r\n■A<BR><BR>\r\n\r\n"
+                "<a href='http://news.example/'\u3000target=''>\r\nnews\r\n</a>\r\n<BR><BR>\r\n"
+                "<a href=''\u3000target=''>\r\nsecret\r\n</a>\r\n<BR><BR>\r\n"
+                "■B<BR><BR>\r\n\r\n"
+                "</div><BR><HR><BR><a href='https://orvanta.example/'>Orvanta 4.0.0</a> "
+                "で作成しました<BR><BR><body></html>\r\n"));
     }
 };
 

@@ -279,6 +279,22 @@
         <source>%1 icons neither PNG nor ICO</source>
         <translation>PNG でも ICO でもないアイコン %1 個</translation>
     </message>
+    <message>
+        <source>%1 shortcut whose address passes 1 MiB</source>
+        <translation>アドレスが 1 MiB を超えるショートカット %1 件</translation>
+    </message>
+    <message>
+        <source>%1 shortcuts whose address passes 1 MiB</source>
+        <translation>アドレスが 1 MiB を超えるショートカット %1 件</translation>
+    </message>
+    <message>
+        <source>%1 bookmark too long for a shortcut (1 MiB)</source>
+        <translation>ショートカットに収まらない (1 MiB を超える) ブックマーク %1 件</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks too long for a shortcut (1 MiB)</source>
+        <translation>ショートカットに収まらない (1 MiB を超える) ブックマーク %1 件</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -587,6 +603,10 @@
         <translation>レポートを書けません: %1</translation>
     </message>
     <message>
+        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped (%8 s)</source>
+        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7（%8 秒）</translation>
+    </message>
+    <message>
         <source>; stopped after %1 of %2 addresses</source>
         <translation>。アドレス %2 件のうち %1 件で中止しました</translation>
     </message>
@@ -607,12 +627,16 @@
         <translation>%1 を書き換えられません: %2</translation>
     </message>
     <message>
-        <source>No free name is left for %1</source>
-        <translation>空いている名前がありません: %1</translation>
+        <source>Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites tree; needs --to. What names cannot hold (the order, separators, titles, dates, tags, icons) is kept beside them.</source>
+        <translation>SOURCE (ブックマークのファイル、Bookmarks ファイル、places.sqlite、または --list-bookmarks の BROWSER[:PROFILE]) のブックマークを、お気に入りのフォルダーとして書き出します。--to が必要です。名前に収まらないもの (並び順、区切り線、タイトル、日付、タグ、アイコン) はその横に残します。</translation>
     </message>
     <message>
-        <source>A shortcut of this form is not rewritten: %1</source>
-        <translation>この形式のショートカットは書き換えません: %1</translation>
+        <source>--undo-fix takes no other option: %1</source>
+        <translation>--undo-fix はほかのオプションと一緒には使えません: %1</translation>
+    </message>
+    <message>
+        <source>Take the last fix run back whole (moves, rewrites and removals to the trash), unless a file changed since.</source>
+        <translation>最後の修正 (移動、書き換え、ごみ箱への移動) を丸ごと元に戻します。その後に変わったファイルがあるときは戻しません。</translation>
     </message>
     <message>
         <source>the link check&apos;s results cannot be read, so no shortcut is left out: %1</source>
@@ -639,28 +663,128 @@
         <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7、https化できる %8（%9 秒）</translation>
     </message>
     <message>
-        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped (%8 s)</source>
-        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7（%8 秒）</translation>
-    </message>
-    <message>
-        <source>Write the bookmarks of SOURCE (a bookmark file, a Bookmarks file, a places.sqlite, or BROWSER[:PROFILE] from --list-bookmarks) as a Favorites tree; needs --to. What names cannot hold (the order, separators, titles, dates, tags, icons) is kept beside them.</source>
-        <translation>SOURCE (ブックマークのファイル、Bookmarks ファイル、places.sqlite、または --list-bookmarks の BROWSER[:PROFILE]) のブックマークを、お気に入りのフォルダーとして書き出します。--to が必要です。名前に収まらないもの (並び順、区切り線、タイトル、日付、タグ、アイコン) はその横に残します。</translation>
-    </message>
-    <message>
-        <source>--undo-fix takes no other option: %1</source>
-        <translation>--undo-fix はほかのオプションと一緒には使えません: %1</translation>
-    </message>
-    <message>
-        <source>Take the last fix run back whole (moves, rewrites and removals to the trash), unless a file changed since.</source>
-        <translation>最後の修正 (移動、書き換え、ごみ箱への移動) を丸ごと元に戻します。その後に変わったファイルがあるときは戻しません。</translation>
-    </message>
-    <message>
         <source>Folders and shortcuts in the browser&apos;s order that the import kept (those it does not name after them), as the window&apos;s option does.</source>
         <translation>取り込みが残したブラウザーの順にフォルダーとショートカットを並べます (順の分からないものはその後)。ウィンドウの「ブラウザーの順に並べる」と同じです。</translation>
     </message>
     <message>
         <source>Put each link&apos;s kept icon before it, as the window&apos;s option does.</source>
         <translation>各リンクの前に、残してあるそのアイコンを付けます。ウィンドウの「アイコンを付ける」と同じです。</translation>
+    </message>
+    <message>
+        <source>cannot enter the folder %1: %2</source>
+        <translation>フォルダー %1 に入れません: %2</translation>
+    </message>
+    <message>
+        <source>cannot read the shortcut %1: %2</source>
+        <translation>ショートカット %1 を読めません: %2</translation>
+    </message>
+    <message>
+        <source>stopped; nothing was changed</source>
+        <translation>止めました。何も変えていません</translation>
+    </message>
+    <message>
+        <source>Group %1, the same address:</source>
+        <translation>グループ %1、同じアドレス:</translation>
+    </message>
+    <message>
+        <source>Group %1, moved to the same address:</source>
+        <translation>グループ %1、移転先が同じ:</translation>
+    </message>
+    <message>
+        <source>Group %1, probably the same:</source>
+        <translation>グループ %1、たぶん同じ:</translation>
+    </message>
+    <message>
+        <source>Group %1, probably the same (acted on only with --probable):</source>
+        <translation>グループ %1、たぶん同じ (--probable のときだけ扱います):</translation>
+    </message>
+    <message>
+        <source>keep</source>
+        <translation>残す</translation>
+    </message>
+    <message>
+        <source>remove</source>
+        <translation>除く</translation>
+    </message>
+    <message>
+        <source>shortcuts: %1; groups of duplicates: %2, probably the same: %3; to the trash: %4 (%5 s)</source>
+        <translation>ショートカット %1、重複のグループ %2 (たぶん同じ %3)、ごみ箱へ %4（%5 秒）</translation>
+    </message>
+    <message>
+        <source>(empty folders inside: %1)</source>
+        <translation>(中の空のフォルダー %1)</translation>
+    </message>
+    <message>
+        <source>folders: %1; empty: %2 (%3 s)</source>
+        <translation>フォルダー %1、空のフォルダー %2（%3 秒）</translation>
+    </message>
+    <message>
+        <source>%1 &lt;- %2</source>
+        <translation>%1 &lt;- %2</translation>
+    </message>
+    <message>
+        <source>move: %1 -&gt; %2</source>
+        <translation>移す: %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>to the trash: %1</source>
+        <translation>ごみ箱へ: %1</translation>
+    </message>
+    <message>
+        <source>List the shortcuts of the folder SOURCE that lead to the same page, in groups.</source>
+        <translation>フォルダー SOURCE のショートカットのうち同じページを指すものを、グループにして一覧にします。</translation>
+    </message>
+    <message>
+        <source>List the empty folders of the folder SOURCE.</source>
+        <translation>フォルダー SOURCE の空のフォルダーを一覧にします。</translation>
+    </message>
+    <message>
+        <source>List the sibling folders of SOURCE that are one folder (names that differ in case, blanks or &quot; (2)&quot;) and how they merge.</source>
+        <translation>SOURCE の中の同じフォルダー (名前が大文字小文字、空白、&quot; (2)&quot; だけ違う兄弟のフォルダー) と、そのまとめ方を一覧にします。</translation>
+    </message>
+    <message>
+        <source>With --find-duplicates: the one each group keeps: oldest, newest, shortest or in:FOLDER. Without it only exact copies go.</source>
+        <translation>--find-duplicates で、各グループで残すもの: oldest (一番古い)、newest (一番新しい)、shortest (パスが一番短い)、in:FOLDER (そのフォルダーの)。指定しないと、完全な重複だけを除きます。</translation>
+    </message>
+    <message>
+        <source>With --find-duplicates: also act on the groups only probably the same (http and https, www., a trailing /, tracking parameters).</source>
+        <translation>--find-duplicates で、たぶん同じもの (http と https、www.、末尾の /、追跡用のパラメーター) のグループも扱います。</translation>
+    </message>
+    <message>
+        <source>Do what is listed: the shortcuts and folders that go are moved to the trash.</source>
+        <translation>一覧にしたとおりに実行します。除くショートカットとフォルダーはごみ箱へ移します。</translation>
+    </message>
+    <message>
+        <source>--%1 goes with --find-duplicates, --find-empty or --merge-folders</source>
+        <translation>--%1 は --find-duplicates、--find-empty か --merge-folders と一緒に使います</translation>
+    </message>
+    <message>
+        <source>one of --find-duplicates, --find-empty and --merge-folders at a time</source>
+        <translation>--find-duplicates、--find-empty、--merge-folders は一度に一つだけ指定します</translation>
+    </message>
+    <message>
+        <source>--%1 goes with --find-duplicates</source>
+        <translation>--%1 は --find-duplicates と一緒に使います</translation>
+    </message>
+    <message>
+        <source>--keep takes oldest, newest, shortest or in:FOLDER</source>
+        <translation>--keep には oldest、newest、shortest か in:FOLDER を指定します</translation>
+    </message>
+    <message>
+        <source>--find-duplicates, --find-empty and --merge-folders go with neither --batch, --check-links nor the bookmark commands</source>
+        <translation>--find-duplicates、--find-empty、--merge-folders は --batch、--check-links、ブックマークのコマンドと一緒には使えません</translation>
+    </message>
+    <message>
+        <source>cannot move %1 to the trash: %2</source>
+        <translation>%1 をごみ箱へ移せません: %2</translation>
+    </message>
+    <message>
+        <source>groups of folders that are one: %1; moves: %2 (%3 s)</source>
+        <translation>同じフォルダーのグループ %1、移すもの %2（%3 秒）</translation>
+    </message>
+    <message>
+        <source>the last link check&apos;s results are not read (%1): moves are left out</source>
+        <translation>前回のリンク切れ調べの結果を読めません (%1)。移転は考えに入れません</translation>
     </message>
 </context>
 <context>
@@ -700,6 +824,10 @@
     <message>
         <source>%1 is in use by another check</source>
         <translation>%1 は別のリンク切れ調べが使っています</translation>
+    </message>
+    <message>
+        <source>its address runs on past the 1 MiB that is read</source>
+        <translation>アドレスが読み取る 1 MiB を超えて続いています</translation>
     </message>
 </context>
 <context>

@@ -83,12 +83,16 @@ int importBookmarks(const QString &wanted, const QString &folder)
     if (!read.ok)
         return reportFailure(1, read.error);
     const bool terminal = stderrIsTerminal();
-    const IoResult written = FavoritesWriter::write(read.tree, folder, [&](int done, int total) {
-        if (terminal && (done % 1000 == 0 || done == total))
-            std::fprintf(stderr, "\r%d/%d", done, total);
-        pause.at(QString::number(done));
-        return interrupts.received() == 0;
-    });
+    BookmarkCounts made;
+    const IoResult written = FavoritesWriter::write(
+        read.tree, folder,
+        [&](int done, int total) {
+            if (terminal && (done % 1000 == 0 || done == total))
+                std::fprintf(stderr, "\r%d/%d", done, total);
+            pause.at(QString::number(done));
+            return interrupts.received() == 0;
+        },
+        &made);
     if (terminal && read.tree.size() > 1)
         std::fputc('\n', stderr);
     if (written.ok)
@@ -97,7 +101,7 @@ int importBookmarks(const QString &wanted, const QString &folder)
     // an interrupted status would leave a tree that a retry then refuses.
     if (!written.ok)
         return interrupts.received() ? interrupted() : reportFailure(1, written.error);
-    printLine(stdout, messages::importSummary(BookmarkCounts::of(read.tree), read.iconProblem));
+    printLine(stdout, messages::importSummary(made, read.iconProblem));
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "bookmarkcommandline.h"
+#include "cleanupcommandline.h"
 #include "consoleservices.h"
 #include "fixcommandline.h"
 #include "linkcheckcommandline.h"
@@ -305,19 +306,19 @@ int runBatch(const BatchOptions &options)
 
     PageSettings &s = workspace.settings;
     if (options.mark)
-        s.TitleMark = *options.mark;
+        s.TitleMark = FileSystem::shownName(*options.mark);
     if (options.givenSubMark)
-        s.SubMark = *options.givenSubMark;
+        s.SubMark = FileSystem::shownName(*options.givenSubMark);
     if (options.image) {
         s.setImageChoice(true);
-        s.TitleImagePath = *options.image;
+        s.TitleImagePath = FileSystem::shownPath(*options.image);
     }
     if (options.givenBothSides)
         s.BothSides = 1;
     if (options.givenDepth)
         s.Depth = *options.givenDepth;
     if (options.target)
-        s.LinkTarget = *options.target;
+        s.LinkTarget = FileSystem::shownName(*options.target);
     s.UseTable = options.table;
     s.UseRule = options.rule;
     s.linkIcons = options.icons;
@@ -329,14 +330,25 @@ int runBatch(const BatchOptions &options)
 
     batch.Command1_Click();
 
+    int status = 0;
     if (options.output == u"-") {
         const QByteArray bytes = PageFile::bytes(workspace.page.text(), PageText::footer());
         if (!writeToStandardOutput(bytes))
-            return reportFailure(1, QCoreApplication::translate(
-                                        "CommandLine", "cannot write the page to standard output"));
-        return 0;
+            status =
+                reportFailure(1, QCoreApplication::translate(
+                                     "CommandLine", "cannot write the page to standard output"));
+    } else if (!commands.saveTo(options.output)) {
+        status = 1;
     }
-    return commands.saveTo(options.output) ? 0 : 1;
+    // The page is the one a tree that did not change gives; what changed under the batch is
+    // named after it, and fails the run.
+    for (const ReadFailure &f : batch.unread())
+        status = reportFailure(
+            1, (f.kind == ReadFailure::Kind::Folder
+                    ? QCoreApplication::translate("CommandLine", "cannot enter the folder %1: %2")
+                    : QCoreApplication::translate("CommandLine", "cannot read the shortcut %1: %2"))
+                   .arg(FileSystem::shownPath(f.path), ShortcutReader::readErrorText(f.error)));
+    return status;
 }
 
 } // namespace
@@ -461,6 +473,7 @@ struct ProgramOptions
         QCoreApplication::translate("CommandLine", "The folder to open in the window.");
     const BookmarkCommandLine::Options bookmarks = addOptions();
     const LinkCheckCommandLine::Options checks = LinkCheckCommandLine::addOptions(parser);
+    const CleanupCommandLine::Options cleanup = CleanupCommandLine::addOptions(parser);
     const FixCommandLine::Options fixes = FixCommandLine::addOptions(parser);
 
     BookmarkCommandLine::Options addOptions()
@@ -512,6 +525,12 @@ struct ProgramOptions
                                             &checks.timeout,
                                             &checks.moveDeadTo,
                                             &checks.updateMoved,
+                                            &cleanup.findDuplicates,
+                                            &cleanup.keep,
+                                            &cleanup.probable,
+                                            &cleanup.findEmpty,
+                                            &cleanup.mergeFolders,
+                                            &cleanup.remove,
                                             &fixes.undo}) {
             QStringList names;
             for (const QString &n : o->names())
@@ -546,7 +565,8 @@ struct ProgramOptions
         if (!parser.parse(own) || parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) ||
             parser.isSet(version) || BookmarkCommandLine::isSet(parser, bookmarks) ||
             LinkCheckCommandLine::isSet(parser, checks) || FixCommandLine::isSet(parser, fixes) ||
-            parser.isSet(batch) || parser.isSet(output) || parser.positionalArguments().size() > 1)
+            CleanupCommandLine::isSet(parser, cleanup) || parser.isSet(batch) ||
+            parser.isSet(output) || parser.positionalArguments().size() > 1)
             return false;
         for (const QCommandLineOption *o : batchOnly())
             if (parser.isSet(*o))
@@ -600,6 +620,36 @@ int runBatchOptions(ProgramOptions &o)
     return runBatch(options);
 }
 
+// The cleanup commands' options as given, checked; then the command.
+int runCleanupOptions(ProgramOptions &o, const CommandLine::SplitArguments &split)
+{
+    const QCommandLineParser &parser = o.parser;
+    const auto fail = failWith;
+    const QString goesWithBatch =
+        QCoreApplication::translate("CommandLine", "--%1 goes with --batch");
+    const bool command = parser.isSet(o.cleanup.findDuplicates) ||
+                         parser.isSet(o.cleanup.findEmpty) || parser.isSet(o.cleanup.mergeFolders);
+    if (parser.isSet(o.batch) || BookmarkCommandLine::isSet(parser, o.bookmarks) ||
+        (command && parser.isSet(o.checks.check)))
+        return fail(QCoreApplication::translate(
+            "CommandLine", "--find-duplicates, --find-empty and --merge-folders go with "
+                           "neither --batch, --check-links nor the bookmark commands"));
+    if (parser.isSet(o.output))
+        return fail(goesWithBatch.arg(o.output.names().constFirst()));
+    for (const QCommandLineOption *option : {&o.checks.jobs, &o.checks.perHost, &o.checks.timeout,
+                                             &o.checks.moveDeadTo, &o.checks.updateMoved})
+        if (parser.isSet(*option))
+            return fail(QCoreApplication::translate("CommandLine", "--%1 goes with --check-links")
+                            .arg(option->names().constFirst()));
+    for (const QCommandLineOption *option : o.batchOnly())
+        if (parser.isSet(*option))
+            return fail(goesWithBatch.arg(option->names().constFirst()));
+    if (!split.toolkit.isEmpty())
+        return fail(QCoreApplication::translate("CommandLine", "%1 is an option of the window only")
+                        .arg(split.toolkit.constFirst()));
+    return CleanupCommandLine::run(parser, o.cleanup, o.checks.report);
+}
+
 // --undo-fix stands alone.
 int runUndo(ProgramOptions &o, const CommandLine::SplitArguments &split)
 {
@@ -617,6 +667,28 @@ int runUndo(ProgramOptions &o, const CommandLine::SplitArguments &split)
             QCoreApplication::translate("CommandLine", "%1 is an option of the window only")
                 .arg(split.toolkit.constFirst()));
     return FixCommandLine::undo();
+}
+
+// The link check's options as given, checked; then the check.
+int runLinkCheckOptions(ProgramOptions &o, const CommandLine::SplitArguments &split)
+{
+    const QCommandLineParser &parser = o.parser;
+    if (parser.isSet(o.batch) || BookmarkCommandLine::isSet(parser, o.bookmarks))
+        return failWith(QCoreApplication::translate(
+            "CommandLine", "--check-links goes with neither --batch nor the bookmark commands"));
+    if (parser.isSet(o.output))
+        return failWith(QCoreApplication::translate("CommandLine", "--%1 goes with --batch")
+                            .arg(o.output.names().constFirst()));
+    for (const QCommandLineOption *option : o.batchOnly())
+        if (parser.isSet(*option))
+            return failWith(
+                QCoreApplication::translate("CommandLine", "--%1 does not go with --check-links")
+                    .arg(option->names().constFirst()));
+    if (!split.toolkit.isEmpty())
+        return failWith(
+            QCoreApplication::translate("CommandLine", "%1 is an option of the window only")
+                .arg(split.toolkit.constFirst()));
+    return LinkCheckCommandLine::run(parser, o.checks);
 }
 
 int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
@@ -644,22 +716,10 @@ int runConsole(ProgramOptions &o, const CommandLine::SplitArguments &split)
         QCoreApplication::translate("CommandLine", "--%1 goes with --batch");
     if (FixCommandLine::isSet(parser, o.fixes))
         return runUndo(o, split);
-    if (LinkCheckCommandLine::isSet(parser, o.checks)) {
-        if (parser.isSet(o.batch) || BookmarkCommandLine::isSet(parser, o.bookmarks))
-            return fail(QCoreApplication::translate(
-                "CommandLine",
-                "--check-links goes with neither --batch nor the bookmark commands"));
-        if (parser.isSet(o.output))
-            return fail(goesWithBatch.arg(o.output.names().constFirst()));
-        for (const QCommandLineOption *option : o.batchOnly())
-            if (parser.isSet(*option))
-                return fail(QCoreApplication::translate("CommandLine",
-                                                        "--%1 does not go with --check-links")
-                                .arg(option->names().constFirst()));
-        if (!split.toolkit.isEmpty())
-            return fail(toolkitOnly.arg(split.toolkit.constFirst()));
-        return LinkCheckCommandLine::run(parser, o.checks);
-    }
+    if (CleanupCommandLine::isSet(parser, o.cleanup))
+        return runCleanupOptions(o, split);
+    if (LinkCheckCommandLine::isSet(parser, o.checks))
+        return runLinkCheckOptions(o, split);
     if (BookmarkCommandLine::isSet(parser, o.bookmarks)) {
         if (parser.isSet(o.batch))
             return fail(QCoreApplication::translate(
@@ -694,8 +754,9 @@ int CommandLine::run(int argc, char *argv[], const WindowEntry &startWindow)
     // program with the page unsaved.
     std::signal(SIGXFSZ, SIG_IGN);
     QStringList arguments;
+    // As names are read: a folder named in bytes that are not UTF-8 is found by them.
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(FileSystem::decodeName(argv[i]));
     // The window's application object takes Qt's options out of argv itself.
     const SplitArguments split = splitToolkitArguments(arguments);
     {

@@ -24,6 +24,9 @@ int reportFailure(int status, const QString &text)
 
 bool writeToStandardOutput(QByteArrayView bytes)
 {
+    // An empty view may have no data at all, which fwrite must not be given.
+    if (bytes.isEmpty())
+        return std::fflush(stdout) == 0;
     return std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
            std::fflush(stdout) == 0;
 }

@@ -64,10 +64,14 @@ int FixCommandLine::undo()
     return report.end == UndoEnd::Done ? 0 : 1;
 }
 
-int FixCommandLine::runPlan(FixPlan plan, const StepLines &lines, InterruptWatcher &interrupts)
+FixCommandLine::Ran FixCommandLine::run(FixPlan plan, InterruptWatcher &interrupts)
 {
-    if (interrupts.received() != 0)
-        return InterruptWatcher::exitStatus(interrupts.received());
+    Ran ran;
+    if ((ran.signal = interrupts.received()) != 0) {
+        ran.report.end = FixEnd::Interrupted;
+        ran.report.total = plan.steps.size();
+        return ran;
+    }
     QCoreApplication &app = *QCoreApplication::instance();
     FixRunner runner;
     QObject::connect(&runner, &FixRunner::progress, &runner, showProgress);
@@ -77,23 +81,38 @@ int FixCommandLine::runPlan(FixPlan plan, const StepLines &lines, InterruptWatch
     runner.start(std::move(plan));
     app.exec();
     QObject::disconnect(stop);
-    const FixReport &report = runner.report();
-    if (stderrIsTerminal() && !report.steps.empty())
+    ran.report = runner.report();
+    if (stderrIsTerminal() && !ran.report.steps.empty())
         std::fputc('\n', stderr);
-    bool allDone = report.end == FixEnd::Done;
-    for (const FixStepReport &step : report.steps) {
-        if (step.problem == FixProblem::None) {
-            printLine(stderr, lines.done(step));
-        } else {
-            allDone = false;
-            say(lines.leftAlone(step, messages::fixProblem(step.problem)));
-        }
-    }
-    if (const QString stopped = messages::fixStopped(report); !stopped.isEmpty())
+    if (ran.report.end == FixEnd::Interrupted)
+        ran.signal = interrupts.received();
+    return ran;
+}
+
+void FixCommandLine::sayWhereItStopped(const Ran &ran)
+{
+    if (const QString stopped = messages::fixStopped(ran.report); !stopped.isEmpty())
         say(stopped);
-    if (report.end == FixEnd::Interrupted && interrupts.received() != 0)
-        return InterruptWatcher::exitStatus(interrupts.received());
-    return allDone ? 0 : 1;
+}
+
+int FixCommandLine::statusOf(const Ran &ran)
+{
+    if (ran.report.end == FixEnd::Interrupted && ran.signal != 0)
+        return InterruptWatcher::exitStatus(ran.signal);
+    return ran.report.end == FixEnd::Done && ran.report.leftAlone() == 0 ? 0 : 1;
+}
+
+int FixCommandLine::runPlan(FixPlan plan, const StepLines &lines, InterruptWatcher &interrupts)
+{
+    const Ran ran = run(std::move(plan), interrupts);
+    for (const FixStepReport &step : ran.report.steps) {
+        if (step.problem == FixProblem::None)
+            printLine(stderr, lines.done(step));
+        else
+            say(lines.leftAlone(step, messages::fixProblem(step.problem)));
+    }
+    sayWhereItStopped(ran);
+    return statusOf(ran);
 }
 
 } // namespace orvanta

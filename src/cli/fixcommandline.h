@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/fixplan.h"
+#include "commands/fixrunner.h"
 #include "commands/fixsteps.h"
 
 #include <QCommandLineOption>
@@ -28,6 +29,21 @@ bool isSet(const QCommandLineParser &parser, const Options &options);
 // (a line per file that changed since the fix) or stopped, 128 + the signal when stopped
 // by one. Runs on the application object that is there.
 int undo();
+
+// Carries the plan out, giving way to the watcher's signals between two steps, with a
+// progress counter while standard error is a terminal. The caller says what each step did,
+// then sayWhereItStopped().
+struct Ran
+{
+    FixReport report;
+    int signal = 0; // the signal that stopped it
+};
+Ran run(FixPlan plan, InterruptWatcher &interrupts);
+// 0 when every step was done, 1 when one was left alone or the run stopped, 128 + the
+// signal when stopped by one.
+int statusOf(const Ran &ran);
+// A line on standard error where the run did not come to every step: why, and how far.
+void sayWhereItStopped(const Ran &ran);
 
 // One line on standard error for each step: the caller's words for a step done, and for
 // one left alone (with the reason, worded here).

@@ -1,8 +1,10 @@
 #include "linkcheckcommandline.h"
 
 #include "consoleservices.h"
+#include "fixcommandline.h"
 
 #include "commands/commandview.h"
+#include "commands/fixrunner.h"
 #include "commands/linkcheckcommand.h"
 #include "commands/linkreport.h"
 
@@ -174,7 +176,7 @@ QString readableLine(const LinkCheckCommand::Row &row)
     const LinkResult &r = row.result;
     QString line = verdictWord(r.verdict) + u'\t';
     if (!row.relative.isEmpty())
-        line += row.relative + u'\t';
+        line += FileSystem::shownPath(row.relative) + u'\t';
     line += withoutPassword(row.address);
     if (r.verdict == Verdict::moved || r.verdict == Verdict::upgradable)
         line += QStringLiteral(" -> ") + withoutPassword(r.finalAddress);
@@ -188,7 +190,7 @@ int writeResults(const LinkCheckCommand &command, const QCommandLineParser &pars
     QString report = LinkReport::header();
     QString readable;
     for (const LinkCheckCommand::Row &row : command.rows()) {
-        report += LinkReport::row(row.relative, row.result);
+        report += LinkReport::row(FileSystem::shownPath(row.relative), row.result);
         if (listedForPeople(row.result.verdict))
             readable += readableLine(row);
     }
@@ -249,43 +251,43 @@ QString summaryOf(const LinkCheckCommand &command, const Request &request, const
     return summary;
 }
 
-// Moves and rewrites, after a whole check only; whether one of them failed.
-bool applyChanges(LinkCheckCommand &command, const Request &request)
+// Moves and rewrites, after a whole check only, as one fix run: 0 when each was done, 1 when
+// one was not, 128 + the signal that stopped it.
+int applyChanges(LinkCheckCommand &command, const Request &request)
 {
     std::vector<size_t> all(command.rows().size());
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = i;
+    const LinkCheckCommand::Fix fix = command.planFix(all, request.deadFolder, request.updateMoved);
+    if (fix.rows.empty())
+        return 0;
+    // A move changes a row's path: the one it had is said.
+    std::vector<QString> before;
+    for (const LinkCheckCommand::Row &row : command.rows())
+        before.push_back(row.relative);
+    InterruptWatcher interrupts;
+    const FixCommandLine::Ran ran = FixCommandLine::run(fix.planned.plan, interrupts);
     bool anyFailed = false;
-    if (!request.deadFolder.isEmpty()) {
-        // A move changes a row's path: the one it had is said.
-        std::vector<QString> before;
-        for (const LinkCheckCommand::Row &row : command.rows())
-            before.push_back(row.relative);
-        for (const LinkCheckCommand::Change &c : command.moveDead(all, request.deadFolder)) {
-            if (c.ok) {
-                printLine(stderr, QCoreApplication::translate("CommandLine", "moved: %1 -> %2")
-                                      .arg(before[c.row], c.path));
-            } else {
-                anyFailed = true;
-                failed(0, QCoreApplication::translate("CommandLine", "cannot move %1: %2")
-                              .arg(before[c.row], c.error));
-            }
-        }
-    }
-    if (!request.updateMoved)
-        return anyFailed;
-    for (const LinkCheckCommand::Change &c : command.updateMoved(all)) {
-        const LinkCheckCommand::Row &row = command.rows()[c.row];
-        if (c.ok) {
+    for (const LinkCheckCommand::Change &c : command.fixed(fix, ran.report)) {
+        // A dead row is a move's, whether it was done or not; a rewritten one is ok now.
+        const bool moved = command.rows()[c.row].result.verdict == Verdict::dead;
+        anyFailed = anyFailed || !c.ok;
+        if (c.ok && moved)
+            printLine(stderr, QCoreApplication::translate("CommandLine", "moved: %1 -> %2")
+                                  .arg(FileSystem::shownPath(before[c.row]),
+                                       FileSystem::shownPath(c.path)));
+        else if (c.ok)
             printLine(stderr, QCoreApplication::translate("CommandLine", "updated: %1 -> %2")
-                                  .arg(row.relative, withoutPassword(row.address)));
-        } else {
-            anyFailed = true;
-            failed(0, QCoreApplication::translate("CommandLine", "cannot update %1: %2")
-                          .arg(row.relative, c.error));
-        }
+                                  .arg(FileSystem::shownPath(before[c.row]),
+                                       withoutPassword(command.rows()[c.row].address)));
+        else
+            failed(0, (moved ? QCoreApplication::translate("CommandLine", "cannot move %1: %2")
+                             : QCoreApplication::translate("CommandLine", "cannot update %1: %2"))
+                          .arg(FileSystem::shownPath(before[c.row]), c.error));
     }
-    return anyFailed;
+    FixCommandLine::sayWhereItStopped(ran);
+    const int status = FixCommandLine::statusOf(ran);
+    return status == 0 && anyFailed ? 1 : status;
 }
 
 int notStarted(LinkCheckCommand::Started how, const QString &source, const QString &error)
@@ -405,9 +407,10 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
         return InterruptWatcher::exitStatus(ending.signal);
     }
     failed(0, summary);
-    if (applyChanges(command, request) && status == 0)
-        status = 1;
-    return status;
+    const int changed = applyChanges(command, request);
+    if (changed > 1)
+        return changed; // a signal stopped the changes
+    return changed == 1 && status == 0 ? 1 : status;
 }
 
 } // namespace orvanta

@@ -18,6 +18,7 @@
 #include "platform/sharedwork.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,6 +91,7 @@ private:
     bool visitEntry(const Entry &entry);
     bool visitFolder(const Entry &entry, int cell);
     bool enter(const FolderScan &scan, int cell);
+    static int enterError(const QString &folder);
     void letGo(size_t e);
     void letGoOfAll(bool catchUpPreview);
 
@@ -113,7 +115,7 @@ private:
     // ブラウザーの順に並べる as the batch began: its folders and shortcuts in the kept order.
     const bool m_browserOrder;
     QStringList m_entries;
-    QString m_top; // the folder of the batch: links into its tree are not followed
+    QString m_top; // the folder of the batch, links resolved: links into its tree are not followed
     // The folders entered by the entries planned so far, and the ones above them: a folder
     // has one place in the page, the first path the walk meets it on.
     FolderIds m_entered;
@@ -159,14 +161,14 @@ void BatchWalk::listEntries(int count)
     const FolderViewModel &view = m_workspace.FolderView;
     for (int i = 0; i < count; ++i)
         m_entries.append(view.List(i));
-    m_top = view.List(-1);
+    m_top = FileSystem::canonicalPath(view.List(-1));
     // A subfolder that is a link back to this folder or above it would write the tree again.
     for (int entry = -1; entry >= -1 - view.ancestorCount(); --entry)
         if (const auto id = FileSystem::fileId(view.List(entry)))
             m_entered.insert(*id);
     m_scanned.resize(size_t(m_entries.size()));
     m_ahead = std::make_unique<AddressPrefetcher>(AddressPrefetcher::defaultThreads(),
-                                                  &ShortcutReader::readListedAddress);
+                                                  &ShortcutReader::listedAddressOf);
 }
 
 bool BatchWalk::plan(size_t e)
@@ -176,23 +178,16 @@ bool BatchWalk::plan(size_t e)
             planEntries(0, m_scanned.size(), m_workspace.settings.Depth);
         return true;
     }
-    // The scan is made aside, on several threads, and stored whole: no event sees it half
-    // made. What the last entry leaves is freed there too, away from the event loop. The
-    // depth may change meanwhile: the plan is only a guess, and a folder not queued is read
-    // when it is visited. A close asked meanwhile stops the scan; it is taken at the next
-    // yield, and should it be called off, the entry is scanned again.
-    for (;;) {
-        const int depth = m_workspace.settings.Depth;
-        m_runner.runAside([&] {
-            if (e > 0)
-                letGo(e - 1);
-            planEntries(e, e + 1, depth);
-        });
-        if (!m_scanned[e].scan.stopped())
-            return true;
-        if (!m_runner.yield())
-            return false;
-    }
+    // The scan is made beside the window, on several threads, and stored whole: no event sees
+    // it half made. What the last entry leaves is freed there too, away from the event loop.
+    // The depth may change meanwhile: the plan is only a guess, and a folder not queued is read
+    // when it is visited. A close stops the scan at once, and the batch with it.
+    const int depth = m_workspace.settings.Depth;
+    return m_runner.runBeside([&] {
+        if (e > 0)
+            letGo(e - 1);
+        planEntries(e, e + 1, depth);
+    });
 }
 
 void BatchWalk::planEntries(size_t from, size_t to, int depth)
@@ -277,13 +272,24 @@ bool BatchWalk::visitFolder(const Entry &entry, int cell)
         qCDebug(lcCommands) << "read-ahead passed over: the folder could not be entered:" << folder;
         ahead = {};
     }
+    // A folder the scan could not list, or that is gone now, gets its title only, and the
+    // batch says so at its end.
+    if (const int error = entered ? entry.scan.listingError(cell) : enterError(folder))
+        m_commands.writer().noteUnread(
+            {ReadFailure::Kind::Folder, FileSystem::absoluteNormalised(folder), error});
     return m_commands.writer().URLLISTMAKE(
         FolderContents::GetDirTitle(folder), [&ahead](const QString &shortcutPath) {
-            if (std::optional<QString> address = ahead.addressOf(shortcutPath))
+            if (std::optional<AddressRead> address = ahead.addressOf(shortcutPath))
                 return *std::move(address);
             qCDebug(lcCommands) << "read-ahead has no address, read now:" << shortcutPath;
-            return ShortcutReader::readAddress(shortcutPath);
+            return ShortcutReader::addressOf(shortcutPath);
         });
+}
+
+int BatchWalk::enterError(const QString &folder)
+{
+    const int error = FileSystem::folderError(folder);
+    return error != 0 ? error : ENOENT; // there again already: it was not when entered
 }
 
 bool BatchWalk::enter(const FolderScan &scan, int cell)
@@ -343,6 +349,8 @@ bool AddAllBatch::Command1_Click()
     if (!m_commands.mayReplacePage())
         return true;
     m_commands.writer().takeLeftOut();
+    m_commands.writer().takeUnread();
+    m_unread.clear();
     {
         // The whole batch is one step to take back.
         const PageHistory::Step step(w.history, w.page);
@@ -357,6 +365,8 @@ bool AddAllBatch::Command1_Click()
             w.shortcuts.clear();
     }
     // Told once the window is back as it was.
+    m_unread = m_commands.writer().takeUnread();
+    m_commands.services().view.showUnread(m_unread);
     m_commands.services().view.showLeftOut(m_commands.writer().takeLeftOut());
     return true;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "favorites/shortcutreader.h"
+
 #include <QString>
+
+#include <vector>
 
 namespace orvanta {
 
@@ -16,10 +20,15 @@ public:
 
     // False when it was stopped (its window closed) before the end.
     bool Command1_Click();
+    // What the last batch that ran to its end could not read (a shortcut listed but gone, or
+    // unreadable, or no longer a file; a folder it could not enter), in the page's order.
+    // Their links were written as for a tree that does not change, without an address.
+    const std::vector<ReadFailure> &unread() const { return m_unread; }
 
 private:
     Workspace &m_workspace;
     PageCommands &m_commands;
+    std::vector<ReadFailure> m_unread;
 };
 
 } // namespace orvanta

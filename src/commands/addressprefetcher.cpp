@@ -93,12 +93,24 @@ void AddressPrefetcher::Cursor::release()
     m_set.reset();
 }
 
-std::optional<QString> AddressPrefetcher::Cursor::addressOf(QStringView shortcutPath)
+namespace {
+
+// A copy of this thread's own: the reader frees its string itself.
+AddressRead copyOf(const AddressRead &read)
+{
+    AddressRead copy = AddressRead::failed(read.error);
+    copy.address = QString(read.address.constData(), read.address.size());
+    return copy;
+}
+
+} // namespace
+
+std::optional<AddressRead> AddressPrefetcher::Cursor::addressOf(QStringView shortcutPath)
 {
     if (!m_set)
         return std::nullopt;
     const Folder &folder = m_set->folders[size_t(m_folder)];
-    const std::vector<QString> &read = m_set->results[size_t(m_folder)];
+    const std::vector<AddressRead> &read = m_set->results[size_t(m_folder)];
     const qsizetype stem = folder.path.size() + 1;
     if (folder.path.isEmpty() || shortcutPath.size() <= stem ||
         !shortcutPath.startsWith(folder.path) || shortcutPath.at(stem - 1) != kPathSeparator)
@@ -107,20 +119,18 @@ std::optional<QString> AddressPrefetcher::Cursor::addressOf(QStringView shortcut
     for (qsizetype i = m_next; i < folder.names.size() && size_t(i) < read.size(); ++i) {
         if (folder.names.at(i) == name) {
             m_next = i + 1;
-            // A copy of this thread's own: the reader frees its string itself.
-            const QString &address = read[size_t(i)];
-            return QString(address.constData(), address.size());
+            return copyOf(read[size_t(i)]);
         }
     }
     return std::nullopt;
 }
 
-std::vector<QString> AddressPrefetcher::Cursor::addresses() const
+std::vector<AddressRead> AddressPrefetcher::Cursor::addresses() const
 {
-    std::vector<QString> copies;
+    std::vector<AddressRead> copies;
     if (m_set)
-        for (const QString &a : m_set->results[size_t(m_folder)])
-            copies.emplace_back(a.constData(), a.size());
+        for (const AddressRead &a : m_set->results[size_t(m_folder)])
+            copies.push_back(copyOf(a));
     return copies;
 }
 
@@ -180,10 +190,10 @@ bool AddressPrefetcher::Set::claim(int &first, int &last)
     }
 }
 
-std::vector<QString> AddressPrefetcher::readFolder(const Set &set, int i) const
+std::vector<AddressRead> AddressPrefetcher::readFolder(const Set &set, int i) const
 {
     const Folder &f = set.folders[size_t(i)];
-    std::vector<QString> addresses;
+    std::vector<AddressRead> addresses;
     addresses.reserve(size_t(f.names.size()));
     QString path = f.path;
     path.append(kPathSeparator);
@@ -200,7 +210,7 @@ void AddressPrefetcher::retire(Set &set, Runs &runs, int before)
 {
     while (!runs.empty() && runs.front().second <= before) {
         for (int k = runs.front().first; k < runs.front().second; ++k)
-            set.results[size_t(k)] = std::vector<QString>();
+            set.results[size_t(k)] = std::vector<AddressRead>();
         runs.pop_front();
     }
 }

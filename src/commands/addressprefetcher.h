@@ -1,5 +1,7 @@
 #pragma once
 
+#include "favorites/shortcutreader.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +25,7 @@ class AddressPrefetcher
     struct Set;
 
 public:
-    using Reader = QString (*)(const QString &shortcutPath);
+    using Reader = AddressRead (*)(const QString &shortcutPath);
     struct Folder
     {
         QString path;
@@ -41,12 +43,12 @@ public:
         Cursor &operator=(Cursor &&other) noexcept;
         ~Cursor();
 
-        // The address of the shortcut file at shortcutPath, as a string of the caller's
-        // own, when it was read ahead: the names are matched in their queued order, on
-        // from the last one matched.
-        std::optional<QString> addressOf(QStringView shortcutPath);
+        // The address of the shortcut file at shortcutPath (or why it could not be read), as
+        // a string of the caller's own, when it was read ahead: the names are matched in
+        // their queued order, on from the last one matched.
+        std::optional<AddressRead> addressOf(QStringView shortcutPath);
         // Every address, one per queued name.
-        std::vector<QString> addresses() const;
+        std::vector<AddressRead> addresses() const;
 
     private:
         friend class AddressPrefetcher;
@@ -81,7 +83,7 @@ private:
         std::vector<Folder> folders;
         std::vector<qsizetype> filesBefore; // files in folders 0 .. i - 1
         std::unique_ptr<std::atomic<bool>[]> done;
-        std::vector<std::vector<QString>> results;
+        std::vector<std::vector<AddressRead>> results;
         int count = 0;
         std::atomic<int> next{0};        // the first folder no reader has claimed
         std::atomic<int> consumed{0};    // the folders before it are done with
@@ -95,7 +97,7 @@ private:
     void work();
     // Until folder i of set is read, by a reader or here.
     void wait(Set &set, int i);
-    std::vector<QString> readFolder(const Set &set, int i) const;
+    std::vector<AddressRead> readFolder(const Set &set, int i) const;
     static void retire(Set &set, Runs &runs, int before);
 
     const Reader m_reader;

@@ -134,7 +134,8 @@ void BookmarkCommands::importBookmarks()
             }
             const QString folder = folderFor(chosen, home(), sourceName);
             bool closed = false;
-            const IoResult written = writeRead(read.tree, folder, closed);
+            BookmarkCounts made;
+            const IoResult written = writeRead(read.tree, folder, closed, made);
             if (closed)
                 return;
             if (!written.ok) {
@@ -142,9 +143,8 @@ void BookmarkCommands::importBookmarks()
                 continue;
             }
             openTree(folder);
-            m_services.dialogs.message(
-                messages::importDone(BookmarkCounts::of(read.tree), read.iconProblem,
-                                     FileSystem::absoluteNormalised(folder)));
+            m_services.dialogs.message(messages::importDone(
+                made, read.iconProblem, FileSystem::absoluteNormalised(folder)));
             return;
         }
         }
@@ -194,7 +194,8 @@ bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
         m_services.dialogs.message(messages::importFailed(read.error));
         return false;
     }
-    const IoResult written = writeRead(read.tree, folder, closed);
+    BookmarkCounts made;
+    const IoResult written = writeRead(read.tree, folder, closed, made);
     if (closed)
         return false;
     if (!written.ok) {
@@ -203,8 +204,8 @@ bool BookmarkCommands::importFrom(const QString &source, const QString &folder)
     }
     openTree(folder);
     // The first start's import says what it did as the menu's does.
-    m_services.dialogs.message(messages::importDone(BookmarkCounts::of(read.tree), read.iconProblem,
-                                                    FileSystem::absoluteNormalised(folder)));
+    m_services.dialogs.message(
+        messages::importDone(made, read.iconProblem, FileSystem::absoluteNormalised(folder)));
     return true;
 }
 
@@ -228,21 +229,25 @@ BookmarkReadResult BookmarkCommands::readSource(const QString &source, bool &clo
     });
 }
 
-IoResult BookmarkCommands::writeRead(const BookmarkTree &tree, const QString &folder, bool &closed)
+IoResult BookmarkCommands::writeRead(const BookmarkTree &tree, const QString &folder, bool &closed,
+                                     BookmarkCounts &made)
 {
     const CommandGuard guard(m_workspace.busy, m_services.view, CommandGuard::Hold::Window);
     CommandView &view = m_services.view;
     view.setProgressMaximum(tree.size() - 1);
     view.setProgressValue(0);
     view.setProgressVisible(true);
-    IoResult written = FavoritesWriter::write(tree, folder, [&](int done, int) {
-        // A yield per shortcut would cost more than writing it.
-        if (done % 64 != 0)
-            return true;
-        view.setProgressValue(done);
-        closed = !m_services.runner.yield();
-        return !closed;
-    });
+    IoResult written = FavoritesWriter::write(
+        tree, folder,
+        [&](int done, int) {
+            // A yield per shortcut would cost more than writing it.
+            if (done % 64 != 0)
+                return true;
+            view.setProgressValue(done);
+            closed = !m_services.runner.yield();
+            return !closed;
+        },
+        &made);
     view.setProgressVisible(false);
     return written;
 }

@@ -53,7 +53,8 @@ private:
     // closed tells whether the window closed meanwhile.
     BookmarkReadResult readSource(const QString &source, bool &closed);
     // Writes the tree with the progress bar.
-    IoResult writeRead(const BookmarkTree &tree, const QString &folder, bool &closed);
+    IoResult writeRead(const BookmarkTree &tree, const QString &folder, bool &closed,
+                       BookmarkCounts &made);
     void openTree(const QString &folder);
 
     Workspace &m_workspace;

@@ -3,17 +3,10 @@
 #include "favorites/bookmarks/favoriteswriter.h"
 #include "favorites/folderscan.h"
 #include "favorites/shortcutreader.h"
-#include "platform/systemerror.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
-#include <cerrno>
-
-#include <unistd.h>
 
 namespace orvanta {
 namespace {
@@ -24,10 +17,15 @@ const QString kWideSection = QStringLiteral("InternetShortcut.W");
 // Reads one shortcut's two addresses.
 CheckedShortcuts::Shortcut readShortcut(const QString &path, QString relative)
 {
-    const ReadResult read = FileSystem::readRegularFile(path, ShortcutReader::kReadLimit);
+    ReadResult read = FileSystem::readRegularFile(path, ShortcutReader::kReadLimit + 1);
     QString address;
     QString plain;
-    if (read.ok) {
+    bool pastLimit = false;
+    if (read.ok)
+        ShortcutReader::addressWithin(read.data, &pastLimit);
+    // An address that runs on past the reader's limit is none rather than a cut one.
+    if (read.ok && !pastLimit) {
+        read.data.truncate(ShortcutReader::kReadLimit);
         const QString wide =
             ShortcutReader::profileValue(read.data, kWideSection, QStringLiteral("URL"), QString());
         plain = ShortcutReader::profileValue(read.data, kSection, QStringLiteral("URL"), QString());
@@ -111,55 +109,6 @@ std::vector<CheckedShortcuts::Shortcut> CheckedShortcuts::collect(const QString 
     return out;
 }
 
-CheckedShortcuts::MoveResult
-CheckedShortcuts::moveInto(const QString &root, const QString &relative, const QString &folder)
-{
-    const QString from = root + u'/' + relative;
-    const QFileInfo rel(relative);
-    const QString targetFolder = rel.path() == u"." ? folder : folder + u'/' + rel.path();
-    if (!QDir().mkpath(targetFolder))
-        return {
-            false,
-            {},
-            QCoreApplication::translate("Files", "Cannot make the folder: %1").arg(targetFolder)};
-    QSet<QString> used;
-    if (const auto entries = FileSystem::listDirectory(targetFolder)) {
-        for (const DirEntry &e : *entries)
-            used.insert(e.name.toCaseFolded());
-    }
-    const QString name = rel.fileName();
-    const QString suffix = name.right(4); // ".url" in the file's own letter case
-    const QString stem = name.chopped(4);
-    // A name taken between the listing and the link only costs another number.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const QString to = targetFolder + u'/' + FavoritesWriter::uniqueName(stem, suffix, used);
-        const QByteArray fromBytes = QFile::encodeName(from);
-        const QByteArray toBytes = QFile::encodeName(to);
-        // A new name for the same file never replaces one: link() refuses a name in use.
-        if (::link(fromBytes.constData(), toBytes.constData()) == 0) {
-            if (::unlink(fromBytes.constData()) != 0)
-                return {false, to, systemErrorText(errno)};
-            return {true, to, {}};
-        }
-        if (errno == EEXIST)
-            continue;
-        if (errno != EXDEV)
-            return {false, {}, systemErrorText(errno)};
-        const IoResult copied = FileSystem::copyRegularFile(from, to);
-        if (!copied.ok) {
-            if (FileSystem::exists(to))
-                continue;
-            return {false, {}, copied.error};
-        }
-        if (::unlink(fromBytes.constData()) != 0)
-            return {false, to, systemErrorText(errno)};
-        return {true, to, {}};
-    }
-    return {false,
-            {},
-            QCoreApplication::translate("CommandLine", "No free name is left for %1").arg(name)};
-}
-
 QByteArray CheckedShortcuts::withAddress(const QByteArray &bytes, const QString &address)
 {
     if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
@@ -241,17 +190,49 @@ QByteArray CheckedShortcuts::withAddress(const QByteArray &bytes, const QString 
     return out;
 }
 
-IoResult CheckedShortcuts::rewriteAddress(const QString &path, const QString &address)
+namespace {
+
+bool isInside(const QString &path, const QString &folder)
 {
-    const ReadResult read = FileSystem::readRegularFile(path, ShortcutReader::kReadLimit);
-    if (!read.ok)
-        return {false, read.error};
-    const QByteArray bytes = withAddress(read.data, address);
-    if (bytes.isEmpty())
-        return {false, QCoreApplication::translate("CommandLine",
-                                                   "A shortcut of this form is not rewritten: %1")
-                           .arg(path)};
-    return FileSystem::writeFileAtomically(path, bytes);
+    return path == folder || path.startsWith(folder + u'/');
+}
+
+} // namespace
+
+CheckedShortcuts::Planned CheckedShortcuts::planFixes(const QString &root,
+                                                      const std::vector<Change> &changes,
+                                                      const QString &deadFolder)
+{
+    const QString from = FileSystem::absoluteNormalised(root);
+    const QString dead =
+        deadFolder.isEmpty() ? QString() : FileSystem::absoluteNormalised(deadFolder);
+    Planned out;
+    out.plan.root = from;
+    out.plan.kind = FixKind::RewriteMoved;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const Change &c = changes[i];
+        // A shortcut moved out of the tree before is named by its whole path.
+        const bool outside = QDir::isAbsolutePath(c.relative);
+        const QString path = outside ? c.relative : from + u'/' + c.relative;
+        if (c.address.isEmpty()) {
+            if (dead.isEmpty() || outside || isInside(path, dead))
+                continue;
+            out.plan.kind = FixKind::MoveDead;
+            out.plan.steps.push_back(
+                {FixStep::Action::Move, path, dead + u'/' + c.relative, {}, {}});
+            out.source.push_back(i);
+            continue;
+        }
+        const ReadResult read = FileSystem::readRegularFile(path, ShortcutReader::kReadLimit);
+        const QByteArray bytes = read.ok ? withAddress(read.data, c.address) : QByteArray();
+        if (bytes.isEmpty()) {
+            out.notPlanned.emplace_back(i, read.ok ? FixProblem::NotRegular : FixProblem::Missing);
+            continue;
+        }
+        out.plan.steps.push_back({FixStep::Action::Rewrite, path, {}, bytes, read.data});
+        out.source.push_back(i);
+    }
+    return out;
 }
 
 } // namespace orvanta

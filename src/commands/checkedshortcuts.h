@@ -1,5 +1,8 @@
 #pragma once
 
+#include "fixfiles.h"
+#include "fixplan.h"
+
 #include "platform/filesystem.h"
 
 #include <QByteArray>
@@ -11,8 +14,9 @@
 
 namespace orvanta {
 
-// The shortcuts of a tree as a link check sees them, and the two changes a check makes to
-// them: moving a dead one aside and writing a moved one's new address.
+// The shortcuts of a tree as a link check sees them, and the plan of the two changes a check
+// makes to them, which the fix runner carries out: moving a dead one aside and writing a
+// moved one's new address.
 namespace CheckedShortcuts {
 
 struct Shortcut
@@ -30,24 +34,31 @@ struct Shortcut
 std::vector<Shortcut> collect(const QString &root, const std::atomic<bool> *stop = nullptr,
                               const QStringList &leaveOut = {});
 
-struct MoveResult
-{
-    bool ok = false;
-    QString path; // where the shortcut is now
-    QString error;
-};
-// Moves root/relative to folder/relative, making the folders it needs. An existing file is
-// never replaced: the name gets " (2)", " (3)", ... as the import names files.
-MoveResult moveInto(const QString &root, const QString &relative, const QString &folder);
-
 // The shortcut's bytes with its address changed: the [InternetShortcut] URL in code page 932
 // ("?" for what it cannot hold) and, where the address is not plain ASCII or the file has
 // one, the [InternetShortcut.W] URL in UTF-7, as the import writes them. Every other line
 // stays as it was, line ends included. Empty for bytes that are not a code page 932 file
 // (a byte-order mark): those are left alone.
 QByteArray withAddress(const QByteArray &bytes, const QString &address);
-// Writes that, replacing the file atomically.
-IoResult rewriteAddress(const QString &path, const QString &address);
+// The check's two fixes as one plan for the fix runner: each dead shortcut (relative to root)
+// moved into deadFolder under its path below root, and each moved one given its new address.
+// A dead shortcut already inside deadFolder stays where it is: moved there by an earlier
+// check, it would go one level deeper at every run.
+struct Change
+{
+    QString relative;
+    QString address; // a rewrite's new address; empty for a move
+};
+struct Planned
+{
+    FixPlan plan;
+    std::vector<size_t> source; // each step's change, by its index
+    // The changes that are no step, by index, and why (a move into the folder a shortcut is
+    // in already is none, and no problem either).
+    std::vector<std::pair<size_t, FixProblem>> notPlanned;
+};
+Planned planFixes(const QString &root, const std::vector<Change> &changes,
+                  const QString &deadFolder);
 
 } // namespace CheckedShortcuts
 

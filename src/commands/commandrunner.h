@@ -18,9 +18,15 @@ public:
     // it does not stop the event loop, and returns when it is done. Input that comes meanwhile
     // waits for the next yield. Run in place where there is no event loop to keep turning.
     virtual void runAside(const std::function<void()> &work) { work(); }
-    // Set while work runs aside when the command is asked to stop (its window closed): long
-    // work stops early, and the command's next yield says whether to go on. None where
-    // nothing can ask.
+    // The same for long work (a scan of a whole tree) while the window's events run as at a
+    // yield, input and a close too. A close sets asideStop() for the work to end early, and
+    // waits for it. False when the command must stop (its window was closed).
+    virtual bool runBeside(const std::function<void()> &work)
+    {
+        work();
+        return true;
+    }
+    // What runBeside sets when the command is to stop; none where nothing can ask.
     virtual const std::atomic<bool> *asideStop() const { return nullptr; }
     // False where nothing can run between two yields (no events, no commands): a folder that
     // a scan has just listed is then not looked at again when it is entered.

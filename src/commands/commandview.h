@@ -1,6 +1,10 @@
 #pragma once
 
+#include "favorites/shortcutreader.h"
+
 #include <QString>
+
+#include <vector>
 
 namespace orvanta {
 
@@ -26,6 +30,8 @@ public:
     virtual void showPreview(const QString &) {}
     // After an add or a whole batch: how many ticked shortcuts it left out as dead links.
     virtual void showLeftOut(int) {}
+    // After a whole batch: what it could not read, when there was any.
+    virtual void showUnread(const std::vector<ReadFailure> &) {}
     // Shows the preview at its newest section, which holds links links.
     virtual void showPreviewOfNewestSection(const QString &path, int links)
     {

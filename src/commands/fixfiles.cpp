@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStorageInfo>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,7 +27,7 @@ using FixFiles::Result;
 
 QByteArray native(const QString &path)
 {
-    return QFile::encodeName(path);
+    return FileSystem::encodeName(path);
 }
 
 Result failure(int error)
@@ -38,9 +37,18 @@ Result failure(int error)
 
 void hashFile(const QString &path, QCryptographicHash &hash)
 {
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        hash.addData(&f);
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        hash.addData(QByteArrayView(buffer, n));
+    }
+    ::close(fd);
 }
 
 // Names, kinds and contents of the tree below folder, in a fixed order.
@@ -51,7 +59,7 @@ void hashTree(const QString &folder, QCryptographicHash &hash, int depth)
         return;
     for (const DirEntry &e : *entries) {
         const QString path = folder + u'/' + e.name;
-        hash.addData(e.name.toUtf8());
+        hash.addData(FileSystem::encodeName(e.name));
         if (e.isLink) {
             hash.addData(QByteArrayView("\0l", 2));
             hash.addData(QFile::encodeName(QFile::symLinkTarget(path)));
@@ -183,12 +191,68 @@ QString trashedFrom(const QString &infoFile, const QString &trashFolder)
     for (const QByteArray &line : f.read(65536).split('\n')) {
         if (!line.startsWith("Path="))
             continue;
-        QString path = QUrl::fromPercentEncoding(line.mid(5).trimmed());
+        QString path =
+            FileSystem::decodeName(QByteArray::fromPercentEncoding(line.mid(5).trimmed()));
         if (!path.startsWith(u'/'))
             path = QDir::cleanPath(trashFolder + QStringLiteral("/../..")) + u'/' + path;
         return QDir::cleanPath(path);
     }
     return {};
+}
+
+// The trash the specification gives a file: the home trash on the home's file system, the
+// top directory's .Trash-UID elsewhere (as Qt picks them).
+QString trashFor(const QString &path)
+{
+    QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                   QStringLiteral("/Trash");
+    QDir().mkpath(home);
+    struct stat file;
+    struct stat trash;
+    if (::lstat(native(path).constData(), &file) != 0 ||
+        ::stat(native(home).constData(), &trash) != 0 || file.st_dev == trash.st_dev)
+        return home;
+    const QString top = QStorageInfo(QFileInfo(path).path()).rootPath();
+    QString topTrash =
+        (top == u"/" ? QString() : top) + QStringLiteral("/.Trash-") + QString::number(::getuid());
+    ::mkdir(native(topTrash).constData(), 0700);
+    return topTrash;
+}
+
+// Qt names a file by QFile::encodeName, which cannot hold a name in bytes that are not
+// UTF-8: such a file goes to the trash here, the way Qt trashes the others (its information
+// file first, made so that no other takes its name, then one rename).
+Result trashByBytes(const QString &path, QString &inTrash)
+{
+    const QString trash = trashFor(path);
+    QDir().mkpath(trash + QStringLiteral("/files"));
+    QDir().mkpath(trash + QStringLiteral("/info"));
+    const QByteArray name = native(QFileInfo(path).fileName());
+    const QByteArray info =
+        "[Trash Info]\nPath=" + native(path).toPercentEncoding("/") +
+        "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + "\n";
+    for (int n = 0; n < 1000; ++n) {
+        const QByteArray taken =
+            n == 0 ? name : name + '-' + QByteArray::number(n).rightJustified(4, '0');
+        const QByteArray infoFile = native(trash) + "/info/" + taken + ".trashinfo";
+        const int fd = ::open(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return {FixProblem::TrashFailed, errno};
+        int error = 0;
+        const bool written = writeAll(fd, info, error);
+        ::close(fd);
+        const QByteArray item = native(trash) + "/files/" + taken;
+        if (written && ::renameat2(AT_FDCWD, native(path).constData(), AT_FDCWD, item.constData(),
+                                   RENAME_NOREPLACE) == 0) {
+            inTrash = FileSystem::decodeName(item);
+            return {};
+        }
+        ::unlink(infoFile.constData());
+        return {FixProblem::TrashFailed, error != 0 ? error : errno};
+    }
+    return {FixProblem::TrashFailed, 0};
 }
 
 } // namespace
@@ -368,10 +432,21 @@ Result FixFiles::removeOriginal(const QString &path)
 
 Result FixFiles::trash(const QString &path, QString &inTrash)
 {
+    if (FileSystem::hasOddBytes(path))
+        return trashByBytes(path, inTrash);
+    // Qt makes no home trash whose data folder is not there yet: it then trashes into the
+    // working folder ("files/", "info/"). The specification has the trash made when needed.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                  QStringLiteral("/Trash"));
     QFile file(path);
     if (file.moveToTrash()) {
         inTrash = file.fileName();
-        return {};
+        if (QFileInfo(inTrash).isAbsolute())
+            return {};
+        // Not a trash at all: it goes back where it was.
+        untrash(QFileInfo(inTrash).absoluteFilePath(), path);
+        qCWarning(lcFixes) << "the trash was no folder of the desktop's:" << inTrash;
+        return {FixProblem::TrashFailed, 0};
     }
     qCDebug(lcFixes) << "not moved to the trash:" << path << file.errorString();
     return {FixProblem::TrashFailed, 0};
@@ -382,8 +457,9 @@ Result FixFiles::untrash(const QString &inTrash, const QString &to)
     if (const Result back = renameNoReplace(inTrash, to); !back.ok())
         return back;
     const QString trashFolder = QFileInfo(QFileInfo(inTrash).path()).path();
-    QFile::remove(trashFolder + QStringLiteral("/info/") + QFileInfo(inTrash).fileName() +
-                  QStringLiteral(".trashinfo"));
+    ::unlink(native(trashFolder + QStringLiteral("/info/") + QFileInfo(inTrash).fileName() +
+                    QStringLiteral(".trashinfo"))
+                 .constData());
     return {};
 }
 

@@ -48,6 +48,24 @@ const char *const kProblems[] = {
     "none",         "missing",   "not-regular",  "changed", "not-writable", "taken", "no-free-name",
     "cross-device", "disk-full", "trash-failed", "journal", "busy",         "io"};
 
+// A path as the journal holds it: as text, or where a name is in bytes that are not UTF-8,
+// as those bytes, so that it names the same file again.
+QJsonValue pathToJson(const QString &path)
+{
+    if (!FileSystem::hasOddBytes(path))
+        return path;
+    return QJsonObject{
+        {QStringLiteral("bytes"), QString::fromLatin1(FileSystem::encodeName(path).toBase64())}};
+}
+
+QString pathFromJson(const QJsonValue &v)
+{
+    if (!v.isObject())
+        return v.toString();
+    return FileSystem::decodeName(
+        QByteArray::fromBase64(v.toObject().value(QStringLiteral("bytes")).toString().toLatin1()));
+}
+
 QJsonObject lookToJson(const FileLook &l)
 {
     return {{QStringLiteral("folder"), l.folder},
@@ -70,6 +88,14 @@ FileLook lookFromJson(const QJsonObject &o)
     return l;
 }
 
+QJsonArray madeToJson(const QStringList &made)
+{
+    QJsonArray a;
+    for (const QString &f : made)
+        a.append(pathToJson(f));
+    return a;
+}
+
 QJsonObject recordToJson(const FixRecord &r)
 {
     QJsonObject o{{QStringLiteral("step"), qint64(r.step)},
@@ -77,17 +103,17 @@ QJsonObject recordToJson(const FixRecord &r)
     switch (r.state) {
     case FixRecord::State::Begun:
         o.insert(QStringLiteral("action"), nameOf(r.action, kActions));
-        o.insert(QStringLiteral("path"), r.path);
-        o.insert(QStringLiteral("now"), r.now);
-        o.insert(QStringLiteral("temp"), r.temp);
-        o.insert(QStringLiteral("made"), QJsonArray::fromStringList(r.made));
+        o.insert(QStringLiteral("path"), pathToJson(r.path));
+        o.insert(QStringLiteral("now"), pathToJson(r.now));
+        o.insert(QStringLiteral("temp"), pathToJson(r.temp));
+        o.insert(QStringLiteral("made"), madeToJson(r.made));
         o.insert(QStringLiteral("before"), lookToJson(r.before));
         o.insert(QStringLiteral("after"), QString::fromLatin1(r.after));
         if (r.action == FixStep::Action::Rewrite)
             o.insert(QStringLiteral("old"), QString::fromLatin1(r.oldBytes.toBase64()));
         break;
     case FixRecord::State::Done:
-        o.insert(QStringLiteral("now"), r.now);
+        o.insert(QStringLiteral("now"), pathToJson(r.now));
         o.insert(QStringLiteral("after"), QString::fromLatin1(r.after));
         break;
     case FixRecord::State::LeftAlone:
@@ -104,12 +130,12 @@ void readBegun(FixRecord &r, const QJsonObject &o)
 {
     r.action =
         valueOf(o.value(QStringLiteral("action")).toString(), kActions, FixStep::Action::Move);
-    r.path = o.value(QStringLiteral("path")).toString();
-    r.now = o.value(QStringLiteral("now")).toString();
-    r.temp = o.value(QStringLiteral("temp")).toString();
+    r.path = pathFromJson(o.value(QStringLiteral("path")));
+    r.now = pathFromJson(o.value(QStringLiteral("now")));
+    r.temp = pathFromJson(o.value(QStringLiteral("temp")));
     r.made.clear();
-    for (const QJsonValue &v : o.value(QStringLiteral("made")).toArray())
-        r.made.append(v.toString());
+    for (const auto &v : o.value(QStringLiteral("made")).toArray())
+        r.made.append(pathFromJson(v));
     r.before = lookFromJson(o.value(QStringLiteral("before")).toObject());
     r.after = o.value(QStringLiteral("after")).toString().toLatin1();
     r.oldBytes = QByteArray::fromBase64(o.value(QStringLiteral("old")).toString().toLatin1());
@@ -155,7 +181,7 @@ std::unique_ptr<FixJournal> FixJournal::create(const QString &folder, const FixP
     j->m_file = folder + u'/' +
                 QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz")) +
                 u'-' + QString::number(QCoreApplication::applicationPid()) + kSuffix;
-    j->m_fd = ::open(QFile::encodeName(j->m_file).constData(),
+    j->m_fd = ::open(FileSystem::encodeName(j->m_file).constData(),
                      O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (j->m_fd < 0) {
         problem =
@@ -166,7 +192,7 @@ std::unique_ptr<FixJournal> FixJournal::create(const QString &folder, const FixP
     j->m_root = plan.root;
     problem = j->append({{QStringLiteral("journal"), 1},
                          {QStringLiteral("kind"), nameOf(plan.kind, kKinds)},
-                         {QStringLiteral("root"), plan.root},
+                         {QStringLiteral("root"), pathToJson(plan.root)},
                          {QStringLiteral("steps"), qint64(plan.steps.size())}},
                         true);
     return problem == FixProblem::None ? std::move(j) : nullptr;
@@ -190,7 +216,7 @@ std::unique_ptr<FixJournal> FixJournal::newest(const QString &folder)
             });
         if (j->m_undone || !changedAnything)
             continue;
-        j->m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        j->m_fd = ::open(FileSystem::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (j->m_fd < 0)
             qCWarning(lcFixes) << "journal not writable:" << path;
         return j;
@@ -271,7 +297,7 @@ void FixJournal::readLine(const QJsonObject &line)
 {
     if (line.contains(QStringLiteral("journal"))) {
         m_kind = valueOf(line.value(QStringLiteral("kind")).toString(), kKinds, FixKind::MoveDead);
-        m_root = line.value(QStringLiteral("root")).toString();
+        m_root = pathFromJson(line.value(QStringLiteral("root")));
         return;
     }
     if (line.contains(QStringLiteral("end"))) {
@@ -296,7 +322,7 @@ void FixJournal::readLine(const QJsonObject &line)
     if (state == FixRecord::State::Begun)
         readBegun(*r, line);
     if (state == FixRecord::State::Done) {
-        r->now = line.value(QStringLiteral("now")).toString();
+        r->now = pathFromJson(line.value(QStringLiteral("now")));
         r->after = line.value(QStringLiteral("after")).toString().toLatin1();
     }
     if (state == FixRecord::State::LeftAlone)

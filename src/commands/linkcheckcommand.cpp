@@ -2,6 +2,9 @@
 
 #include "checkedshortcuts.h"
 #include "commandview.h"
+#include "fixmessages.h"
+#include "fixrunner.h"
+#include "fixundo.h"
 
 #include "linkcheck/checkcache.h"
 #include "page/pagefile.h"
@@ -58,6 +61,7 @@ LinkCheckCommand::Started LinkCheckCommand::start(const QString &source,
     m_folder = folder;
     m_options = options;
     m_rows.clear();
+    m_beforeFix.clear(); // a fix's undo no longer points at this check's rows
     m_addresses = m_decided = 0;
     m_proxies.clear();
     const quint64 run = ++m_run;
@@ -234,58 +238,86 @@ bool LinkCheckCommand::isUpdatable(size_t row) const
            !r.finalAddress.isEmpty();
 }
 
-std::vector<LinkCheckCommand::Change> LinkCheckCommand::moveDead(const std::vector<size_t> &rows,
-                                                                 const QString &folder)
+LinkCheckCommand::Fix LinkCheckCommand::planFix(const std::vector<size_t> &rows,
+                                                const QString &deadFolder, bool update) const
+{
+    Fix fix;
+    std::vector<CheckedShortcuts::Change> changes;
+    for (size_t i : rows) {
+        if (!deadFolder.isEmpty() && isMovable(i))
+            changes.push_back({m_rows[i].relative, {}});
+        else if (update && isUpdatable(i))
+            changes.push_back({m_rows[i].relative, m_rows[i].result.finalAddress});
+        else
+            continue;
+        fix.rows.push_back(i);
+    }
+    fix.planned = CheckedShortcuts::planFixes(m_root, changes, deadFolder);
+    return fix;
+}
+
+void LinkCheckCommand::followStep(const Fix &fix, const FixStepReport &step,
+                                  std::vector<Change> &changes, std::vector<size_t> &rewritten)
+{
+    const size_t i = fix.rows[fix.planned.source[step.step]];
+    Row &row = m_rows[i];
+    if (step.problem != FixProblem::None) {
+        changes.push_back({i, false, step.path, messages::fixProblem(step.problem)});
+        return;
+    }
+    m_beforeFix[m_fixJournal].emplace_back(i, row);
+    changes.push_back({i, true, step.now, {}});
+    if (step.action == FixStep::Action::Move) {
+        // A shortcut moved out of the checked folder is named by its whole path from now on.
+        const QString rootPrefix = m_root + u'/';
+        row.relative = step.now.startsWith(rootPrefix) ? step.now.mid(rootPrefix.size()) : step.now;
+        return;
+    }
+    // The shortcut now opens where the moves ended, which answered.
+    const QString address = row.result.finalAddress;
+    LinkResult now = row.result;
+    now.address = address;
+    now.finalAddress.clear();
+    now.firstStatus = 0;
+    now.verdict = Verdict::ok;
+    now.reason = Reason::rewritten;
+    now.reasonStatus = 0;
+    row.result = now;
+    row.address = row.plainAddress = address;
+    rewritten.push_back(i);
+}
+
+std::vector<LinkCheckCommand::Change> LinkCheckCommand::fixed(const Fix &fix,
+                                                              const FixReport &report)
 {
     std::vector<Change> changes;
-    const QString target = FileSystem::absoluteNormalised(folder);
-    const QString rootPrefix = m_root + u'/';
-    for (size_t i : rows) {
-        if (!isMovable(i))
-            continue;
-        const CheckedShortcuts::MoveResult moved =
-            CheckedShortcuts::moveInto(m_root, m_rows[i].relative, target);
-        changes.push_back({i, moved.ok, moved.path, moved.error});
-        // A shortcut moved out of the checked folder is named by its whole path from now on.
-        if (moved.ok)
-            m_rows[i].relative =
-                moved.path.startsWith(rootPrefix) ? moved.path.mid(rootPrefix.size()) : moved.path;
+    std::vector<size_t> rewritten;
+    for (const auto &[change, problem] : fix.planned.notPlanned) {
+        const size_t i = fix.rows[change];
+        changes.push_back({i, false, pathOf(m_rows[i]), messages::fixProblem(problem)});
     }
+    m_fixJournal = report.journal;
+    for (const FixStepReport &step : report.steps)
+        followStep(fix, step, changes, rewritten);
+    keep(rewritten);
     if (!changes.empty())
         emit resultsChanged();
     return changes;
 }
 
-std::vector<LinkCheckCommand::Change> LinkCheckCommand::updateMoved(const std::vector<size_t> &rows)
+void LinkCheckCommand::fixUndone(const UndoReport &report)
 {
-    std::vector<Change> changes;
-    std::vector<size_t> changed;
-    for (size_t i : rows) {
-        if (!isUpdatable(i))
+    if (report.end != UndoEnd::Done || !m_beforeFix.contains(report.journal))
+        return;
+    std::vector<size_t> back;
+    for (auto &[i, row] : m_beforeFix.take(report.journal)) {
+        if (i >= m_rows.size())
             continue;
-        Row &row = m_rows[i];
-        const QString path = pathOf(row);
-        const QString address = row.result.finalAddress;
-        const IoResult written = CheckedShortcuts::rewriteAddress(path, address);
-        changes.push_back({i, written.ok, path, written.error});
-        if (!written.ok)
-            continue;
-        // The shortcut now opens where the moves ended, which answered.
-        LinkResult now = row.result;
-        now.address = address;
-        now.finalAddress.clear();
-        now.firstStatus = 0;
-        now.verdict = Verdict::ok;
-        now.reason = Reason::rewritten;
-        now.reasonStatus = 0;
-        row.result = now;
-        row.address = row.plainAddress = address;
-        changed.push_back(i);
+        m_rows[i] = std::move(row);
+        back.push_back(i);
     }
-    keep(changed);
-    if (!changes.empty())
-        emit resultsChanged();
-    return changes;
+    keep(back);
+    emit resultsChanged();
 }
 
 const LinkResult *LinkCheckCommand::lastVerdict(const QString &address)

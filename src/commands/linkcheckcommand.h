@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checkedshortcuts.h"
 #include "commandguard.h"
 
 #include "linkcheck/linkchecker.h"
@@ -18,6 +19,10 @@
 class QThread;
 
 namespace orvanta {
+
+struct FixReport;
+struct FixStepReport;
+struct UndoReport;
 
 class CommandView;
 class Transport;
@@ -92,12 +97,21 @@ public:
         QString path;  // done: where the shortcut is now (absolute)
         QString error; // not done
     };
-    // Moves the dead shortcuts of these rows into folder, under their paths below the checked
-    // folder, never replacing a file (" (2)", " (3)", ... as the import names files).
-    std::vector<Change> moveDead(const std::vector<size_t> &rows, const QString &folder);
-    // Writes the new address of these moved or upgradable rows into their shortcuts.
-    std::vector<Change> updateMoved(const std::vector<size_t> &rows);
-    // Whether moveDead or updateMoved acts on the row.
+    // The fix of these rows as one plan for the fix runner: the dead ones moved into
+    // deadFolder (when given) under their paths below the checked folder, never replacing a
+    // file (" (2)", " (3)", ... as the import names files), and the moved and upgradable ones
+    // given their new address (when update).
+    struct Fix
+    {
+        CheckedShortcuts::Planned planned;
+        std::vector<size_t> rows; // the rows planned for, in the order of planned's changes
+    };
+    Fix planFix(const std::vector<size_t> &rows, const QString &deadFolder, bool update) const;
+    // The rows follow what a run of that plan did; one change a row planned for.
+    std::vector<Change> fixed(const Fix &fix, const FixReport &report);
+    // The undo took a run back: the rows that run changed are as they were before it.
+    void fixUndone(const UndoReport &report);
+    // Whether a fix moves or rewrites the row.
     bool isMovable(size_t row) const;
     bool isUpdatable(size_t row) const;
 
@@ -126,7 +140,13 @@ private:
     void keep(const std::vector<size_t> &rows);
     QString pathOf(const Row &row) const;
 
+    void followStep(const Fix &fix, const FixStepReport &step, std::vector<Change> &changes,
+                    std::vector<size_t> &rewritten);
+
     Services m_services;
+    // The rows before each fix of this check, by the fix's journal, for its undo.
+    QHash<QString, std::vector<std::pair<size_t, Row>>> m_beforeFix;
+    QString m_fixJournal; // of the fix being followed
     CheckOptions m_options;
     QString m_root;
     QString m_error;

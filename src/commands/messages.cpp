@@ -1,6 +1,9 @@
 #include "messages.h"
 
+#include "platform/filesystem.h"
+
 #include <QCoreApplication>
+#include <QDir>
 
 namespace orvanta::messages {
 
@@ -53,6 +56,26 @@ QString deadLinksLeftOut(int count)
                "チェックしたショートカットのうち、リンク切れの %1 件は追加しませんでした。\n"
                "（「リンク切れを除いて追加する」がオンのため）")
         .arg(count);
+}
+
+QString batchUnread(const std::vector<ReadFailure> &failures)
+{
+    constexpr size_t kShown = 20;
+    QString text =
+        QStringLiteral("次の %1 件を読めませんでした（ページを作る間に消えたか、変わったか、"
+                       "読めないものです）。そのリンクはアドレスなしで、"
+                       "フォルダーは見出しだけで書かれています。\n")
+            .arg(failures.size());
+    for (size_t i = 0; i < failures.size() && i < kShown; ++i) {
+        const ReadFailure &f = failures[i];
+        text += (f.kind == ReadFailure::Kind::Folder ? QStringLiteral("\nフォルダー %1（%2）")
+                                                     : QStringLiteral("\n%1（%2）"))
+                    .arg(QDir::toNativeSeparators(FileSystem::shownPath(f.path)),
+                         ShortcutReader::readErrorText(f.error));
+    }
+    if (failures.size() > kShown)
+        text += QStringLiteral("\nほか %1 件").arg(failures.size() - kShown);
+    return text;
 }
 
 QString browserFailed(const QString &target)
@@ -182,6 +205,17 @@ QStringList leftOutParts(const BookmarkTree::LeftOut &l, bool shortcuts)
     if (l.icons)
         parts.append(counted(l.icons, QT_TRANSLATE_NOOP("Bookmarks", "%1 icon neither PNG nor ICO"),
                              QT_TRANSLATE_NOOP("Bookmarks", "%1 icons neither PNG nor ICO")));
+    if (l.tooLong)
+        parts.append(
+            shortcuts
+                ? counted(l.tooLong,
+                          QT_TRANSLATE_NOOP("Bookmarks", "%1 shortcut whose address passes 1 MiB"),
+                          QT_TRANSLATE_NOOP("Bookmarks", "%1 shortcuts whose address passes 1 MiB"))
+                : counted(
+                      l.tooLong,
+                      QT_TRANSLATE_NOOP("Bookmarks", "%1 bookmark too long for a shortcut (1 MiB)"),
+                      QT_TRANSLATE_NOOP("Bookmarks",
+                                        "%1 bookmarks too long for a shortcut (1 MiB)")));
     return parts;
 }
 

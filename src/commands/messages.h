@@ -1,8 +1,11 @@
 #pragma once
 
 #include "favorites/bookmarks/bookmarktree.h"
+#include "favorites/shortcutreader.h"
 
 #include <QString>
+
+#include <vector>
 
 // Every text the commands show (messages, questions, dialog titles, file filters), in one place
 // so that the window, the help window and the command line say the same thing.
@@ -38,6 +41,8 @@ QString openFilter();
 
 // The batch.
 QString noSubfolders();
+// What the batch could not read: the first few, each with its reason, and how many more.
+QString batchUnread(const std::vector<ReadFailure> &failures);
 
 // Bookmarks in and out.
 QString chooseBookmarksQuestion();

@@ -174,7 +174,7 @@ bool PageCommands::addTicked()
             view.setShortcutListVisible(true);
     });
     const QString title = FolderContents::GetDirTitle(w.FolderView.List(w.FolderView.ListIndex()));
-    if (!m_writer.URLLISTMAKE(title, &ShortcutReader::readAddress))
+    if (!m_writer.URLLISTMAKE(title, &ShortcutReader::addressOf))
         return false;
     // The preview opens where the new section is, not at the top of the page.
     if (writePagePreview() && !m_services.previewFile.isEmpty())

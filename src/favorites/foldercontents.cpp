@@ -16,7 +16,7 @@ QString FolderContents::TrimAtNul(const QString &text)
 
 QString FolderContents::GetDirTitle(const QString &path)
 {
-    return path.mid(path.lastIndexOf(kPathSeparator) + 1);
+    return FileSystem::shownName(path.mid(path.lastIndexOf(kPathSeparator) + 1));
 }
 
 qint16 FolderContents::PathLevel(const QString &path)

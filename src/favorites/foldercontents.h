@@ -16,7 +16,7 @@ namespace FolderContents {
 // The part of a text before its first NUL (the whole text without one). Names and values
 // read from the system or from files end there.
 QString TrimAtNul(const QString &text);
-// The part after the last separator: a folder's name, empty for a root.
+// The part after the last separator: a folder's name as it is shown, empty for a root.
 QString GetDirTitle(const QString &path);
 // The number of separators in the path.
 qint16 PathLevel(const QString &path);

@@ -57,13 +57,18 @@ int FolderScan::ScanFolderTree(const QString &path, const FolderIds &entered, co
     // The folder is used in its absolute, cleaned form, never resolved through links: the
     // levels of the paths below it must grow by one per step down.
     const QString normalised = FileSystem::absoluteNormalised(path);
-    m_top = source().canonicalPath(top.isEmpty() ? normalised : top);
+    m_top = top.isEmpty() ? source().canonicalPath(normalised) : top;
     if (!m_top.endsWith(kPathSeparator))
         m_top.append(kPathSeparator);
-    for (QString up = parentPath(normalised); !up.isEmpty(); up = parentPath(up))
-        if (const auto above = source().id(up))
-            m_entered.insert(*above);
+    // A part of a larger tree comes with the folders above that tree.
+    if (top.isEmpty())
+        for (QString up = parentPath(normalised); !up.isEmpty(); up = parentPath(up))
+            if (const auto above = source().id(up))
+                m_entered.insert(*above);
     if (m_entered.contains(*id))
+        return -1;
+    // A part of a larger tree (a subfolder of the batch's folder) that is a link into it.
+    if (!top.isEmpty() && source().isLink(normalised) && insideTop(normalised))
         return -1;
     FolderListing listing = source().list(normalised);
     if (listing.ok && listing.id != *id && m_entered.contains(listing.id))

@@ -29,6 +29,7 @@ public:
     {
         return FileSystem::canonicalPath(path);
     }
+    virtual bool isLink(const QString &path) const { return FileSystem::isLink(path); }
 };
 
 // Folders by their own device and inode.
@@ -72,7 +73,8 @@ public:
     // the scanned one: a path that leads to one of them is not scanned (-1), and no folder
     // inside is entered again. The walked tree is the one at top (by default the scanned
     // folder; the batch scans a folder's subfolders one by one, as parts of that folder's
-    // tree).
+    // tree): top is then a path with every link resolved, and entered holds it and the
+    // folders above it.
     int ScanFolderTree(const QString &path, const FolderIds &entered = {}, const QString &top = {});
 
     const QStringList &FolderList() const { return m_folderList; }

@@ -19,7 +19,7 @@ QString displayName(const QString &path)
     const qsizetype root = rootLength(path);
     if (path.size() <= root)
         return path;
-    return path.mid(path.lastIndexOf(kPathSeparator) + 1);
+    return FileSystem::shownName(path.mid(path.lastIndexOf(kPathSeparator) + 1));
 }
 
 } // namespace
@@ -142,6 +142,7 @@ QVariant FolderViewModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return displayName(List(entry));
     case Qt::ToolTipRole:
+        return FileSystem::shownPath(List(entry));
     case PathRole:
         return List(entry);
     case LevelRole:

@@ -1,5 +1,7 @@
 #include "shortcutlist.h"
 
+#include "platform/filesystem.h"
+
 namespace orvanta {
 
 ShortcutList::ShortcutList(QObject *parent) : QAbstractListModel(parent) {}
@@ -51,8 +53,8 @@ void ShortcutList::shorten(int i)
     if (!valid(i))
         return;
     Item &item = m_items[size_t(i)];
-    const qsizetype length = item.fileName.size();
-    const QString shown = length > 4 ? item.fileName.left(length - 4) : item.fileName;
+    const QString whole = FileSystem::shownName(item.fileName);
+    const QString shown = item.fileName.size() > 4 ? whole.left(whole.size() - 4) : whole;
     if (shown == item.name)
         return;
     item.name = shown;
@@ -72,14 +74,14 @@ void ShortcutList::assign(const QString &folder, const QStringList &fileNames, b
     m_items.clear();
     m_items.reserve(size_t(fileNames.size()));
     for (const QString &fileName : fileNames)
-        m_items.push_back(Item{fileName, fileName, ticked});
+        m_items.push_back(Item{fileName, FileSystem::shownName(fileName), ticked});
     endResetModel();
 }
 
 void ShortcutList::append(const QString &fileName, bool ticked)
 {
     beginInsertRows({}, count(), count());
-    m_items.push_back(Item{fileName, fileName, ticked});
+    m_items.push_back(Item{fileName, FileSystem::shownName(fileName), ticked});
     endInsertRows();
 }
 

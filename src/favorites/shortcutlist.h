@@ -9,7 +9,8 @@
 namespace orvanta {
 
 // The shortcuts of one folder, each with a tick. An item keeps the file name it was listed
-// under apart from the name it shows, so shortening the shown name never loses the file.
+// under apart from the name it shows (FileSystem::shownName of it), so shortening the shown
+// name never loses the file.
 class ShortcutList : public QAbstractListModel
 {
     Q_OBJECT

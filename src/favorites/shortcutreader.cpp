@@ -5,6 +5,8 @@
 #include "platform/cp932codec.h"
 #include "platform/filesystem.h"
 
+#include <QCoreApplication>
+
 #include <optional>
 
 namespace orvanta {
@@ -161,17 +163,46 @@ QString ShortcutReader::decodeUtf7(QStringView text)
     return out;
 }
 
-QString ShortcutReader::profileValue(const QByteArray &bytes, const QString &section,
-                                     const QString &key, const QString &defaultValue)
+namespace {
+
+// Where the text's last line starts when nothing ends it; the text's size when one does.
+qsizetype unendedLineStart(QStringView text)
 {
+    if (text.isEmpty() || text.back() == u'\n' || text.back() == u'\r')
+        return text.size();
+    qsizetype at = text.size();
+    while (at > 0 && text[at - 1] != u'\n' && text[at - 1] != u'\r')
+        --at;
+    return at;
+}
+
+// The value as profileValue gives it. With limited, bytes may hold more than kReadLimit:
+// then only the first kReadLimit count, and a value whose line runs on past them is not cut
+// but left out (the default, and pastLimit set).
+QString valueWithin(QByteArrayView bytes, bool limited, QStringView section, QStringView key,
+                    const QString &defaultValue, bool *pastLimit)
+{
+    const bool goesOn = limited && bytes.size() > ShortcutReader::kReadLimit;
+    if (goesOn)
+        bytes = bytes.first(ShortcutReader::kReadLimit);
     if (bytes.isEmpty())
         return defaultValue;
-    const QString text = Cp932Codec::decodeWithBom(bytes);
+    const QString text = Cp932Codec::decodeWithBom(QByteArray(bytes.data(), bytes.size()));
     const Found found = findValues(text, section, key);
+    const qsizetype unended = goesOn ? unendedLineStart(text) : text.size();
+    const auto cut = [&](const std::optional<QStringView> &value) {
+        return value && value->data() + value->size() >= text.constData() + unended &&
+               unended < text.size();
+    };
     // The ".W" section holds the address in UTF-7 where it is not plain ASCII; the plain
     // section has "?" in place of what it could not store.
+    if (cut(found.wide) || (!found.wide && cut(found.plain))) {
+        if (pastLimit)
+            *pastLimit = true;
+        return defaultValue;
+    }
     if (found.wide) {
-        QString decoded = beforeLineEnd(decodeUtf7(*found.wide));
+        QString decoded = beforeLineEnd(ShortcutReader::decodeUtf7(*found.wide));
         if (!decoded.isEmpty())
             return decoded;
     }
@@ -180,28 +211,70 @@ QString ShortcutReader::profileValue(const QByteArray &bytes, const QString &sec
     return defaultValue;
 }
 
+} // namespace
+
+QString ShortcutReader::profileValue(const QByteArray &bytes, const QString &section,
+                                     const QString &key, const QString &defaultValue)
+{
+    return valueWithin(bytes, false, section, key, defaultValue, nullptr);
+}
+
+QString ShortcutReader::addressWithin(const QByteArray &bytes, bool *pastLimit)
+{
+    if (pastLimit)
+        *pastLimit = false;
+    return valueWithin(bytes, true, u"InternetShortcut", u"URL", QString(), pastLimit);
+}
+
 QString ShortcutReader::ReadProfileString(const QString &section, const QString &key,
                                           const QString &defaultValue, const QString &file)
 {
-    const ReadResult read = FileSystem::readRegularFile(file, kReadLimit);
+    const ReadResult read = FileSystem::readRegularFile(file, kReadLimit + 1);
     if (!read.ok)
         return defaultValue;
-    return profileValue(read.data, section, key, defaultValue);
+    return valueWithin(read.data, true, section, key, defaultValue, nullptr);
 }
+
+namespace {
+
+AddressRead addressIn(const ReadResult &read)
+{
+    if (!read.ok)
+        return AddressRead::failed(read.errorCode);
+    bool pastLimit = false;
+    AddressRead address = ShortcutReader::addressWithin(read.data, &pastLimit);
+    if (pastLimit)
+        address.error = ShortcutReader::kPastReadLimit;
+    return address;
+}
+
+} // namespace
 
 QString ShortcutReader::readAddress(const QString &file)
 {
-    return ReadProfileString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), QString(),
-                             file);
+    return addressOf(file).address;
 }
 
 QString ShortcutReader::readListedAddress(const QString &file)
 {
-    const ReadResult read = FileSystem::readListedFile(file, kReadLimit);
-    if (!read.ok)
-        return QString();
-    return profileValue(read.data, QStringLiteral("InternetShortcut"), QStringLiteral("URL"),
-                        QString());
+    return listedAddressOf(file).address;
+}
+
+AddressRead ShortcutReader::addressOf(const QString &file)
+{
+    return addressIn(FileSystem::readRegularFile(file, kReadLimit + 1));
+}
+
+AddressRead ShortcutReader::listedAddressOf(const QString &file)
+{
+    return addressIn(FileSystem::readListedFile(file, kReadLimit + 1));
+}
+
+QString ShortcutReader::readErrorText(int error)
+{
+    return error == kPastReadLimit ? QCoreApplication::translate(
+                                         "Files", "its address runs on past the 1 MiB that is read")
+                                   : FileSystem::readErrorText(error);
 }
 
 } // namespace orvanta

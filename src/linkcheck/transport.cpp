@@ -1,5 +1,6 @@
 #include "transport.h"
 
+#include "httpanswer.h"
 #include "linkchecklog.h"
 
 #include "platform/buildinfo.h"
@@ -24,8 +25,6 @@ ProbeAnswer ProbeReply::timedOut() const
 namespace {
 
 using Failure = ProbeAnswer::Failure;
-
-constexpr qsizetype kHeadersLimit = qsizetype(64) * 1024; // more is no answer a link check reads
 
 QString proxyName(const QNetworkProxy &proxy)
 {
@@ -75,43 +74,6 @@ QByteArray origin(const QUrl &url)
     return target;
 }
 
-struct Headers
-{
-    int status = 0;
-    QByteArray location;
-    QByteArray retryAfter;
-    QByteArray setCookie;
-};
-
-// The status line and the headers of one answer; false for what is not HTTP.
-bool parseHeaders(const QByteArray &block, Headers &out)
-{
-    const QList<QByteArray> lines = block.split('\n');
-    const QByteArray statusLine = lines.value(0).trimmed();
-    if (!statusLine.startsWith("HTTP/"))
-        return false;
-    const QList<QByteArray> words = statusLine.split(' ');
-    bool number = false;
-    out.status = words.value(1).toInt(&number);
-    if (!number || out.status < 100 || out.status > 999)
-        return false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray &line = lines[i];
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "location" && out.location.isEmpty())
-            out.location = value;
-        else if (name == "retry-after" && out.retryAfter.isEmpty())
-            out.retryAfter = value;
-        else if (name == "set-cookie")
-            out.setCookie += (out.setCookie.isEmpty() ? QByteArray() : "\n") + value;
-    }
-    return true;
-}
-
 // One request on a connection of its own. It reads the status and headers and closes the
 // connection; informational answers before them are passed over.
 class SocketProbe final : public ProbeReply
@@ -145,21 +107,10 @@ public:
         connect(m_socket, &QTcpSocket::readyRead, this, [this] { takeAnswer(); });
         connect(m_socket, &QTcpSocket::errorOccurred, this,
                 [this](QAbstractSocket::SocketError error) { fail(error); });
-        if (m_toProxy) {
-            m_socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-            m_socket->connectToHost(m_proxy.hostName(), m_proxy.port());
-        } else {
-            QNetworkProxy tunnel = m_proxy;
-            if (tunnel.type() == QNetworkProxy::HttpCachingProxy)
-                tunnel.setType(QNetworkProxy::HttpProxy);
-            m_socket->setProxy(tunnel);
-            const quint16 port = quint16(url.port(https ? 443 : 80));
-            if (https)
-                static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(
-                    url.host(QUrl::FullyEncoded), port);
-            else
-                m_socket->connectToHost(url.host(QUrl::FullyEncoded), port);
-        }
+        // Once the loop turns: a failure the socket reports at once must reach whoever
+        // connects to answered() after this returns.
+        QMetaObject::invokeMethod(
+            this, [this, https] { open(https); }, Qt::QueuedConnection);
     }
 
     void abort() override
@@ -184,6 +135,28 @@ public:
 
 private:
     bool viaProxy() const { return m_proxy.type() != QNetworkProxy::NoProxy; }
+
+    void open(bool https)
+    {
+        if (m_done)
+            return;
+        if (m_toProxy) {
+            m_socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+            m_socket->connectToHost(m_proxy.hostName(), m_proxy.port());
+            return;
+        }
+        QNetworkProxy tunnel = m_proxy;
+        if (tunnel.type() == QNetworkProxy::HttpCachingProxy)
+            tunnel.setType(QNetworkProxy::HttpProxy);
+        m_socket->setProxy(tunnel);
+        const QUrl &url = m_request.url;
+        const quint16 port = quint16(url.port(https ? 443 : 80));
+        if (https)
+            static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(
+                url.host(QUrl::FullyEncoded), port);
+        else
+            m_socket->connectToHost(url.host(QUrl::FullyEncoded), port);
+    }
 
     void sendRequest()
     {
@@ -212,38 +185,31 @@ private:
     {
         if (m_done)
             return;
-        m_buffer += m_socket->read(kHeadersLimit + 4 - m_buffer.size());
-        for (;;) {
-            qsizetype end = m_buffer.indexOf("\r\n\r\n");
-            qsizetype endSize = 4;
-            if (const qsizetype bare = m_buffer.indexOf("\n\n");
-                bare >= 0 && (end < 0 || bare < end)) {
-                end = bare;
-                endSize = 2;
-            }
-            if (end < 0) {
-                if (m_buffer.size() > kHeadersLimit)
-                    finish(failure(Failure::unreadable));
-                return;
-            }
-            Headers headers;
-            if (!parseHeaders(m_buffer.left(end), headers)) {
-                finish(failure(Failure::unreadable));
-                return;
-            }
-            m_buffer.remove(0, end + endSize);
-            // "100 Continue", "103 Early Hints": the answer is still to come.
-            if (headers.status >= 100 && headers.status <= 199 && headers.status != 101)
-                continue;
-            ProbeAnswer answer;
-            answer.reached = true;
-            answer.status = headers.status;
-            answer.location = headers.location;
-            answer.retryAfter = headers.retryAfter;
-            answer.setCookie = headers.setCookie;
-            finish(answer);
+        HttpAnswer::Head head;
+        HttpAnswer::Found found = HttpAnswer::Found::more;
+        // What the socket holds, up to the limit; an informational answer taken out leaves
+        // room for the rest.
+        do {
+            m_buffer += m_socket->read(HttpAnswer::kLimit + 4 - m_buffer.size());
+            found = HttpAnswer::take(m_buffer, head);
+        } while (found == HttpAnswer::Found::more && m_socket->bytesAvailable() > 0 &&
+                 m_buffer.size() <= HttpAnswer::kLimit);
+        switch (found) {
+        case HttpAnswer::Found::more:
             return;
+        case HttpAnswer::Found::unreadable:
+            finish(failure(Failure::unreadable));
+            return;
+        case HttpAnswer::Found::head:
+            break;
         }
+        ProbeAnswer answer;
+        answer.reached = true;
+        answer.status = head.status;
+        answer.location = head.location;
+        answer.retryAfter = head.retryAfter;
+        answer.setCookie = head.setCookie;
+        finish(answer);
     }
 
     ProbeAnswer failure(Failure failure) const

@@ -67,7 +67,11 @@ bool SectionWriter::FileExt(const AddressReader &reader)
             continue;
         const QString shortcutPath =
             FileSystem::childPath(m_folderView.Path(), m_shortcuts.fileName(i));
-        const QString address = reader(shortcutPath);
+        AddressRead read = reader(shortcutPath);
+        // Its link is written as ever, without an address; the command says why at its end.
+        if (!read.ok())
+            m_unread.push_back({ReadFailure::Kind::Shortcut, shortcutPath, read.error});
+        const QString address = std::move(read.address);
         m_shortcuts.shorten(i);
         const QString title = m_shortcuts.name(i);
         if (!m_yielder.yield())

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "favorites/shortcutreader.h"
+
 #include <QString>
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace orvanta {
 
@@ -13,8 +16,8 @@ class ShortcutList;
 class Yielder;
 struct PageSettings;
 
-// Reads the address a shortcut file opens; empty when it has none.
-using AddressReader = std::function<QString(const QString &shortcutPath)>;
+// Reads the address a shortcut file opens (empty when it has none), or says why it could not.
+using AddressReader = std::function<AddressRead(const QString &shortcutPath)>;
 
 // Appends one folder's section to the page: the decorated title, then a link for each ticked
 // shortcut, as table rows or plain lines, then the rule when chosen.
@@ -41,6 +44,10 @@ public:
     void setLeaveOut(AddressFilter leaveOut) { m_leaveOut = std::move(leaveOut); }
     // The ticked shortcuts left out since the last call, and a new count from zero.
     int takeLeftOut() { return std::exchange(m_leftOut, 0); }
+    // The ticked shortcuts that could not be read since the last call, in the page's order,
+    // with what the command noted beside them (the folders it could not enter).
+    std::vector<ReadFailure> takeUnread() { return std::exchange(m_unread, {}); }
+    void noteUnread(ReadFailure failure) { m_unread.push_back(std::move(failure)); }
 
     // The icon of a shortcut as a data address ("data:image/png;base64,..."), empty for none;
     // asked only while the settings' linkIcons is on.
@@ -58,6 +65,7 @@ private:
     QString m_scratch;
     int m_lastSectionLinks = 0;
     int m_leftOut = 0;
+    std::vector<ReadFailure> m_unread;
 };
 
 } // namespace orvanta

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace orvanta {
@@ -236,6 +237,15 @@ QByteArray Cp932Codec::encode(QStringView text)
 QString Cp932Codec::decode(const QByteArray &bytes)
 {
     return tables().decode(bytes);
+}
+
+std::optional<QString> Cp932Codec::decodeWhole(QByteArrayView bytes)
+{
+    // The decoder gives U+FFFD for what has no character; the table itself holds none.
+    QString text = tables().decode(bytes);
+    if (text.contains(QChar::ReplacementCharacter))
+        return std::nullopt;
+    return text;
 }
 
 QString Cp932Codec::decodeWithBom(const QByteArray &bytes)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace orvanta {
 
 // Windows code page 932 (Shift_JIS as Windows writes it), with Microsoft's mapping table.
@@ -14,6 +16,9 @@ namespace Cp932Codec {
 QByteArray encode(QStringView text);
 void encodeAppend(QStringView text, QByteArray &out);
 QString decode(const QByteArray &bytes);
+// The text of bytes of which every one belongs to a character of the table; nothing
+// otherwise (a lead byte without its trail, a code with no character).
+std::optional<QString> decodeWhole(QByteArrayView bytes);
 
 // Decodes as a byte-order mark says (UTF-8, UTF-16LE, UTF-16BE), else as code page 932.
 QString decodeWithBom(const QByteArray &bytes);

@@ -58,17 +58,38 @@ struct FolderListing
 struct IoResult
 {
     bool ok = false;
-    QString error; // the reason, in the user's words, when !ok
+    QString error;     // the reason, in the user's words, when !ok
+    int errorCode = 0; // where it is known: an errno value or kNotRegularFile
 };
+
+// The reason a read gives for a file that is there but not a regular file (a folder, a
+// FIFO, a device); every other reason is an errno value.
+inline constexpr int kNotRegularFile = -1;
 
 struct ReadResult
 {
     bool ok = false;
     QByteArray data;
     QString error;
+    int errorCode = 0; // an errno value or kNotRegularFile, when !ok
 };
 
 namespace FileSystem {
+
+// Names as the system holds them are bytes. A name that is UTF-8 is its text; in one that is
+// not (a tree copied from Windows with its Shift_JIS names), each byte outside a UTF-8
+// character stands as U+DC00 plus the byte (U+DC80 to U+DCFF, which no text holds alone), so
+// that the name opens again byte for byte. Every path the program forms carries names so.
+QString decodeName(QByteArrayView bytes);
+QByteArray encodeName(QStringView name);
+// Whether the name holds such bytes.
+bool hasOddBytes(QStringView name);
+// The name as it is shown and written (pages, bookmarks, lists, messages): itself when it is
+// UTF-8; else its bytes decoded as code page 932 where every one of them decodes, else with
+// U+FFFD for each odd byte.
+QString shownName(const QString &name);
+// The same for each name of a path.
+QString shownPath(const QString &path);
 
 // The entries of a folder other than "." and "..", sorted case-insensitively with ties
 // broken case-sensitively. Empty when the folder cannot be listed. foldersOnly leaves
@@ -79,6 +100,7 @@ std::optional<std::vector<DirEntry>> listDirectory(const QString &folder, bool f
 FolderListing listFolder(const QString &folder, bool foldersOnly = false);
 
 bool isFolder(const QString &path);
+bool isLink(const QString &path);                  // the path itself, not followed
 bool exists(const QString &path);                  // any kind of object, links followed
 std::optional<FileId> fileId(const QString &path); // links followed
 
@@ -110,6 +132,11 @@ IoResult readRegularFileInto(const QString &path, QByteArray &data, qint64 maxBy
 // so a small file costs an open, one read and a close. Never blocks either.
 ReadResult readListedFile(const QString &path, qint64 maxBytes);
 
+struct FileStamp;
+// The same, with the file's stamp taken from the open file (one more system call): what a
+// listing's reader needs when the file's date and identity matter too.
+ReadResult readListedFile(const QString &path, qint64 maxBytes, FileStamp &stamp);
+
 // Replaces the file atomically: either the whole new content is there, or the earlier
 // file is left as it was. Refuses targets that exist and are not regular files.
 IoResult writeFileAtomically(const QString &path, const QByteArray &data);
@@ -119,6 +146,15 @@ using PieceSource = std::function<bool(QByteArray &piece)>;
 IoResult writeFileAtomically(const QString &path, const PieceSource &next);
 
 void sortEntries(std::vector<DirEntry> &entries);
+
+// Makes the folder and the folders it lies in, where they are not there; false when it is not
+// a folder then.
+bool makeFolders(const QString &path);
+
+// A read's reason (errorCode) in the run's language.
+QString readErrorText(int errorCode);
+// Why path is not a folder that can be entered now (an errno value); 0 when it is one.
+int folderError(const QString &path);
 
 // What a write to a file changes: which file is there, its size and its times.
 struct FileStamp

@@ -1,5 +1,6 @@
 #include "growingfile.h"
 
+#include "filesystem.h"
 #include "platformlog.h"
 #include "systemerror.h"
 
@@ -64,7 +65,7 @@ IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 li
 {
     IoResult result;
     m_bytesWritten = 0;
-    const QByteArray target = QFile::encodeName(m_path);
+    const QByteArray target = FileSystem::encodeName(m_path);
     struct stat st;
     if (::lstat(target.constData(), &st) == 0) {
         // A link is written through, as a plain save does; what is not a file is refused.
@@ -78,7 +79,7 @@ IoResult GrowingFile::write(QByteArrayView body, QByteArrayView tail, quint64 li
         return writeWhole(body, tail);
     }
 
-    const QByteArray spare = QFile::encodeName(m_sparePath);
+    const QByteArray spare = FileSystem::encodeName(m_sparePath);
     // Never through a link, and only into a plain file: whatever else took the spare's
     // name, the file is written whole the ordinary way (which reports what fails).
     const int fd = ::open(spare.constData(),

@@ -1,5 +1,6 @@
 #include "newfiles.h"
 
+#include "filesystem.h"
 #include "systemerror.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ IoResult failure(const QString &path)
 IoResult NewFiles::makeFolder(const QString &path)
 {
 #ifdef Q_OS_UNIX
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+    if (::mkdir(FileSystem::encodeName(path).constData(), 0777) != 0)
         return failure(path);
     return {true, {}};
 #else
@@ -46,7 +47,7 @@ IoResult NewFiles::writeFile(const QString &path, const QByteArray &data,
                              std::optional<qint64> modified)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(),
+    const int fd = ::open(FileSystem::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return failure(path);
@@ -89,8 +90,9 @@ IoResult NewFiles::moveFolder(const QString &from, const QString &to)
     // owner's). rename() replaces an empty folder and refuses one with anything in it.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::chmod(QFile::encodeName(from).constData(), 0777 & ~mask);
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    ::chmod(FileSystem::encodeName(from).constData(), 0777 & ~mask);
+    if (::rename(FileSystem::encodeName(from).constData(),
+                 FileSystem::encodeName(to).constData()) != 0)
         return failure(to);
     return {true, {}};
 #else

@@ -22,7 +22,7 @@ const QString kLockSuffix = QStringLiteral(".lock");
 
 QByteArray encoded(const QString &path)
 {
-    return QFile::encodeName(path);
+    return FileSystem::encodeName(path);
 }
 
 // The lock file locked, or -1 when it is in use (or cannot be opened).

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "captionframe.h"
+#include "cleanuptool.h"
 #include "folderdelegate.h"
 #include "form2.h"
 #include "form3.h"
@@ -52,6 +53,11 @@ Form1::Form1(Services services, QWidget *parent)
     m_linkTool = std::make_unique<LinkCheckTool>(
         LinkCheckTool::Services{*this, m_workspace, *this, m_services.dialogs, m_commands.writer(),
                                 m_services.linkTransport, m_services.linkCacheFile, m_fixes});
+    m_cleanupTool = std::make_unique<CleanupTool>(CleanupTool::Services{
+        *this, m_workspace, *this, m_services.dialogs, m_services.linkCacheFile, m_fixes, [this] {
+            FolderViewModel &view = m_workspace.FolderView;
+            view.setPath(view.Path());
+        }});
     buildWidgets();
     buildMenus();
     resize(twips(6885), twips(5640) + menuBar()->sizeHint().height());
@@ -248,6 +254,8 @@ void Form1::buildMenus()
     m_linkIcons->setCheckable(true);
 
     m_linkTool->addMenus(option);
+    if (auto *tool = menuBar()->findChild<QMenu *>(QStringLiteral("TOOLMENU")))
+        m_cleanupTool->addMenuItems(tool);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&HELP"));
     help->setObjectName(QStringLiteral("HELPMENU"));
@@ -503,7 +511,6 @@ void Form1::runAside(const std::function<void()> &work)
     bool done = false;
     QFutureWatcher<void> watcher;
     connect(&watcher, &QFutureWatcher<void>::finished, this, [&done] { done = true; });
-    m_asideStop = false;
     watcher.setFuture(QtConcurrent::run(&m_pool, work));
     m_waitingAside = true;
     while (!done)
@@ -516,6 +523,23 @@ void Form1::runAside(const std::function<void()> &work)
         // the next work aside, which defers it again.
         m_lastTurn.invalidate();
     }
+}
+
+bool Form1::runBeside(const std::function<void()> &work)
+{
+    // Unlike work aside, every event runs meanwhile: the X server's close of the window comes
+    // as input, which work aside would keep waiting to its end, however long the scan.
+    bool done = false;
+    QFutureWatcher<void> watcher;
+    connect(&watcher, &QFutureWatcher<void>::finished, this, [&done] { done = true; });
+    m_asideStop = false;
+    watcher.setFuture(QtConcurrent::run(&m_pool, work));
+    while (!done) {
+        turnEventLoop(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (m_closed)
+            m_asideStop = true;
+    }
+    return !m_closed;
 }
 
 void Form1::setCommandsEnabled(bool enabled)
@@ -600,11 +624,16 @@ void Form1::showLeftOut(int count)
         m_services.dialogs.message(messages::deadLinksLeftOut(count));
 }
 
+void Form1::showUnread(const std::vector<ReadFailure> &failures)
+{
+    if (!failures.empty() && !m_closed)
+        m_services.dialogs.message(messages::batchUnread(failures));
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
     if (m_waitingAside) {
         m_closeDeferred = true;
-        m_asideStop = true;
         event->ignore();
         return;
     }
@@ -618,6 +647,7 @@ void Form1::closeEvent(QCloseEvent *event)
     m_keptOptions.setWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
     m_fixes.cancel();
     m_linkTool->closing();
+    m_cleanupTool->closing();
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_form2, m_frmKaisou, m_form3, m_frmAbout, m_help})
         if (w)

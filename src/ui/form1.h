@@ -36,6 +36,7 @@ class Form2;
 class Form3;
 class Shell;
 class HelpWindow;
+class CleanupTool;
 class LinkCheckTool;
 class Transport;
 class frmAbout;
@@ -68,6 +69,7 @@ public:
     Workspace &workspace() { return m_workspace; }
     PageCommands &commands() { return m_commands; }
     LinkCheckTool &linkCheckTool() { return *m_linkTool; }
+    CleanupTool &cleanupTool() { return *m_cleanupTool; }
     FixCommand &fixes() { return m_fixes; }
     KeptOptions &keptOptions() { return m_keptOptions; }
     static QString caption();
@@ -96,6 +98,7 @@ public:
     // CommandRunner
     bool yield() override;
     void runAside(const std::function<void()> &work) override;
+    bool runBeside(const std::function<void()> &work) override;
     const std::atomic<bool> *asideStop() const override { return &m_asideStop; }
     QThreadPool *pool() override { return &m_pool; }
 
@@ -113,6 +116,7 @@ public:
     void showPreview(const QString &path) override;
     void showPreviewOfNewestSection(const QString &path, int links) override;
     void showLeftOut(int count) override;
+    void showUnread(const std::vector<ReadFailure> &failures) override;
 
 protected:
     // One turn of the event loop, for the batch's yields and its waits.
@@ -142,12 +146,13 @@ private:
     BookmarkCommands m_bookmarks;
     FixCommand m_fixes; // every results window's fixes and their undo
     std::unique_ptr<LinkCheckTool> m_linkTool;
+    std::unique_ptr<CleanupTool> m_cleanupTool;
     bool m_closed = false;
     bool m_waitingAside = false;
     QElapsedTimer m_lastTurn;
     static constexpr qint64 kTurnEveryNs = 500000;
     bool m_closeDeferred = false;
-    std::atomic<bool> m_asideStop{false}; // a close came while work ran aside
+    std::atomic<bool> m_asideStop{false}; // the window closed while work ran beside it
 
     std::unique_ptr<BrowserView> m_browser;
     QListView *m_dir1 = nullptr;

@@ -2,6 +2,8 @@
 
 #include "undofixbutton.h"
 
+#include "commands/fixcommand.h"
+#include "commands/fixmessages.h"
 #include "commands/linkcheckcommand.h"
 #include "commands/linkreport.h"
 #include "linkcheck/linkresult.h"
@@ -22,7 +24,7 @@ constexpr Verdict kVerdicts[] = {Verdict::ok,       Verdict::moved,   Verdict::d
 // The shortcut's name as the list shows it: the file name without its ending.
 QString shownName(const QString &relative)
 {
-    QString name = relative.section(u'/', -1);
+    QString name = FileSystem::shownName(relative.section(u'/', -1));
     if (name.endsWith(u".url"_s, Qt::CaseInsensitive) && name.size() > 4)
         name.chop(4);
     return name;
@@ -31,7 +33,7 @@ QString shownName(const QString &relative)
 QString folderOf(const QString &relative)
 {
     const qsizetype slash = relative.lastIndexOf(u'/');
-    return slash < 0 ? QString() : relative.left(slash);
+    return slash < 0 ? QString() : FileSystem::shownPath(relative.left(slash));
 }
 
 // "301 → 200" where redirects were followed, else the one status.
@@ -130,8 +132,11 @@ LinkCheckWindow::LinkCheckWindow(Services services, QWidget *owner)
     addMoveDead();
     addUpdateMoved();
     addSaveCsv();
-    m_undo =
-        new UndoFixButton(m_services.fixes, dialogs(), [this](const UndoReport &) { changed(); });
+    m_undo = new UndoFixButton(m_services.fixes, dialogs(), [this](const UndoReport &report) {
+        m_services.check.fixUndone(report);
+        changed();
+    });
+    connect(&m_services.fixes, &FixCommand::finished, this, &LinkCheckWindow::fixFinished);
     addExtraButton(m_undo);
     reload();
 }
@@ -197,26 +202,7 @@ void LinkCheckWindow::addMoveDead()
         return u"%1件のリンク切れを「%2」へ移します。よろしいですか？"_s.arg(rows.size())
             .arg(m_chosen);
     };
-    a.act = [this](const std::vector<int> &rows) {
-        LinkCheckCommand &check = m_services.check;
-        std::vector<QString> before;
-        for (const LinkCheckCommand::Row &row : check.rows())
-            before.push_back(row.relative);
-        int moved = 0;
-        QStringList failures;
-        for (const LinkCheckCommand::Change &c :
-             check.moveDead(std::vector<size_t>(rows.begin(), rows.end()), m_chosen)) {
-            if (c.ok)
-                ++moved;
-            else
-                failures.append(u"%1 (%2)"_s.arg(before[c.row], c.error));
-        }
-        changed();
-        QString report = u"%1件を「%2」へ移しました。"_s.arg(moved).arg(m_chosen);
-        if (!failures.isEmpty())
-            report += u"\n%1件は移せませんでした:\n"_s.arg(failures.size()) + failures.join(u'\n');
-        return report;
-    };
+    a.act = [this](const std::vector<int> &rows) { return startFix(rows, m_chosen); };
     addAction(std::move(a));
 }
 
@@ -232,24 +218,48 @@ void LinkCheckWindow::addUpdateMoved()
         return u"%1件のショートカットを移転先のアドレスに書き換えます。よろしいですか？"_s.arg(
             rows.size());
     };
-    a.act = [this](const std::vector<int> &rows) {
-        int written = 0;
-        QStringList failures;
-        for (const LinkCheckCommand::Change &c :
-             m_services.check.updateMoved(std::vector<size_t>(rows.begin(), rows.end()))) {
-            if (c.ok)
-                ++written;
-            else
-                failures.append(u"%1 (%2)"_s.arg(m_services.check.rows()[c.row].relative, c.error));
-        }
-        changed();
-        QString report = u"%1件を移転先のアドレスに書き換えました。"_s.arg(written);
-        if (!failures.isEmpty())
-            report += u"\n%1件は書き換えられませんでした:\n"_s.arg(failures.size()) +
-                      failures.join(u'\n');
-        return report;
-    };
+    a.act = [this](const std::vector<int> &rows) { return startFix(rows, QString()); };
     addAction(std::move(a));
+}
+
+QString LinkCheckWindow::startFix(const std::vector<int> &rows, const QString &deadFolder)
+{
+    m_fix = m_services.check.planFix(std::vector<size_t>(rows.begin(), rows.end()), deadFolder,
+                                     deadFolder.isEmpty());
+    m_fixFolder = deadFolder;
+    m_fixing = m_services.fixes.start(m_fix.planned.plan);
+    return m_fixing ? QString() : refusal(); // what it did is said when the fix has ended
+}
+
+// The rows follow what the fix did, and the window says it.
+void LinkCheckWindow::fixFinished()
+{
+    if (!m_fixing)
+        return;
+    m_fixing = false;
+    LinkCheckCommand &check = m_services.check;
+    const FixReport &report = m_services.fixes.report();
+    int done = 0;
+    QStringList failures;
+    for (const LinkCheckCommand::Change &c : check.fixed(m_fix, report)) {
+        if (c.ok)
+            ++done;
+        else
+            failures.append(
+                u"%1 (%2)"_s.arg(FileSystem::shownPath(check.rows()[c.row].relative), c.error));
+    }
+    changed();
+    const bool moved = !m_fixFolder.isEmpty();
+    QString text = moved ? u"%1件を「%2」へ移しました。"_s.arg(done).arg(m_fixFolder)
+                         : u"%1件を移転先のアドレスに書き換えました。"_s.arg(done);
+    if (!failures.isEmpty())
+        text +=
+            (moved ? u"\n%1件は移せませんでした:\n"_s : u"\n%1件は書き換えられませんでした:\n"_s)
+                .arg(failures.size()) +
+            failures.join(u'\n');
+    if (const QString stopped = messages::fixStopped(report); !stopped.isEmpty())
+        text += u'\n' + stopped;
+    dialogs().message(text);
 }
 
 void LinkCheckWindow::addSaveCsv()
@@ -267,7 +277,7 @@ void LinkCheckWindow::addSaveCsv()
         QString text = u"\uFEFF"_s + LinkReport::header();
         for (int i : rows) {
             const LinkCheckCommand::Row &row = m_services.check.rows()[size_t(i)];
-            text += LinkReport::row(row.relative, row.result);
+            text += LinkReport::row(FileSystem::shownPath(row.relative), row.result);
         }
         const IoResult written = FileSystem::writeFileAtomically(m_chosen, text.toUtf8());
         if (!written.ok)

@@ -2,7 +2,10 @@
 
 #include "resultswindow.h"
 
+#include "commands/linkcheckcommand.h"
+
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -11,7 +14,6 @@ namespace orvanta {
 
 class Dialogs;
 class FixCommand;
-class LinkCheckCommand;
 class UndoFixButton;
 
 // The rows of the last link check, one per shortcut.
@@ -84,11 +86,17 @@ private:
     void addSaveCsv();
     QString refusal() const;
     void changed();
+    QString startFix(const std::vector<int> &rows, const QString &deadFolder);
+    void fixFinished();
 
     Services m_services;
     LinkResultsModel m_model;
     QString m_chosen; // what the running action's prepare chose: a folder, a file
     UndoFixButton *m_undo = nullptr;
+    // The fix this window started, and the folder it moves to (empty: a rewrite).
+    LinkCheckCommand::Fix m_fix;
+    QString m_fixFolder;
+    bool m_fixing = false;
 };
 
 } // namespace orvanta

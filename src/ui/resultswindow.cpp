@@ -117,8 +117,13 @@ void ResultsWindow::addAction(Action action)
 
 void ResultsWindow::addExtraButton(QPushButton *button)
 {
-    button->setParent(this);
-    m_buttons->insertWidget(m_nextActionAt, button);
+    addExtraWidget(button);
+}
+
+void ResultsWindow::addExtraWidget(QWidget *widget)
+{
+    widget->setParent(this);
+    m_buttons->insertWidget(m_nextActionAt, widget);
 }
 
 std::vector<int> ResultsWindow::rowsShown() const

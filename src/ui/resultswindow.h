@@ -98,6 +98,8 @@ protected:
     void setFilterChoices(const std::vector<std::pair<QString, QVariant>> &choices);
     void addAction(Action action);
     void addExtraButton(QPushButton *button);
+    // The same for another widget of its own (a tick).
+    void addExtraWidget(QWidget *widget);
     void refresh();
     // The counts line: "caption count" for each filter choice.
     virtual QString countsText() const;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,19 @@ public:
     QString shortcut(const QString &relative, const QByteArray &cp932Address) const
     {
         return file(relative, "[InternetShortcut]\r\nURL=" + cp932Address + "\r\n");
+    }
+
+    // A file whose path is given in bytes, for names that are not UTF-8; the folders on its
+    // way are made too.
+    void bytesFile(const QByteArray &relative, const QByteArray &bytes) const
+    {
+        const QByteArray whole = QFile::encodeName(root()) + '/' + relative;
+        for (qsizetype at = whole.indexOf('/', 1); at >= 0; at = whole.indexOf('/', at + 1))
+            ::mkdir(whole.left(at).constData(), 0755);
+        const int fd = ::open(whole.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+            qFatal("cannot write test file");
+        ::close(fd);
     }
 
     QString link(const QString &relative, const QString &target) const

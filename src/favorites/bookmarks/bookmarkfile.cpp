@@ -174,10 +174,16 @@ public:
                     bytes.truncate(start - 1);
                 }
             }
-            // Valid UTF-8 goes as it is.
+            // Valid UTF-8 goes as it is. A byte-order mark is taken for one only at the file's
+            // start, never where a piece starts.
+            const bool first = !m_begun;
+            m_begun = true;
             if (isValidUtf8WithoutNul(bytes))
                 return bytes;
-            text = QString::fromUtf8(bytes);
+            text = first ? QString::fromUtf8(bytes)
+                         : QStringDecoder(QStringConverter::Utf8,
+                                          QStringConverter::Flag::ConvertInitialBom |
+                                              QStringConverter::Flag::Stateless)(bytes);
         } else if (m_cp932) {
             // A lead byte at the end waits for its trail byte.
             QByteArray bytes = m_carry + piece.toByteArray();
@@ -210,7 +216,10 @@ public:
     {
         QString text;
         if (m_utf8) {
-            text = QString::fromUtf8(m_carry); // cut off at the file's end
+            // Cut off at the file's end.
+            text = QStringDecoder(QStringConverter::Utf8,
+                                  QStringConverter::Flag::ConvertInitialBom |
+                                      QStringConverter::Flag::Stateless)(m_carry);
         } else if (m_cp932) {
             text = Cp932Codec::decode(m_carry);
         } else {
@@ -232,6 +241,7 @@ private:
 
     qsizetype m_skip = 0;
     bool m_utf8 = false;
+    bool m_begun = false;
     bool m_cp932 = false;
     bool m_utf16 = false;
     qint64 m_bytes = 0;
@@ -540,15 +550,23 @@ private:
 
     int current() const { return m_lists.empty() ? -1 : m_lists.back(); }
 
+    // A U+FEFF that a title or an address starts with is its own: QString::fromUtf8 would
+    // take it for a byte-order mark and drop it.
+    static QString decodedUtf8(QByteArrayView utf8)
+    {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(utf8);
+    }
+
     QString text(QByteArrayView utf8) const
     {
-        QString decoded = QString::fromUtf8(utf8);
+        QString decoded = decodedUtf8(utf8);
         return marked ? unmarked(std::move(decoded)) : decoded;
     }
     // Trimmed before the marks become characters, so that blanks written as references stay.
     QString titleText(QByteArrayView utf8) const
     {
-        QString decoded = trimmedTitle(QString::fromUtf8(utf8));
+        QString decoded = trimmedTitle(decodedUtf8(utf8));
         return marked ? unmarked(std::move(decoded)) : decoded;
     }
 
@@ -695,6 +713,33 @@ QByteArray escaped(QStringView text)
     return out.toUtf8();
 }
 
+// Control characters and non-characters as numeric references, which the reader gives back
+// as they are (raw, a parser drops some of them); the rest escaped as usual.
+QByteArray escapedText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (pair)
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+        if (control || nonCharacter) {
+            appendHtmlEscaped(out, text.sliced(plain, i - plain));
+            out.append(QStringLiteral("&#%1;").arg(uint(c)));
+            plain = i + (pair ? 2 : 1);
+        }
+        if (pair)
+            ++i;
+    }
+    appendHtmlEscaped(out, text.sliced(plain));
+    return out.toUtf8();
+}
+
 // A title's blanks at either end as references, which a reader keeps: raw, they would be
 // taken for the markup's.
 QByteArray escapedTitle(QStringView title)
@@ -714,7 +759,7 @@ QByteArray escapedTitle(QStringView title)
             out.append("&#").append(QByteArray::number(c.unicode())).append(';');
     };
     references(title.first(from));
-    out.append(escaped(title.sliced(from, to - from)));
+    out.append(escapedText(title.sliced(from, to - from)));
     references(title.sliced(to));
     return out;
 }
@@ -1054,6 +1099,21 @@ QByteArray BookmarkFile::bytesOf(const BookmarkTree &tree)
 
 namespace {
 
+// The last name of a path as the system holds it (two names in odd bytes may show alike).
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(kPathSeparator) + 1);
+}
+
+// A file's date, by its bytes (Qt cannot open a name that is not UTF-8).
+std::optional<qint64> modifiedSeconds(const QString &path)
+{
+    const std::optional<FileSystem::FileStamp> stamp = FileSystem::stamp(path);
+    if (!stamp || !stamp->exists)
+        return std::nullopt;
+    return stamp->modifiedNs / 1'000'000'000;
+}
+
 // What the export writes of one shortcut: its file read once for the address and the facts.
 struct Shortcut
 {
@@ -1061,28 +1121,28 @@ struct Shortcut
     QString title;
     std::optional<qint64> added;
     KeptFacts::ShortcutFacts facts;
+    bool pastLimit = false; // its address runs on past the reader's limit: not read
 };
 
 Shortcut readShortcut(const QString &folder, const QString &name)
 {
     const QString file = folder + kPathSeparator + name;
     Shortcut s;
-    const ReadResult read = FileSystem::readRegularFile(file, ShortcutReader::kReadLimit);
+    ReadResult read = FileSystem::readRegularFile(file, ShortcutReader::kReadLimit + 1);
     if (!read.ok)
         return s;
-    s.address = ShortcutReader::profileValue(read.data, QStringLiteral("InternetShortcut"),
-                                             QStringLiteral("URL"), QString());
+    s.address = ShortcutReader::addressWithin(read.data, &s.pastLimit);
     if (s.address.isEmpty())
         return s;
+    read.data.truncate(ShortcutReader::kReadLimit);
     s.facts = KeptFacts::parseShortcut(read.data);
-    const QStringView base = QStringView(name).chopped(4);
+    const QString shown = FileSystem::shownName(name);
+    const QStringView base = QStringView(shown).chopped(4);
     // A title the name no longer stands for (the file was renamed) gives way to the name.
     s.title = s.facts.title && FavoritesWriter::isNameOf(base, *s.facts.title, s.address, u".url")
                   ? *s.facts.title
                   : base.toString();
-    const QDateTime modified = QFileInfo(file).lastModified();
-    if (modified.isValid())
-        s.added = modified.toSecsSinceEpoch();
+    s.added = modifiedSeconds(file);
     return s;
 }
 
@@ -1178,7 +1238,7 @@ std::vector<Exporter::Item> Exporter::itemsOf(int cell, KeptFacts::FolderFacts &
     const QStringList shortcuts = m_scan.shortcutsOf(cell);
     QHash<QString, int> folderCells;
     for (const int sub : m_subfolders[size_t(cell)])
-        folderCells.insert(FolderContents::GetDirTitle(paths.at(sub)), sub);
+        folderCells.insert(nameOf(paths.at(sub)), sub);
     QSet<QString> shortcutNames(shortcuts.begin(), shortcuts.end());
     std::vector<Item> items;
     // The kept order first, for what is still there; then what it does not name, the
@@ -1197,7 +1257,7 @@ std::vector<Exporter::Item> Exporter::itemsOf(int cell, KeptFacts::FolderFacts &
         if (shortcutNames.contains(name))
             items.push_back({Item::Shortcut, cell, name, -1});
     for (const int sub : m_subfolders[size_t(cell)]) {
-        const QString name = FolderContents::GetDirTitle(paths.at(sub));
+        const QString name = nameOf(paths.at(sub));
         if (folderCells.contains(name))
             items.push_back({Item::Folder, cell, name, sub});
     }
@@ -1230,7 +1290,8 @@ void Exporter::write(const Item &item, int level, QByteArray &out)
     case Item::Shortcut: {
         const Shortcut s = readShortcut(in, item.name);
         if (s.address.isEmpty()) {
-            ++m_made.leftOut.noAddress; // nothing a browser could open
+            // Nothing a browser could open, or not the whole of it.
+            ++(s.pastLimit ? m_made.leftOut.tooLong : m_made.leftOut.noAddress);
             return;
         }
         appendLink(out, level, s.title, s.address, s.added,
@@ -1243,15 +1304,13 @@ void Exporter::write(const Item &item, int level, QByteArray &out)
         KeptFacts::FolderFacts facts;
         std::vector<Item> items = itemsOf(item.cell, facts);
         // A title the name no longer stands for (the folder was renamed) gives way to it.
-        const QString title =
-            facts.title && FavoritesWriter::isNameOf(item.name, *facts.title, {}, {}) ? *facts.title
-                                                                                      : item.name;
+        const QString shown = FileSystem::shownName(item.name);
+        const QString title = facts.title && FavoritesWriter::isNameOf(shown, *facts.title, {}, {})
+                                  ? *facts.title
+                                  : shown;
         std::optional<qint64> added = facts.added;
-        if (!added) {
-            const QDateTime modified = QFileInfo(path).lastModified();
-            if (modified.isValid())
-                added = modified.toSecsSinceEpoch();
-        }
+        if (!added)
+            added = modifiedSeconds(path);
         appendFolderStart(out, level, title, added, facts.modified);
         ++m_made.folders;
         m_stack.push_back({std::move(items), 0, level + 1});

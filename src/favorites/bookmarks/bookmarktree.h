@@ -36,6 +36,9 @@ public:
         int tags = 0;      // tags of no bookmark that was read
         int noAddress = 0; // bookmarks without an address
         int icons = 0;     // icons that are not PNG or ICO, or too large
+        // Bookmarks whose shortcut would pass the 1 MiB a shortcut's reader reads (the
+        // import's), or shortcuts whose address runs past it (the export's).
+        int tooLong = 0;
         friend bool operator==(const LeftOut &, const LeftOut &) = default;
     };
 

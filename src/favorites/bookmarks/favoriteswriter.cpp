@@ -1,7 +1,9 @@
 #include "favoriteswriter.h"
 
 #include "favorites/keptfacts.h"
+#include "favorites/shortcutreader.h"
 #include "platform/cp932codec.h"
+#include "platform/filesystem.h"
 #include "platform/newfiles.h"
 #include "platform/workfolder.h"
 
@@ -70,10 +72,11 @@ char16_t fullWidth(char16_t c)
     }
 }
 
-// No trailing blanks, trailing dots in full width, no leading dot.
+// No trailing blanks, trailing dots in full width, no leading dot. Leading blanks stay: the
+// title's own.
 void fixEnds(QString &name)
 {
-    while (!name.isEmpty() && (name.back() == u' ' || name.back() == u'\u3000'))
+    while (!name.isEmpty() && name.back().isSpace())
         name.chop(1);
     for (qsizetype i = name.size(); i > 0 && name[i - 1] == u'.'; --i)
         name[i - 1] = u'\uFF0E';
@@ -129,6 +132,42 @@ void fitWithin(QString &name, qsizetype maxBytes)
         cutToBytes(name, utf8Size(name) - 1);
         fixEnds(name);
     }
+}
+
+// Unicode's non-characters (U+FDD0 to U+FDEF, and the last two of each plane), which are
+// not for interchange: a bookmark file cannot hold them as they are.
+bool isNonCharacter(char32_t c)
+{
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+// Each character as a name holds it: those Windows refuses in their full-width forms,
+// control characters (C0, DEL, C1) as blanks, non-characters and halves of surrogate pairs
+// as U+FFFD.
+QString nameCharacters(QStringView source)
+{
+    QString name;
+    name.reserve(source.size());
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const char16_t c = source[i].unicode();
+        if (const char16_t wide = fullWidth(c)) {
+            name.append(QChar(wide));
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            name.append(u' ');
+        } else if (QChar::isHighSurrogate(c) && i + 1 < source.size() &&
+                   source[i + 1].isLowSurrogate()) {
+            if (isNonCharacter(QChar::surrogateToUcs4(c, source[i + 1].unicode())))
+                name.append(QChar::ReplacementCharacter);
+            else
+                name.append(source[i]).append(source[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(c) || isNonCharacter(c)) {
+            name.append(QChar::ReplacementCharacter);
+        } else {
+            name.append(QChar(c));
+        }
+    }
+    return name;
 }
 
 } // namespace
@@ -203,27 +242,15 @@ QByteArray FavoritesWriter::shortcutBytes(QStringView address,
 
 QString FavoritesWriter::safeName(QStringView title, QStringView address, QStringView suffix)
 {
-    QString source = title.trimmed().toString();
-    if (source.isEmpty())
-        source = QUrl(address.toString()).host();
-    if (source.isEmpty())
-        source = address.toString();
-    QString name;
-    name.reserve(source.size());
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const char16_t c = source[i].unicode();
-        if (const char16_t wide = fullWidth(c))
-            name.append(QChar(wide));
-        else if (c < 0x20 || c == 0x7F)
-            name.append(u' ');
-        else if (QChar::isHighSurrogate(c) && i + 1 < source.size() &&
-                 source[i + 1].isLowSurrogate()) {
-            name.append(source[i]).append(source[i + 1]);
-            ++i;
-        } else if (QChar::isSurrogate(c))
-            name.append(QChar::ReplacementCharacter); // no file name can hold half a pair
-        else
-            name.append(QChar(c));
+    QString name = nameCharacters(title);
+    // A U+FEFF at the start reads as a byte-order mark, which a name's reader leaves out.
+    while (name.startsWith(QChar(0xFEFF)))
+        name.remove(0, 1);
+    fitWithin(name, kMaxNameBytes - utf8Size(suffix));
+    if (name.isEmpty()) {
+        // A title of nothing but blanks and control characters: the address's host names it.
+        const QString host = QUrl(address.toString()).host();
+        name = nameCharacters(host.isEmpty() ? address : QStringView(host));
     }
     fitWithin(name, kMaxNameBytes - utf8Size(suffix));
     if (name.isEmpty())
@@ -291,7 +318,7 @@ QString FavoritesWriter::uniqueName(const QString &safe, QStringView suffix, Use
     if (found == used.nextNumber.end())
         found = used.nextNumber.insert(key, 2);
     int &first = found.value();
-    const QString name = firstFree(safe, suffix, used.names, first);
+    QString name = firstFree(safe, suffix, used.names, first);
     used.names.insert(name.toCaseFolded());
     return name;
 }
@@ -299,13 +326,13 @@ QString FavoritesWriter::uniqueName(const QString &safe, QStringView suffix, Use
 QString FavoritesWriter::uniqueName(const QString &safe, QStringView suffix, QSet<QString> &used)
 {
     int first = 2;
-    const QString name = firstFree(safe, suffix, used, first);
+    QString name = firstFree(safe, suffix, used, first);
     used.insert(name.toCaseFolded());
     return name;
 }
 
 IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
-                                const Progress &progress)
+                                const Progress &progress, BookmarkCounts *counts)
 {
     const QString target = FileSystem::absoluteNormalised(folder);
     if (FileSystem::exists(target)) {
@@ -333,7 +360,7 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
                     .arg(temp.errorString())};
     const QString tempRoot = temp.path();
     const qsizetype rootBytes =
-        std::max(QFile::encodeName(tempRoot).size(), QFile::encodeName(target).size());
+        std::max(FileSystem::encodeName(tempRoot).size(), FileSystem::encodeName(target).size());
 
     // A failure names the file as it would have been, not the temporary folder's name.
     const auto told = [&](IoResult result) {
@@ -375,6 +402,7 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
     stack.push_back({BookmarkTree::kRoot, tempRoot, 0, 0, {}, {}});
     const int total = tree.size() - 1;
     int done = 0;
+    int tooLong = 0;
     while (!stack.empty()) {
         Open &open = stack.back();
         const BookmarkTree::Item &parentItem = tree.item(open.folder);
@@ -399,12 +427,12 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
                 return {false, QCoreApplication::translate(
                                    "Bookmarks", "Folders nested too deep make a path too long: %1")
                                    .arg(name)};
-            open.facts.order.push_back({false, name});
             // The title whole, where the name does not hold it as it is.
             std::optional<QString> title;
             if (QStringView(name).chopped(suffix.size()) != item.title)
                 title = item.title;
             if (item.isFolder) {
+                open.facts.order.push_back({false, name});
                 const IoResult made = NewFiles::makeFolder(path);
                 if (!made.ok)
                     return told(made);
@@ -421,10 +449,16 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
                 if (item.icon >= 0)
                     facts.iconFile = KeptFacts::iconReference(int(stack.size()) - 1,
                                                               iconNames[size_t(item.icon)]);
-                const IoResult written =
-                    NewFiles::writeFile(path, shortcutBytes(item.address, facts), item.added);
-                if (!written.ok)
-                    return told(written);
+                const QByteArray bytes = shortcutBytes(item.address, facts);
+                // A shortcut the reader would read only the start of is not written.
+                if (bytes.size() > ShortcutReader::kReadLimit) {
+                    ++tooLong;
+                } else {
+                    open.facts.order.push_back({false, name});
+                    const IoResult written = NewFiles::writeFile(path, bytes, item.added);
+                    if (!written.ok)
+                        return told(written);
+                }
             }
         }
         ++done;
@@ -435,6 +469,11 @@ IoResult FavoritesWriter::write(const BookmarkTree &tree, const QString &folder,
     if (!moved.ok)
         return moved;
     temp.release();
+    if (counts) {
+        *counts = BookmarkCounts::of(tree);
+        counts->bookmarks -= tooLong;
+        counts->leftOut.tooLong += tooLong;
+    }
     return {true, {}};
 }
 

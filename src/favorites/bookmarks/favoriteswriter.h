@@ -21,8 +21,11 @@ namespace FavoritesWriter {
 // Called after each folder or shortcut; returning false stops the write (and fails it).
 using Progress = std::function<bool(int done, int total)>;
 
-// folder must not exist, or be an empty folder.
-IoResult write(const BookmarkTree &tree, const QString &folder, const Progress &progress = {});
+// folder must not exist, or be an empty folder. A bookmark whose shortcut would pass the
+// shortcut reader's limit (ShortcutReader::kReadLimit) is left out. counts, when given, gets
+// what was written and what was left out, those bookmarks counted as tooLong.
+IoResult write(const BookmarkTree &tree, const QString &folder, const Progress &progress = {},
+               BookmarkCounts *counts = nullptr);
 
 // "[InternetShortcut]" with "URL=" in code page 932 ("?" for what it cannot hold), and
 // "[InternetShortcut.W]" with the address in UTF-7 when it is not plain ASCII; CR LF. The
