@@ -318,7 +318,7 @@ QString FavoritesWriter::uniqueName(const QString &safe, QStringView suffix, Use
     if (found == used.nextNumber.end())
         found = used.nextNumber.insert(key, 2);
     int &first = found.value();
-    const QString name = firstFree(safe, suffix, used.names, first);
+    QString name = firstFree(safe, suffix, used.names, first);
     used.names.insert(name.toCaseFolded());
     return name;
 }
@@ -326,7 +326,7 @@ QString FavoritesWriter::uniqueName(const QString &safe, QStringView suffix, Use
 QString FavoritesWriter::uniqueName(const QString &safe, QStringView suffix, QSet<QString> &used)
 {
     int first = 2;
-    const QString name = firstFree(safe, suffix, used, first);
+    QString name = firstFree(safe, suffix, used, first);
     used.insert(name.toCaseFolded());
     return name;
 }
