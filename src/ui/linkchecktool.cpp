@@ -3,6 +3,7 @@
 #include "linkcheckwindow.h"
 #include "linkmarks.h"
 #include "uilog.h"
+#include "windowplace.h"
 
 #include "commands/workspace.h"
 #include "page/sectionwriter.h"
@@ -159,8 +160,7 @@ void LinkCheckTool::showResults()
             &m_services.window);
         m_results->setAttribute(Qt::WA_DeleteOnClose);
         // Over the main window, as the other windows of the program come.
-        const QRect owner = m_services.window.frameGeometry();
-        m_results->move(owner.center() - m_results->rect().center());
+        placeOnScreen(*m_results, m_services.window.frameGeometry().center());
     } else {
         m_results->reload();
     }

@@ -57,6 +57,8 @@ public:
 
     // The OPTION item, checkable, once addMenus() has made it.
     QAction *leaveOutDeadItem() const { return m_leaveOutDead; }
+    // The TOOL menu's item "リンク切れを調べる...".
+    QAction *linkCheckItem() const { return m_linkCheck; }
     // The TOOL menu's tick "httpsでも調べる".
     QAction *tryHttpsItem() const { return m_tryHttps; }
 
