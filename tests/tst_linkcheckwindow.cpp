@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -747,6 +748,26 @@ private slots:
     }
 
     // Kept results that cannot be read are said once; what a check cannot keep is logged.
+    // Found as the window starts, the unreadable results are said once the window is on the
+    // screen: a box asked before that lands in the screen's corner, away from the window.
+    void unreadableKeptResultsWaitForTheWindow()
+    {
+        CheckedWindow f;
+        f.tree.file(u"program/linkcheck.tsv"_s, "not ours\n");
+        f.window.reset();
+        f.dialogs.messages.clear();
+        f.makeWindow();
+        bool onTheScreen = false;
+        f.dialogs.onMessage = [&] {
+            onTheScreen = f.window->windowHandle() && f.window->windowHandle()->isExposed();
+        };
+        f.start(f.fav);
+        QTRY_COMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY(
+            f.dialogs.messages.at(0).startsWith(u"前回までのリンク切れ調べの結果を読めません。"_s));
+        QVERIFY(onTheScreen);
+    }
+
     void unreadableKeptResultsAreSaidOnce()
     {
         CheckedWindow f;

@@ -69,7 +69,12 @@ public:
 
     LinkCheckCommand &check() { return m_check; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // A message over the main window, once the window is on the screen.
+    void sayOverTheWindow(const QString &text);
     void onProgress(int done, int total);
     void onNetworkFailing(const NetworkTrouble &trouble);
     void onFinished();
@@ -85,6 +90,7 @@ private:
     QPointer<LinkCheckWindow> m_results;
     QPointer<QProgressDialog> m_progress;
     bool m_closing = false;
+    QString m_toSay; // waits for the window's first frame
 };
 
 } // namespace orvanta
