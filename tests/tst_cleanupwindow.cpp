@@ -9,12 +9,14 @@
 #include "ui/emptyfolderwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
@@ -294,6 +296,25 @@ private slots:
                                     .arg(w->width())
                                     .arg(w->height())));
         }
+    }
+
+    // From the table, Tab goes on to the window's buttons and selects nothing: the buttons
+    // act on the rows selected, and a keyboard must reach them.
+    void tabLeavesTheTableForTheButtons()
+    {
+        CleanupWindow f;
+        QVERIFY(f.look("mnuFindEmpty"));
+        QWidget *results = f.empties();
+        QApplication::setActiveWindow(results);
+        QVERIFY(QTest::qWaitForWindowActive(results));
+        QTableView *view = CleanupWindow::table(results);
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_Tab);
+        QVERIFY(view->selectionModel()->selectedRows().isEmpty());
+        auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        QVERIFY(button);
+        QCOMPARE(button->text(), u"ごみ箱へ移す"_s);
     }
 
     void dialogsBelongToTheResultsWindow()

@@ -70,6 +70,9 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *owner, const QString &ob
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(false);
+    // Tab goes on to the buttons, as in every window; it would otherwise walk the cells and
+    // select the rows it passes, which the buttons then act on.
+    m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
 
