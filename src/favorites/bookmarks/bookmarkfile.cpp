@@ -730,7 +730,9 @@ QByteArray escapedText(QStringView text)
         const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
         if (control || nonCharacter) {
             appendHtmlEscaped(out, text.sliced(plain, i - plain));
-            out.append(QStringLiteral("&#%1;").arg(uint(c)));
+            // HTML has no NUL (a reader takes "&#0;" for U+FFFD): a blank, which a name holds
+            // as it holds a NUL.
+            out.append(QStringLiteral("&#%1;").arg(c == 0 ? 0x20U : uint(c)));
             plain = i + (pair ? 2 : 1);
         }
         if (pair)
