@@ -422,7 +422,7 @@ QString KeptFacts::IconStore::find(const QString &folder, const QString &iconFil
         return *known;
     };
     if (parentName.compare(kIconFolder, Qt::CaseInsensitive) == 0) {
-        const QString path = QDir::cleanPath(folder + u'/' + relative);
+        QString path = QDir::cleanPath(folder + u'/' + relative);
         if (isThere(path))
             return path;
     }
@@ -430,7 +430,7 @@ QString KeptFacts::IconStore::find(const QString &folder, const QString &iconFil
     QString dir = QDir::cleanPath(folder);
     const QString top = m_top.isEmpty() ? QString() : QDir::cleanPath(m_top);
     for (int up = 0; up < 256 && !dir.isEmpty(); ++up) {
-        const QString path = dir + u'/' + kIconFolder.toString() + u'/' + name;
+        QString path = dir + u'/' + kIconFolder.toString() + u'/' + name;
         if (isThere(path))
             return path;
         if (dir == top || dir == u"/")

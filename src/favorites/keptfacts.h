@@ -113,7 +113,7 @@ enum class IconKind
     Png,
     Ico
 };
-inline constexpr qsizetype kMaxIconBytes = 256 * 1024;
+inline constexpr qsizetype kMaxIconBytes = qsizetype(256) * 1024;
 IconKind iconKind(QByteArrayView bytes);
 QString iconFileName(QByteArrayView bytes); // empty for what is not kept
 // "..\..\.orvanta-icons\NAME" from a folder that many levels below the icons' folder.

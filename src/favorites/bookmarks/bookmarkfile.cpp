@@ -1178,7 +1178,7 @@ private:
         size_t next = 0;
         int level = 0; // of its items in the file
     };
-    static constexpr qsizetype kPiece = 256 * 1024;
+    static constexpr qsizetype kPiece = qsizetype(256) * 1024;
 
     std::vector<Item> itemsOf(int cell, KeptFacts::FolderFacts &facts);
     QByteArray iconAddress(const QString &dir, const QString &iconFile);
@@ -1274,7 +1274,7 @@ QByteArray Exporter::iconAddress(const QString &dir, const QString &iconFile)
     if (const auto known = m_iconAddresses.constFind(path); known != m_iconAddresses.constEnd())
         return *known;
     const QByteArray bytes = m_icons.readFound(path);
-    const QByteArray address = bytes.isEmpty() ? QByteArray() : KeptFacts::dataAddress(bytes);
+    QByteArray address = bytes.isEmpty() ? QByteArray() : KeptFacts::dataAddress(bytes);
     m_iconAddresses.insert(path, address);
     if (!address.isEmpty())
         ++m_made.icons;
@@ -1353,7 +1353,7 @@ IoResult BookmarkFile::exportFolder(const QString &folder, const QString &file,
     if (!FileSystem::isFolder(folder))
         return {false, QCoreApplication::translate("Bookmarks", "No such folder: %1").arg(folder)};
     Exporter exporter(folder);
-    const IoResult written = FileSystem::writeFileAtomically(file, [&](QByteArray &piece) {
+    IoResult written = FileSystem::writeFileAtomically(file, [&](QByteArray &piece) {
         piece.clear();
         return exporter.next(piece);
     });
