@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -145,9 +146,12 @@ public:
     QByteArray readFound(const QString &iconPath);
 
 private:
+    // Whether that icons' folder holds a regular file of the name: each folder listed once.
+    bool holds(const QString &iconFolder, const QString &name);
+
     QString m_top;
-    QHash<QString, QByteArray> m_read; // by the icon's path
-    QHash<QString, bool> m_exists;
+    QHash<QString, QByteArray> m_read;      // by the icon's path
+    QHash<QString, QSet<QString>> m_listed; // the names in each icons' folder looked at
 };
 
 } // namespace KeptFacts

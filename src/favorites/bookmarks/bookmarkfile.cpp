@@ -1188,7 +1188,7 @@ private:
     int m_last = -1;
     std::vector<std::vector<int>> m_subfolders;
     KeptFacts::IconStore m_icons;
-    QHash<QString, QByteArray> m_iconAddresses; // by the icon's path, each encoded once
+    QHash<QString, QByteArray> m_iconAddresses; // by the icon's name, each encoded once
     BookmarkCounts m_made;
     std::vector<Open> m_stack;
     bool m_headWritten = false;
@@ -1268,16 +1268,23 @@ std::vector<Exporter::Item> Exporter::itemsOf(int cell, KeptFacts::FolderFacts &
 
 QByteArray Exporter::iconAddress(const QString &dir, const QString &iconFile)
 {
+    if (iconFile.isEmpty())
+        return {};
+    // An icon's name is its content's hash: one read once gives every shortcut of that name
+    // the same bytes, wherever its file lies.
+    const qsizetype slash = std::max(iconFile.lastIndexOf(u'\\'), iconFile.lastIndexOf(u'/'));
+    const QString name = iconFile.sliced(slash + 1);
+    if (const auto known = m_iconAddresses.constFind(name); known != m_iconAddresses.constEnd())
+        return *known;
     const QString path = m_icons.find(dir, iconFile);
     if (path.isEmpty())
         return {};
-    if (const auto known = m_iconAddresses.constFind(path); known != m_iconAddresses.constEnd())
-        return *known;
     const QByteArray bytes = m_icons.readFound(path);
-    QByteArray address = bytes.isEmpty() ? QByteArray() : KeptFacts::dataAddress(bytes);
-    m_iconAddresses.insert(path, address);
-    if (!address.isEmpty())
-        ++m_made.icons;
+    if (bytes.isEmpty())
+        return {};
+    QByteArray address = KeptFacts::dataAddress(bytes);
+    m_iconAddresses.insert(name, address);
+    ++m_made.icons;
     return address;
 }
 
