@@ -15,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -144,8 +145,10 @@ private slots:
         QVERIFY(f.tool().isLooking());
         QVERIFY(f.commandsDisabled());
         QVERIFY(!f.action("mnuFindEmpty")->isEnabled());
+        QVERIFY(!f.action("mnuLinkCheck")->isEnabled()); // waits, as the buttons do
         QVERIFY(shown.wait(20000));
         QVERIFY(f.commandsEnabled());
+        QVERIFY(f.action("mnuLinkCheck")->isEnabled());
         QVERIFY(f.duplicates()->isVisible());
         QCOMPARE(f.duplicates()->windowTitle(), u"重複を探した結果"_s);
         QCOMPARE(
@@ -274,6 +277,25 @@ private slots:
     }
 
     // The results windows' questions and messages are their own.
+    // Each results window opens within the screen, title bar and all: one larger than a small
+    // screen could not be moved or closed.
+    void theResultsWindowsAreOnTheScreen()
+    {
+        CleanupWindow f;
+        QVERIFY(f.look("mnuFindDuplicates"));
+        QVERIFY(f.look("mnuFindEmpty"));
+        for (QWidget *w :
+             {static_cast<QWidget *>(f.duplicates()), static_cast<QWidget *>(f.empties())}) {
+            const QRect room = w->screen()->availableGeometry();
+            QVERIFY2(room.contains(w->geometry()),
+                     qPrintable(u"%1: %2,%3 %4x%5"_s.arg(w->windowTitle())
+                                    .arg(w->x())
+                                    .arg(w->y())
+                                    .arg(w->width())
+                                    .arg(w->height())));
+        }
+    }
+
     void dialogsBelongToTheResultsWindow()
     {
         CleanupWindow f;
