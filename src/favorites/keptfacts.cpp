@@ -411,7 +411,7 @@ bool KeptFacts::IconStore::holds(const QString &iconFolder, const QString &name)
             for (const DirEntry &e : *entries)
                 if (e.kind == EntryKind::RegularFile)
                     names.insert(e.name);
-        known = m_listed.insert(iconFolder, std::move(names));
+        known = m_listed.insert(iconFolder, names);
     }
     return known->contains(name);
 }
