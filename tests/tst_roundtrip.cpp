@@ -420,6 +420,30 @@ private slots:
         for (const qsizetype piece : {1, 2, 3, 5, 64, 4095})
             QCOMPARE(describe(BookmarkFile::read(bytes, piece).tree), whole);
     }
+
+    // What a bookmark file cannot hold comes back as what makes the same name: a NUL, which
+    // HTML reads as U+FFFD, goes out as a blank; a name made of an address that starts with a
+    // U+FEFF (no title, no host) loses it, as one made of a title does.
+    void whatTheFileCannotHold()
+    {
+        BookmarkTree tree;
+        const int f = tree.addFolder(BookmarkTree::kRoot, u"f"_s);
+        tree.addBookmark(f, u"ニュース"_s + QChar(0) + u"x"_s + QChar(0), u"https://a.example/"_s);
+        tree.addBookmark(f, QString(), u"\uFEFFno-scheme"_s);
+        const QByteArray bytes = BookmarkFile::bytesOf(tree);
+        QVERIFY(bytes.contains(">ニュース&#32;x&#32;</A>"));
+        const BookmarkReadResult back = BookmarkFile::read(bytes);
+        QCOMPARE(describe(back.tree),
+                 (QStringList{u"[f]/"_s, u"[f] | [ニュース x ] = https://a.example/"_s,
+                              u"[f] | [] = \uFEFFno-scheme"_s}));
+        QCOMPARE(FavoritesWriter::safeName(tree.item(2).title, tree.item(2).address, u".url"),
+                 u"ニュース x"_s);
+        QCOMPARE(
+            FavoritesWriter::safeName(back.tree.item(2).title, back.tree.item(2).address, u".url"),
+            u"ニュース x"_s);
+        QCOMPARE(FavoritesWriter::safeName(QString(), u"\uFEFFno-scheme"_s, u".url"),
+                 u"no-scheme"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRoundTrip)

@@ -730,7 +730,9 @@ QByteArray escapedText(QStringView text)
         const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
         if (control || nonCharacter) {
             appendHtmlEscaped(out, text.sliced(plain, i - plain));
-            out.append(QStringLiteral("&#%1;").arg(uint(c)));
+            // HTML has no NUL (a reader takes "&#0;" for U+FFFD): a blank, which a name holds
+            // as it holds a NUL.
+            out.append(QStringLiteral("&#%1;").arg(c == 0 ? 0x20U : uint(c)));
             plain = i + (pair ? 2 : 1);
         }
         if (pair)
@@ -1176,7 +1178,7 @@ private:
         size_t next = 0;
         int level = 0; // of its items in the file
     };
-    static constexpr qsizetype kPiece = 256 * 1024;
+    static constexpr qsizetype kPiece = qsizetype(256) * 1024;
 
     std::vector<Item> itemsOf(int cell, KeptFacts::FolderFacts &facts);
     QByteArray iconAddress(const QString &dir, const QString &iconFile);
@@ -1186,7 +1188,7 @@ private:
     int m_last = -1;
     std::vector<std::vector<int>> m_subfolders;
     KeptFacts::IconStore m_icons;
-    QHash<QString, QByteArray> m_iconAddresses; // by the icon's path, each encoded once
+    QHash<QString, QByteArray> m_iconAddresses; // by the icon's name, each encoded once
     BookmarkCounts m_made;
     std::vector<Open> m_stack;
     bool m_headWritten = false;
@@ -1266,16 +1268,23 @@ std::vector<Exporter::Item> Exporter::itemsOf(int cell, KeptFacts::FolderFacts &
 
 QByteArray Exporter::iconAddress(const QString &dir, const QString &iconFile)
 {
+    if (iconFile.isEmpty())
+        return {};
+    // An icon's name is its content's hash: one read once gives every shortcut of that name
+    // the same bytes, wherever its file lies.
+    const qsizetype slash = std::max(iconFile.lastIndexOf(u'\\'), iconFile.lastIndexOf(u'/'));
+    const QString name = iconFile.sliced(slash + 1);
+    if (const auto known = m_iconAddresses.constFind(name); known != m_iconAddresses.constEnd())
+        return *known;
     const QString path = m_icons.find(dir, iconFile);
     if (path.isEmpty())
         return {};
-    if (const auto known = m_iconAddresses.constFind(path); known != m_iconAddresses.constEnd())
-        return *known;
     const QByteArray bytes = m_icons.readFound(path);
-    const QByteArray address = bytes.isEmpty() ? QByteArray() : KeptFacts::dataAddress(bytes);
-    m_iconAddresses.insert(path, address);
-    if (!address.isEmpty())
-        ++m_made.icons;
+    if (bytes.isEmpty())
+        return {};
+    QByteArray address = KeptFacts::dataAddress(bytes);
+    m_iconAddresses.insert(name, address);
+    ++m_made.icons;
     return address;
 }
 
@@ -1351,7 +1360,7 @@ IoResult BookmarkFile::exportFolder(const QString &folder, const QString &file,
     if (!FileSystem::isFolder(folder))
         return {false, QCoreApplication::translate("Bookmarks", "No such folder: %1").arg(folder)};
     Exporter exporter(folder);
-    const IoResult written = FileSystem::writeFileAtomically(file, [&](QByteArray &piece) {
+    IoResult written = FileSystem::writeFileAtomically(file, [&](QByteArray &piece) {
         piece.clear();
         return exporter.next(piece);
     });
