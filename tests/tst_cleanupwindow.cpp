@@ -9,12 +9,15 @@
 #include "ui/emptyfolderwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -144,8 +147,10 @@ private slots:
         QVERIFY(f.tool().isLooking());
         QVERIFY(f.commandsDisabled());
         QVERIFY(!f.action("mnuFindEmpty")->isEnabled());
+        QVERIFY(!f.action("mnuLinkCheck")->isEnabled()); // waits, as the buttons do
         QVERIFY(shown.wait(20000));
         QVERIFY(f.commandsEnabled());
+        QVERIFY(f.action("mnuLinkCheck")->isEnabled());
         QVERIFY(f.duplicates()->isVisible());
         QCOMPARE(f.duplicates()->windowTitle(), u"重複を探した結果"_s);
         QCOMPARE(
@@ -274,6 +279,44 @@ private slots:
     }
 
     // The results windows' questions and messages are their own.
+    // Each results window opens within the screen, title bar and all: one larger than a small
+    // screen could not be moved or closed.
+    void theResultsWindowsAreOnTheScreen()
+    {
+        CleanupWindow f;
+        QVERIFY(f.look("mnuFindDuplicates"));
+        QVERIFY(f.look("mnuFindEmpty"));
+        for (QWidget *w :
+             {static_cast<QWidget *>(f.duplicates()), static_cast<QWidget *>(f.empties())}) {
+            const QRect room = w->screen()->availableGeometry();
+            QVERIFY2(room.contains(w->geometry()),
+                     qPrintable(u"%1: %2,%3 %4x%5"_s.arg(w->windowTitle())
+                                    .arg(w->x())
+                                    .arg(w->y())
+                                    .arg(w->width())
+                                    .arg(w->height())));
+        }
+    }
+
+    // From the table, Tab goes on to the window's buttons and selects nothing: the buttons
+    // act on the rows selected, and a keyboard must reach them.
+    void tabLeavesTheTableForTheButtons()
+    {
+        CleanupWindow f;
+        QVERIFY(f.look("mnuFindEmpty"));
+        QWidget *results = f.empties();
+        QApplication::setActiveWindow(results);
+        QVERIFY(QTest::qWaitForWindowActive(results));
+        QTableView *view = CleanupWindow::table(results);
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_Tab);
+        QVERIFY(view->selectionModel()->selectedRows().isEmpty());
+        auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        QVERIFY(button);
+        QCOMPARE(button->text(), u"ごみ箱へ移す"_s);
+    }
+
     void dialogsBelongToTheResultsWindow()
     {
         CleanupWindow f;

@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -241,6 +242,33 @@ private slots:
         gone.reset();
         later.click();
         QCOMPARE(test::readAll(file), QByteArray("[options]\ntryHttps=false\n"));
+    }
+
+    // A size kept from a smaller (or more magnified) screen does not cut the window's controls
+    // on the next start: the window is never below its own size, and within the screen.
+    void aKeptSizeIsNeverBelowTheWindowsOwn_data()
+    {
+        // The client area the kept window size leaves below the menu, and the one it gets.
+        QTest::addColumn<QSize>("kept");
+        QTest::addColumn<QSize>("client");
+        QTest::newRow("smaller both ways") << QSize(300, 200) << QSize(459, 376);
+        QTest::newRow("wider, not as high") << QSize(700, 300) << QSize(700, 376);
+        QTest::newRow("narrower, higher") << QSize(400, 520) << QSize(459, 520);
+    }
+    void aKeptSizeIsNeverBelowTheWindowsOwn()
+    {
+        QFETCH(QSize, kept);
+        QFETCH(QSize, client);
+        test::FavoritesWindow f;
+        const int menu = f.window->height() - f.window->centralWidget()->height();
+        f.window.reset();
+        f.tree.file(u"config/orvanta/orvanta.conf"_s,
+                    u"[window]\nsize=@Size(%1 %2)\n"_s.arg(kept.width())
+                        .arg(kept.height() + menu)
+                        .toUtf8());
+        f.makeWindow();
+        f.start(f.fav);
+        QCOMPARE(f.window->centralWidget()->size(), client);
     }
 
     // A settings file edited by hand: what is not a kept value leaves the default.
@@ -1168,6 +1196,8 @@ private slots:
         QTest::keyClick(f.window.get(), Qt::Key_F1);
         f.action("openhelp")->trigger(); // brought forward, not a second one
         QCOMPARE(helpWindows().size(), 1);
+        // Within the screen, where a larger one would lose its title bar above it.
+        QVERIFY(f.window->screen()->availableGeometry().contains(helpWindows().at(0)->geometry()));
         QCOMPARE(f.navigations.last(), help);
         QVERIFY(f.shell.opened.isEmpty()); // no system browser needed
         QCOMPARE(f.linkHandlers.size(), 2);

@@ -23,11 +23,13 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -206,6 +208,54 @@ private slots:
         twoHundred.sort();
         QCOMPARE(twoHundred, (QStringList{u"200"_s, u"301 → 200"_s}));
         QCOMPARE(statuses.last(), u""_s);
+    }
+
+    // The widths follow what the filter shows: rows it showed no longer are not cut when it
+    // shows them again, after an action has looked at the rows under another filter.
+    void columnsFitTheRowsOfEveryFilter()
+    {
+        CheckedWindow f;
+        f.checkLinks();
+        QTableView *table = f.resultsTable();
+        auto *filter = f.results()->findChild<QComboBox *>(u"filter"_s);
+        filter->setCurrentIndex(5); // 対象外: the mail, with no status
+        f.dialogs.fileNames.enqueue(f.tree.path(u"r.csv"_s));
+        f.results()->saveCsv_Click();
+        filter->setCurrentIndex(0);
+        const QFontMetrics metrics = table->fontMetrics();
+        QVERIFY(table->columnWidth(3) > metrics.horizontalAdvance(u"リンク切れ"_s));
+        QVERIFY(table->columnWidth(4) > metrics.horizontalAdvance(u"301 → 200"_s));
+    }
+
+    // The results window opens over the main window, within the screen, and keeps its title
+    // bar on it: a window larger than a small screen could not be moved or closed.
+    void theResultsWindowIsOnTheScreen()
+    {
+        CheckedWindow f;
+        f.checkLinks();
+        const QRect room = f.results()->screen()->availableGeometry();
+        QVERIFY2(room.contains(f.results()->geometry()),
+                 qPrintable(u"%1,%2 %3x%4 in %5x%6"_s.arg(f.results()->geometry().x())
+                                .arg(f.results()->geometry().y())
+                                .arg(f.results()->width())
+                                .arg(f.results()->height())
+                                .arg(room.width())
+                                .arg(room.height())));
+    }
+
+    // While the check runs, the TOOL menu's other long commands wait, as the buttons do,
+    // instead of doing nothing when chosen; they are back when it ends.
+    void theOtherToolsWaitForTheCheck()
+    {
+        CheckedWindow f({{u"Late.url"_s, u"/late"_s}});
+        QSignalSpy ended(&f.tool().check(), &LinkCheckCommand::finished);
+        f.action("mnuLinkCheck")->trigger();
+        QVERIFY(f.tool().check().isRunning());
+        for (const char *item : {"mnuLinkCheck", "mnuFindDuplicates", "mnuFindEmpty"})
+            QVERIFY2(!f.action(item)->isEnabled(), item);
+        QVERIFY(ended.wait(30000));
+        for (const char *item : {"mnuLinkCheck", "mnuFindDuplicates", "mnuFindEmpty"})
+            QVERIFY2(f.action(item)->isEnabled(), item);
     }
 
     void theListMarksDeadAndDoubtfulShortcuts()
@@ -698,6 +748,26 @@ private slots:
     }
 
     // Kept results that cannot be read are said once; what a check cannot keep is logged.
+    // Found as the window starts, the unreadable results are said once the window is on the
+    // screen: a box asked before that lands in the screen's corner, away from the window.
+    void unreadableKeptResultsWaitForTheWindow()
+    {
+        CheckedWindow f;
+        f.tree.file(u"program/linkcheck.tsv"_s, "not ours\n");
+        f.window.reset();
+        f.dialogs.messages.clear();
+        f.makeWindow();
+        bool onTheScreen = false;
+        f.dialogs.onMessage = [&] {
+            onTheScreen = f.window->windowHandle() && f.window->windowHandle()->isExposed();
+        };
+        f.start(f.fav);
+        QTRY_COMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY(
+            f.dialogs.messages.at(0).startsWith(u"前回までのリンク切れ調べの結果を読めません。"_s));
+        QVERIFY(onTheScreen);
+    }
+
     void unreadableKeptResultsAreSaidOnce()
     {
         CheckedWindow f;

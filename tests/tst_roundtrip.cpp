@@ -9,6 +9,7 @@
 #include "favorites/folderscan.h"
 #include "favorites/folderview.h"
 #include "favorites/keptfacts.h"
+#include "platform/cp932codec.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -324,6 +325,124 @@ private slots:
                      u"~1700000050 icon=blue16"_s,
                  }));
         QCOMPARE(wrote, (BookmarkCounts{10, 7, 3, 3, {}}));
+
+        // And it browses in the kept order, what the order no longer names after it.
+        QCOMPARE(FolderContents::shortcutFiles(menu, true),
+                 (QStringList{u"  blanks around.url"_s, u"same.url"_s, u"u.example.url"_s,
+                              u"hand.url"_s, u"mine.url"_s}));
+        QCOMPARE(FolderContents::shortcutFiles(toolbar, true),
+                 (QStringList{u"ニュース.url"_s, u"．hidden.url"_s}));
+        FolderViewModel view;
+        view.setBrowserOrder(true);
+        QVERIFY(view.setPath(fav));
+        QStringList top;
+        for (int i = 0; i < view.ListCount(); ++i)
+            top.append(FolderContents::GetDirTitle(view.List(i)));
+        QCOMPARE(top, (QStringList{u"ブックマークメニュー"_s, u"ブックマークツールバー"_s,
+                                   u"他のブックマーク"_s, u"モバイルのブックマーク"_s}));
+        QVERIFY(view.setPath(menu));
+        QCOMPARE(view.ListCount(), 1);
+        QCOMPARE(view.List(0), menu + u"/ab"_s);
+        FolderScan scan;
+        scan.setBrowserOrder(true);
+        QCOMPARE(scan.ScanFolderTree(fav), 7);
+        QCOMPARE(scan.shortcutsOf(1), FolderContents::shortcutFiles(menu, true));
+    }
+
+    // A bookmark file is read in pieces of 1 MiB: a character or a reference that the end of
+    // a piece cuts reads as it does whole, in each charset.
+    void piecesJoinWhereTheFileIsCut_data()
+    {
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QByteArray>("title"); // as the file holds it
+        QTest::addColumn<int>("cut");          // its bytes before the end of the first piece
+        QTest::addColumn<QString>("read");
+        for (int cut = 1; cut < 3; ++cut)
+            QTest::addRow("UTF-8, a character cut after %d bytes", cut)
+                << "UTF-8"_ba
+                << "あい"_ba << cut << u"あい"_s;
+        QTest::newRow("UTF-8, cut before a character") << "UTF-8"_ba
+                                                       << "あい"_ba << 0 << u"あい"_s;
+        QTest::newRow("UTF-8 not valid, cut in it")
+            << "UTF-8"_ba
+            << "\xE3\x81"_ba + "z" << 1 << u"\uFFFD\uFFFDz"_s; // as read whole
+        for (int cut = 1; cut < 8; ++cut)
+            QTest::addRow("a reference cut after %d bytes", cut)
+                << "UTF-8"_ba
+                << "&#12354;x"_ba << cut << u"あx"_s;
+        QTest::newRow("a reference to a control character, cut")
+            << "UTF-8"_ba
+            << "a&#1;b"_ba << 3 << u"a\u0001b"_s;
+        QTest::newRow("a blank as a reference at the end, cut") << "UTF-8"_ba
+                                                                << "t&#32;"_ba << 3 << u"t "_s;
+        QTest::newRow("Shift_JIS, a character cut after its lead byte")
+            << "Shift_JIS"_ba << Cp932Codec::encode(u"表示") << 1 << u"表示"_s;
+        QTest::newRow("Shift_JIS, cut between two characters")
+            << "Shift_JIS"_ba << Cp932Codec::encode(u"表示") << 2 << u"表示"_s;
+    }
+
+    void piecesJoinWhereTheFileIsCut()
+    {
+        QFETCH(QByteArray, charset);
+        QFETCH(QByteArray, title);
+        QFETCH(int, cut);
+        QFETCH(QString, read);
+        const QByteArray head =
+            "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" "
+            "CONTENT=\"text/html; charset=" +
+            charset + "\">\n<DL><p>\n<!--";
+        const QByteArray open = "-->\n<DT><A HREF=\"https://a.example/\">";
+        const qsizetype fill = (qsizetype(1) << 20) - head.size() - open.size() - cut;
+        const QByteArray bytes = head + QByteArray(fill, 'x') + open + title + "</A>\n</DL><p>\n";
+        QCOMPARE(bytes.indexOf(title), (qsizetype(1) << 20) - cut);
+        TreeBuilder dir;
+        const QString file = dir.file(u"cut.html"_s, bytes);
+        for (const BookmarkReadResult &r :
+             {BookmarkSource::read(file), BookmarkFile::read(bytes)}) {
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QCOMPARE(describe(r.tree), QStringList{u"["_s + read + u"] = https://a.example/"_s});
+        }
+    }
+
+    // However small the pieces, the tree is the one of the file read in one piece: the file
+    // the export wrote of the Firefox store, with its icons, references and Japanese titles.
+    void smallPiecesGiveTheSameTree()
+    {
+        TreeBuilder dir;
+        const QString profile = dir.folder(u"profile"_s);
+        const FirefoxStore store(profile);
+        const Trip trip = roundTrip(profile + u"/places.sqlite"_s, dir);
+        // Past the head (the first 4096 bytes, read whole for the charset).
+        QByteArray bytes = trip.exported;
+        bytes.insert(bytes.indexOf("<H1>"), "<!-- " + QByteArray(4096, 'x') + " -->\n");
+        const QStringList whole = describe(trip.second.tree);
+        QCOMPARE(describe(BookmarkFile::read(bytes).tree), whole);
+        for (const qsizetype piece : {1, 2, 3, 5, 64, 4095})
+            QCOMPARE(describe(BookmarkFile::read(bytes, piece).tree), whole);
+    }
+
+    // What a bookmark file cannot hold comes back as what makes the same name: a NUL, which
+    // HTML reads as U+FFFD, goes out as a blank; a name made of an address that starts with a
+    // U+FEFF (no title, no host) loses it, as one made of a title does.
+    void whatTheFileCannotHold()
+    {
+        BookmarkTree tree;
+        const int f = tree.addFolder(BookmarkTree::kRoot, u"f"_s);
+        tree.addBookmark(f, u"ニュース"_s + QChar(0) + u"x"_s + QChar(0), u"https://a.example/"_s);
+        tree.addBookmark(f, QString(), u"\uFEFFno-scheme"_s);
+        const QByteArray bytes = BookmarkFile::bytesOf(tree);
+        QVERIFY(bytes.contains(">ニュース&#32;x&#32;</A>"));
+        const BookmarkReadResult back = BookmarkFile::read(bytes);
+        QCOMPARE(describe(back.tree),
+                 (QStringList{u"[f]/"_s, u"[f] | [ニュース x ] = https://a.example/"_s,
+                              u"[f] | [] = \uFEFFno-scheme"_s}));
+        QCOMPARE(FavoritesWriter::safeName(tree.item(2).title, tree.item(2).address, u".url"),
+                 u"ニュース x"_s);
+        QCOMPARE(
+            FavoritesWriter::safeName(back.tree.item(2).title, back.tree.item(2).address, u".url"),
+            u"ニュース x"_s);
+        QCOMPARE(FavoritesWriter::safeName(QString(), u"\uFEFFno-scheme"_s, u".url"),
+                 u"no-scheme"_s);
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QListView>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -244,6 +245,43 @@ private slots:
         });
         owned->saveFileName(QStringLiteral("CSV文書|*.csv"), QString());
         QCOMPARE(fileParent, &results);
+    }
+
+    // Asked before the main window shows (at the first start: where the Favorites are), a
+    // dialog comes in the middle of the screen, not over the place of the hidden window, the
+    // screen's top left corner.
+    void askedBeforeTheWindowShowsInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("message") << QStringLiteral("message");
+        QTest::newRow("question") << QStringLiteral("yesNo");
+        QTest::newRow("input") << QStringLiteral("input");
+        QTest::newRow("file") << QStringLiteral("file");
+    }
+    void askedBeforeTheWindowShowsInTheMiddle()
+    {
+        QFETCH(QString, kind);
+        QWidget main; // made and placed, not shown yet
+        main.setGeometry(0, 0, 459, 395);
+        QtDialogs dialogs(&main);
+        QPoint centre;
+        QWidget *parent = &main;
+        whenShown<QDialog>([&](QDialog *dialog) {
+            centre = dialog->frameGeometry().center();
+            parent = dialog->parentWidget();
+        });
+        if (kind == u"message")
+            dialogs.message(QStringLiteral("本文"));
+        else if (kind == u"yesNo")
+            dialogs.askYesNo(QStringLiteral("本文"));
+        else if (kind == u"input")
+            dialogs.inputText(QStringLiteral("本文"), QStringLiteral("題"), QString());
+        else
+            dialogs.openFileName(Form2::imageFilter(), QString());
+        const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY2((centre - middle).manhattanLength() <= 8,
+                 qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+        QCOMPARE(parent, nullptr);
     }
 
     // The box that asks for the Favorites folder shows its whole caption and room for a path.

@@ -4,10 +4,6 @@
 <context>
     <name>Bookmarks</name>
     <message>
-        <source>File too large</source>
-        <translation>ファイルが大きすぎます</translation>
-    </message>
-    <message>
         <source>Out of memory</source>
         <translation>メモリーが足りません</translation>
     </message>

@@ -113,8 +113,8 @@ int exportBookmarks(const QString &folder, const QString &file)
             1, QCoreApplication::translate("CommandLine", "no such folder: %1").arg(folder));
     BookmarkCounts wrote;
     if (file == u"-") {
-        const QByteArray bytes = BookmarkFile::exportBytes(path, &wrote);
-        if (!writeToStandardOutput(bytes))
+        // As it is made: a large tree's file is never held whole.
+        if (!BookmarkFile::exportPieces(path, &writeToStandardOutput, &wrote))
             return reportFailure(
                 1, QCoreApplication::translate("CommandLine", "cannot write to standard output"));
         // The file is the standard output: what it holds is said beside it.

@@ -286,24 +286,9 @@ void leaveOutDead(SectionWriter &writer)
         [dead](const QString &address) { return dead.contains(withoutPassword(address)); });
 }
 
-int runBatch(const BatchOptions &options)
+// The window's settings as the options give them.
+void applyOptions(const BatchOptions &options, Workspace &workspace, PageCommands &commands)
 {
-    Workspace workspace;
-    ConsoleView view;
-    ConsoleRunner runner;
-    ConsoleDialogs dialogs;
-    NoShell shell;
-    PageCommands commands(workspace, {view, runner, dialogs, shell, QString()});
-    AddAllBatch batch(workspace, commands);
-
-    const QString folder = FileSystem::absoluteNormalised(options.folder);
-    if (!FileSystem::isFolder(folder)) {
-        return reportFailure(
-            1,
-            QCoreApplication::translate("CommandLine", "no such folder: %1").arg(options.folder));
-    }
-    commands.Form_Load(folder);
-
     PageSettings &s = workspace.settings;
     if (options.mark)
         s.TitleMark = FileSystem::shownName(*options.mark);
@@ -327,28 +312,53 @@ int runBatch(const BatchOptions &options)
         workspace.shortcuts.flipAllTicks();
     if (options.leaveOutDead)
         leaveOutDead(commands.writer());
+}
 
-    batch.Command1_Click();
+// Writes the page to the output: 0, or 1 with the reason said.
+int savePage(const QString &output, const Workspace &workspace, PageCommands &commands)
+{
+    if (output != u"-")
+        return commands.saveTo(output) ? 0 : 1;
+    const QByteArray bytes = PageFile::bytes(workspace.page.text(), PageText::footer());
+    if (writeToStandardOutput(bytes))
+        return 0;
+    return reportFailure(
+        1, QCoreApplication::translate("CommandLine", "cannot write the page to standard output"));
+}
 
-    int status = 0;
-    if (options.output == u"-") {
-        const QByteArray bytes = PageFile::bytes(workspace.page.text(), PageText::footer());
-        if (!writeToStandardOutput(bytes))
-            status =
-                reportFailure(1, QCoreApplication::translate(
-                                     "CommandLine", "cannot write the page to standard output"));
-    } else if (!commands.saveTo(options.output)) {
-        status = 1;
-    }
-    // The page is the one a tree that did not change gives; what changed under the batch is
-    // named after it, and fails the run.
-    for (const ReadFailure &f : batch.unread())
+// The page is the one a tree that did not change gives; what changed under the batch is
+// named after it, and fails the run.
+int reportUnread(const std::vector<ReadFailure> &unread, int status)
+{
+    for (const ReadFailure &f : unread)
         status = reportFailure(
             1, (f.kind == ReadFailure::Kind::Folder
                     ? QCoreApplication::translate("CommandLine", "cannot enter the folder %1: %2")
                     : QCoreApplication::translate("CommandLine", "cannot read the shortcut %1: %2"))
                    .arg(FileSystem::shownPath(f.path), ShortcutReader::readErrorText(f.error)));
     return status;
+}
+
+int runBatch(const BatchOptions &options)
+{
+    Workspace workspace;
+    ConsoleView view;
+    ConsoleRunner runner;
+    ConsoleDialogs dialogs;
+    NoShell shell;
+    PageCommands commands(workspace, {view, runner, dialogs, shell, QString()});
+    AddAllBatch batch(workspace, commands);
+
+    const QString folder = FileSystem::absoluteNormalised(options.folder);
+    if (!FileSystem::isFolder(folder)) {
+        return reportFailure(
+            1,
+            QCoreApplication::translate("CommandLine", "no such folder: %1").arg(options.folder));
+    }
+    commands.Form_Load(folder);
+    applyOptions(options, workspace, commands);
+    batch.Command1_Click();
+    return reportUnread(batch.unread(), savePage(options.output, workspace, commands));
 }
 
 } // namespace

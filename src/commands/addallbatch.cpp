@@ -327,6 +327,7 @@ void BatchWalk::letGoOfAll(bool catchUpPreview)
             if (task == 0) {
                 m_ahead.reset();
                 m_scanned.clear();
+                m_entered = FolderIds(); // a node for each folder of the tree
             } else {
                 m_commands.catchUpPreview();
             }

@@ -78,87 +78,105 @@ QString BookmarkCommands::folderFor(const QString &chosen, const QString &home,
     return folder;
 }
 
-void BookmarkCommands::importBookmarks()
+struct BookmarkCommands::ImportState
 {
-    if (m_workspace.busy.BatchMode())
-        return;
-    const std::vector<ProfileFinder::Source> sources = findSources();
-    QStringList items = sourceItems(sources);
-    items.append(messages::fromFileItem());
-    const QString question = sources.empty() ? messages::chooseBookmarksQuestion() + u'\n' +
-                                                   messages::noBrowserBookmarks()
-                                             : messages::chooseBookmarksQuestion();
-    // Each step asks again when the next one fails or is cancelled, so a wrong file or a
-    // folder in use costs one step, not the whole import.
-    enum class Step
-    {
-        Source,
-        File,
-        Folder,
-    };
-    Step step = Step::Source;
+    std::vector<ProfileFinder::Source> sources;
+    QStringList items;
+    QString question;
     bool fromFile = false;
     QString source;
     QString sourceName;
     BookmarkReadResult read;
-    for (;;) {
+};
+
+void BookmarkCommands::importBookmarks()
+{
+    if (m_workspace.busy.BatchMode())
+        return;
+    ImportState state;
+    state.sources = findSources();
+    state.items = sourceItems(state.sources);
+    state.items.append(messages::fromFileItem());
+    state.question = state.sources.empty() ? messages::chooseBookmarksQuestion() + u'\n' +
+                                                 messages::noBrowserBookmarks()
+                                           : messages::chooseBookmarksQuestion();
+    ImportStep step = ImportStep::Source;
+    while (step != ImportStep::Done) {
         switch (step) {
-        case Step::Source: {
-            const std::optional<int> chosen = m_services.dialogs.chooseItem(question, items);
-            if (!chosen || *chosen < 0 || *chosen >= items.size())
-                return;
-            fromFile = *chosen >= int(sources.size());
-            if (fromFile) {
-                step = Step::File;
-                continue;
-            }
-            const ProfileFinder::Source &s = sources[size_t(*chosen)];
-            source = s.path;
-            sourceName = ProfileFinder::displayName(s.browser) + u' ' + s.profile;
+        case ImportStep::Source:
+            step = chooseSource(state);
+            break;
+        case ImportStep::File:
+            step = chooseFile(state);
+            break;
+        case ImportStep::Folder:
+            step = chooseFolder(state);
+            break;
+        case ImportStep::Read:
+            step = readChosen(state);
+            break;
+        case ImportStep::Done:
             break;
         }
-        case Step::File:
-            source = m_services.dialogs.openFileName(messages::bookmarkSourceFilter(), source);
-            if (source.isEmpty()) {
-                step = Step::Source;
-                continue;
-            }
-            sourceName = QFileInfo(source).completeBaseName();
-            break;
-        case Step::Folder: {
-            const QString chosen =
-                m_services.dialogs.chooseFolder(messages::importFolderTitle(sourceName), home());
-            if (chosen.isEmpty()) {
-                step = fromFile ? Step::File : Step::Source;
-                continue;
-            }
-            const QString folder = folderFor(chosen, home(), sourceName);
-            bool closed = false;
-            BookmarkCounts made;
-            const IoResult written = writeRead(read.tree, folder, closed, made);
-            if (closed)
-                return;
-            if (!written.ok) {
-                m_services.dialogs.message(messages::importFailed(written.error));
-                continue;
-            }
-            openTree(folder);
-            m_services.dialogs.message(messages::importDone(
-                made, read.iconProblem, FileSystem::absoluteNormalised(folder)));
-            return;
-        }
-        }
-        // A source was named: it is read, and so recognised, before any folder is asked for.
-        bool closed = false;
-        read = readSource(source, closed);
-        if (closed)
-            return;
-        if (!read.ok) {
-            m_services.dialogs.message(messages::importFailed(read.error));
-            continue; // the same step again
-        }
-        step = Step::Folder;
     }
+}
+
+BookmarkCommands::ImportStep BookmarkCommands::chooseSource(ImportState &state)
+{
+    const std::optional<int> chosen = m_services.dialogs.chooseItem(state.question, state.items);
+    if (!chosen || *chosen < 0 || *chosen >= state.items.size())
+        return ImportStep::Done;
+    state.fromFile = *chosen >= int(state.sources.size());
+    if (state.fromFile)
+        return ImportStep::File;
+    const ProfileFinder::Source &s = state.sources[size_t(*chosen)];
+    state.source = s.path;
+    state.sourceName = ProfileFinder::displayName(s.browser) + u' ' + s.profile;
+    return ImportStep::Read;
+}
+
+BookmarkCommands::ImportStep BookmarkCommands::chooseFile(ImportState &state)
+{
+    state.source = m_services.dialogs.openFileName(messages::bookmarkSourceFilter(), state.source);
+    if (state.source.isEmpty())
+        return ImportStep::Source;
+    state.sourceName = QFileInfo(state.source).completeBaseName();
+    return ImportStep::Read;
+}
+
+BookmarkCommands::ImportStep BookmarkCommands::readChosen(ImportState &state)
+{
+    bool closed = false;
+    state.read = readSource(state.source, closed);
+    if (closed)
+        return ImportStep::Done;
+    if (!state.read.ok) {
+        m_services.dialogs.message(messages::importFailed(state.read.error));
+        return state.fromFile ? ImportStep::File : ImportStep::Source; // the same step again
+    }
+    return ImportStep::Folder;
+}
+
+BookmarkCommands::ImportStep BookmarkCommands::chooseFolder(ImportState &state)
+{
+    const QString chosen =
+        m_services.dialogs.chooseFolder(messages::importFolderTitle(state.sourceName), home());
+    if (chosen.isEmpty())
+        return state.fromFile ? ImportStep::File : ImportStep::Source;
+    const QString folder = folderFor(chosen, home(), state.sourceName);
+    bool closed = false;
+    BookmarkCounts made;
+    const IoResult written = writeRead(state.read.tree, folder, closed, made);
+    if (closed)
+        return ImportStep::Done;
+    if (!written.ok) {
+        m_services.dialogs.message(messages::importFailed(written.error));
+        return ImportStep::Folder;
+    }
+    openTree(folder);
+    m_services.dialogs.message(
+        messages::importDone(made, state.read.iconProblem, FileSystem::absoluteNormalised(folder)));
+    return ImportStep::Done;
 }
 
 bool BookmarkCommands::offerFirstImport(const QString &favoritesFolder)

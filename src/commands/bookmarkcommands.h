@@ -57,6 +57,22 @@ private:
                        BookmarkCounts &made);
     void openTree(const QString &folder);
 
+    // The import's questions, each a step that asks again when the next one fails or is
+    // cancelled, so a wrong file or a folder in use costs one step, not the whole import.
+    struct ImportState;
+    enum class ImportStep
+    {
+        Source,
+        File,
+        Folder,
+        Read, // a source was named: it is read, and so recognised, before a folder is asked for
+        Done,
+    };
+    ImportStep chooseSource(ImportState &state);
+    ImportStep chooseFile(ImportState &state);
+    ImportStep chooseFolder(ImportState &state);
+    ImportStep readChosen(ImportState &state);
+
     Workspace &m_workspace;
     Services m_services;
 };

@@ -109,18 +109,98 @@ std::vector<CheckedShortcuts::Shortcut> CheckedShortcuts::collect(const QString 
     return out;
 }
 
+namespace {
+
+// Where a shortcut's sections and their first URL lines are, -1 for none.
+struct UrlPlace
+{
+    qsizetype header = -1;
+    qsizetype url = -1;
+};
+struct UrlPlaces
+{
+    UrlPlace plain; // [InternetShortcut]
+    UrlPlace wide;  // [InternetShortcut.W]
+};
+
+UrlPlaces findUrls(const std::vector<Line> &lines)
+{
+    UrlPlaces at;
+    QByteArray section;
+    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
+        const QByteArray s = sectionOf(lines[size_t(i)].text);
+        if (!s.isEmpty()) {
+            section = s;
+            if (s == "internetshortcut" && at.plain.header < 0)
+                at.plain.header = i;
+            if (s == "internetshortcut.w" && at.wide.header < 0)
+                at.wide.header = i;
+            continue;
+        }
+        // The profile reader takes the first URL of the first such section.
+        if (section == "internetshortcut" && at.plain.url < 0 && isUrlKey(lines[size_t(i)].text))
+            at.plain.url = i;
+        if (section == "internetshortcut.w" && at.wide.url < 0 && isUrlKey(lines[size_t(i)].text))
+            at.wide.url = i;
+    }
+    return at;
+}
+
+// The section's URL line becomes URL=value: in place, else first in the section, else in a
+// new section at the end.
+void setUrl(std::vector<Line> &lines, const UrlPlace &at, const QByteArray &value,
+            const QByteArray &header, const QByteArray &end)
+{
+    const QByteArray line = "URL=" + value;
+    if (at.url >= 0) {
+        lines[size_t(at.url)].text = line;
+    } else if (at.header >= 0) {
+        lines.insert(lines.begin() + at.header + 1, Line{line, end});
+    } else {
+        lines.push_back({"[" + header + "]", end});
+        lines.push_back({line, end});
+    }
+}
+
+// The plain section's URL, and the wide section's places moved by what that inserted.
+void setPlainUrl(std::vector<Line> &lines, UrlPlaces &at, const QByteArray &plain,
+                 const QByteArray &end)
+{
+    if (at.plain.header < 0) {
+        // No section yet: it goes first, where the import puts it.
+        lines.insert(lines.begin(), {Line{"[InternetShortcut]", end}, Line{"URL=" + plain, end}});
+        if (at.wide.header >= 0)
+            at.wide.header += 2;
+        if (at.wide.url >= 0)
+            at.wide.url += 2;
+        return;
+    }
+    setUrl(lines, at.plain, plain, "InternetShortcut", end);
+    if (at.plain.url < 0) {
+        if (at.wide.header > at.plain.header)
+            ++at.wide.header;
+        if (at.wide.url > at.plain.header)
+            ++at.wide.url;
+    }
+}
+
+// The plain value exactly as the import writes it.
+QByteArray plainUrlValue(const QString &address)
+{
+    const QByteArray written = FavoritesWriter::shortcutBytes(address);
+    const qsizetype valueStart = written.indexOf("URL=") + 4;
+    return written.sliced(valueStart, written.indexOf("\r\n", valueStart) - valueStart);
+}
+
+} // namespace
+
 QByteArray CheckedShortcuts::withAddress(const QByteArray &bytes, const QString &address)
 {
     if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
         bytes.startsWith("\xFE\xFF"))
         return {};
-    // The plain value exactly as the import writes it.
-    const QByteArray written = FavoritesWriter::shortcutBytes(address);
-    const qsizetype valueStart = written.indexOf("URL=") + 4;
-    const QByteArray plain =
-        written.sliced(valueStart, written.indexOf("\r\n", valueStart) - valueStart);
+    const QByteArray plain = plainUrlValue(address);
     const QByteArray wide = FavoritesWriter::encodeUtf7(address).toLatin1();
-    const bool needsWide = !isPlainAscii(address);
 
     std::vector<Line> lines = splitLines(bytes);
     const QByteArray end = bytes.contains("\r\n") || !bytes.contains('\n') ? "\r\n" : "\n";
@@ -129,59 +209,10 @@ QByteArray CheckedShortcuts::withAddress(const QByteArray &bytes, const QString 
     else if (!lines.empty() && lines.back().end.isEmpty())
         lines.pop_back();
 
-    struct Found
-    {
-        qsizetype header = -1;
-        qsizetype url = -1;
-    };
-    Found plainAt, wideAt;
-    QByteArray section;
-    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
-        const QByteArray s = sectionOf(lines[size_t(i)].text);
-        if (!s.isEmpty()) {
-            section = s;
-            if (s == "internetshortcut" && plainAt.header < 0)
-                plainAt.header = i;
-            if (s == "internetshortcut.w" && wideAt.header < 0)
-                wideAt.header = i;
-            continue;
-        }
-        // The profile reader takes the first URL of the first such section.
-        if (section == "internetshortcut" && plainAt.url < 0 && isUrlKey(lines[size_t(i)].text))
-            plainAt.url = i;
-        if (section == "internetshortcut.w" && wideAt.url < 0 && isUrlKey(lines[size_t(i)].text))
-            wideAt.url = i;
-    }
-
-    auto setUrl = [&](Found &at, const QByteArray &value, const QByteArray &header) {
-        const QByteArray line = "URL=" + value;
-        if (at.url >= 0) {
-            lines[size_t(at.url)].text = line;
-        } else if (at.header >= 0) {
-            lines.insert(lines.begin() + at.header + 1, Line{line, end});
-        } else {
-            lines.push_back({"[" + header + "]", end});
-            lines.push_back({line, end});
-        }
-    };
-    if (plainAt.header < 0) {
-        // No section yet: it goes first, where the import puts it.
-        lines.insert(lines.begin(), {Line{"[InternetShortcut]", end}, Line{"URL=" + plain, end}});
-        if (wideAt.header >= 0)
-            wideAt.header += 2;
-        if (wideAt.url >= 0)
-            wideAt.url += 2;
-    } else {
-        setUrl(plainAt, plain, "InternetShortcut");
-        if (plainAt.url < 0) {
-            if (wideAt.header > plainAt.header)
-                ++wideAt.header;
-            if (wideAt.url > plainAt.header)
-                ++wideAt.url;
-        }
-    }
-    if (needsWide || wideAt.url >= 0)
-        setUrl(wideAt, wide, "InternetShortcut.W");
+    UrlPlaces at = findUrls(lines);
+    setPlainUrl(lines, at, plain, end);
+    if (!isPlainAscii(address) || at.wide.url >= 0)
+        setUrl(lines, at.wide, wide, "InternetShortcut.W", end);
 
     QByteArray out;
     out.reserve(bytes.size() + plain.size() + wide.size() + 64);

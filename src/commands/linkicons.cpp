@@ -10,7 +10,7 @@ QByteArray LinkIcons::dataAddressOf(const QString &shortcutPath)
     if (const auto known = m_addresses.constFind(icon); known != m_addresses.constEnd())
         return *known;
     const QByteArray bytes = KeptFacts::smallIcon(m_store.readFound(icon));
-    const QByteArray address = bytes.isEmpty() ? QByteArray() : KeptFacts::dataAddress(bytes);
+    QByteArray address = bytes.isEmpty() ? QByteArray() : KeptFacts::dataAddress(bytes);
     m_addresses.insert(icon, address);
     return address;
 }

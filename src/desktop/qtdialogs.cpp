@@ -31,12 +31,20 @@ QMessageBox::StandardButton plainBox(QWidget *parent, const QString &text,
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+// The window a dialog comes over, once it is shown: the questions asked before the main
+// window opens (the Favorites folder at the first start) come in the middle of the screen, not
+// over the place the hidden window would have, the screen's top left corner.
+QWidget *shown(QWidget *parent)
+{
+    return parent && parent->window()->isVisible() ? parent : nullptr;
+}
+
 // A file dialog belongs to the window that asked for it, so that this window, not the main
 // one, comes back on top when it closes.
 QWidget *askingWindow(QWidget *fallback)
 {
     QWidget *active = QApplication::activeWindow();
-    return active ? active : fallback;
+    return active ? active : shown(fallback);
 }
 
 // Qt's own dialog, showing each filter's description as given: the patterns are often part
@@ -48,17 +56,18 @@ constexpr QFileDialog::Options kFileDialogOptions =
 
 void QtDialogs::message(const QString &text)
 {
-    plainBox(m_parent, text, QMessageBox::Ok);
+    plainBox(shown(m_parent), text, QMessageBox::Ok);
 }
 
 bool QtDialogs::askYesNo(const QString &text)
 {
-    return plainBox(m_parent, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
+    return plainBox(shown(m_parent), text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }
 
 Dialogs::Answer QtDialogs::askYesNoCancel(const QString &text)
 {
-    switch (plainBox(m_parent, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    switch (
+        plainBox(shown(m_parent), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -71,7 +80,7 @@ Dialogs::Answer QtDialogs::askYesNoCancel(const QString &text)
 std::optional<QString> QtDialogs::inputText(const QString &prompt, const QString &title,
                                             const QString &defaultText)
 {
-    QInputDialog box(m_parent);
+    QInputDialog box(shown(m_parent));
     box.setWindowTitle(title);
     box.setLabelText(prompt);
     box.setTextValue(defaultText);
@@ -112,7 +121,7 @@ std::unique_ptr<Dialogs> QtDialogs::ownedBy(QObject *owner)
 
 QWidget *QtDialogs::asking() const
 {
-    return m_owned ? m_parent.data() : askingWindow(m_parent);
+    return m_owned ? shown(m_parent) : askingWindow(m_parent);
 }
 
 QString QtDialogs::chooseFolder(const QString &title, const QString &start)
@@ -231,7 +240,7 @@ std::optional<int> QtDialogs::chooseItem(const QString &prompt, const QStringLis
 {
     bool ok = false;
     const QString chosen =
-        QInputDialog::getItem(m_parent, buildinfo::appTitle(), prompt, items, 0, false, &ok);
+        QInputDialog::getItem(shown(m_parent), buildinfo::appTitle(), prompt, items, 0, false, &ok);
     if (!ok)
         return std::nullopt;
     return int(items.indexOf(chosen));

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -215,22 +216,22 @@ KeptFacts::FolderFacts KeptFacts::readFolderFacts(const QString &folder)
 KeptFacts::ShortcutFacts KeptFacts::parseShortcut(const QByteArray &bytes)
 {
     ShortcutFacts facts;
-    const QString section = kShortcutSection.toString();
+    const QString text = ShortcutReader::profileText(bytes); // decoded once for every value
+    const auto value = [&text](QStringView section, QStringView key, const QString &none) {
+        return ShortcutReader::profileValueOfText(text, section, key, none);
+    };
     const QString none = QStringLiteral("\x01");
-    const QString title =
-        ShortcutReader::profileValue(bytes, section, QStringLiteral("Title"), none);
+    const QString title = value(kShortcutSection, u"Title", none);
     if (title != none)
         facts.title = decoded(title.toUtf8());
-    const QString tags = ShortcutReader::profileValue(bytes, section, QStringLiteral("Tags"), {});
+    const QString tags = value(kShortcutSection, u"Tags", {});
     for (const QStringView tag : QStringView(tags).split(u',', Qt::SkipEmptyParts)) {
         const QString t = decoded(tag.trimmed().toUtf8());
         if (!t.isEmpty() && !facts.tags.contains(t))
             facts.tags.append(t);
     }
-    facts.modified = dateOf(
-        ShortcutReader::profileValue(bytes, section, QStringLiteral("Modified"), {}).toUtf8());
-    facts.iconFile = ShortcutReader::profileValue(bytes, QStringLiteral("InternetShortcut"),
-                                                  QStringLiteral("IconFile"), {});
+    facts.modified = dateOf(value(kShortcutSection, u"Modified", {}).toUtf8());
+    facts.iconFile = value(u"InternetShortcut", u"IconFile", {});
     return facts;
 }
 
@@ -401,6 +402,20 @@ QByteArray KeptFacts::iconOfDataAddress(QStringView address)
     return *bytes;
 }
 
+bool KeptFacts::IconStore::holds(const QString &iconFolder, const QString &name)
+{
+    auto known = m_listed.constFind(iconFolder);
+    if (known == m_listed.constEnd()) {
+        QSet<QString> names;
+        if (const auto entries = FileSystem::listDirectory(iconFolder))
+            for (const DirEntry &e : *entries)
+                if (e.kind == EntryKind::RegularFile)
+                    names.insert(e.name);
+        known = m_listed.insert(iconFolder, names);
+    }
+    return known->contains(name);
+}
+
 QString KeptFacts::IconStore::find(const QString &folder, const QString &iconFile)
 {
     if (iconFile.isEmpty())
@@ -415,29 +430,40 @@ QString KeptFacts::IconStore::find(const QString &folder, const QString &iconFil
         return {};
     const QStringView parent = QStringView(relative).first(std::max<qsizetype>(cut, 0));
     const QStringView parentName = parent.sliced(parent.lastIndexOf(u'/') + 1);
-    const auto isThere = [this](const QString &path) {
-        auto known = m_exists.constFind(path);
-        if (known == m_exists.constEnd())
-            known = m_exists.insert(path, QFileInfo(path).isFile());
-        return *known;
+    const QString iconFolder = kIconFolder.toString();
+    // The folder above, by its path ("/" stays itself).
+    const auto up = [](const QString &dir) {
+        const qsizetype slash = dir.lastIndexOf(u'/');
+        return slash <= 0 ? (slash == 0 ? QStringLiteral("/") : QString()) : dir.first(slash);
     };
+    const QString start = QDir::cleanPath(folder);
     if (parentName.compare(kIconFolder, Qt::CaseInsensitive) == 0) {
-        const QString path = QDir::cleanPath(folder + u'/' + relative);
-        if (isThere(path))
-            return path;
+        // As the import writes it, "..\" once for each level below the top; any other form
+        // as the path gives it.
+        QStringView rest = parent;
+        int ups = 0;
+        while (rest.startsWith(u"../")) {
+            rest = rest.sliced(3);
+            ++ups;
+        }
+        QString dir = start;
+        for (int i = 0; i < ups && !dir.isEmpty() && dir != u"/"; ++i)
+            dir = up(dir);
+        const QString at = rest == kIconFolder ? FileSystem::childPath(dir, iconFolder)
+                                               : QDir::cleanPath(folder + u'/' + parent.toString());
+        if (holds(at, name))
+            return FileSystem::childPath(at, name);
     }
     // Moved, or copied with the folder that holds it: the icons' folder above it.
-    QString dir = QDir::cleanPath(folder);
+    QString dir = start;
     const QString top = m_top.isEmpty() ? QString() : QDir::cleanPath(m_top);
-    for (int up = 0; up < 256 && !dir.isEmpty(); ++up) {
-        const QString path = dir + u'/' + kIconFolder.toString() + u'/' + name;
-        if (isThere(path))
-            return path;
+    for (int i = 0; i < 256 && !dir.isEmpty(); ++i) {
+        const QString at = FileSystem::childPath(dir, iconFolder);
+        if (holds(at, name))
+            return FileSystem::childPath(at, name);
         if (dir == top || dir == u"/")
             break;
-        const qsizetype slash = dir.lastIndexOf(u'/');
-        dir = slash <= 0 ? (slash == 0 && dir.size() > 1 ? QStringLiteral("/") : QString())
-                         : dir.first(slash);
+        dir = up(dir);
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -113,7 +114,7 @@ enum class IconKind
     Png,
     Ico
 };
-inline constexpr qsizetype kMaxIconBytes = 256 * 1024;
+inline constexpr qsizetype kMaxIconBytes = qsizetype(256) * 1024;
 IconKind iconKind(QByteArrayView bytes);
 QString iconFileName(QByteArrayView bytes); // empty for what is not kept
 // "..\..\.orvanta-icons\NAME" from a folder that many levels below the icons' folder.
@@ -145,9 +146,12 @@ public:
     QByteArray readFound(const QString &iconPath);
 
 private:
+    // Whether that icons' folder holds a regular file of the name: each folder listed once.
+    bool holds(const QString &iconFolder, const QString &name);
+
     QString m_top;
-    QHash<QString, QByteArray> m_read; // by the icon's path
-    QHash<QString, bool> m_exists;
+    QHash<QString, QByteArray> m_read;      // by the icon's path
+    QHash<QString, QSet<QString>> m_listed; // the names in each icons' folder looked at
 };
 
 } // namespace KeptFacts

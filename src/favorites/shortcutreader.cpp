@@ -219,6 +219,27 @@ QString ShortcutReader::profileValue(const QByteArray &bytes, const QString &sec
     return valueWithin(bytes, false, section, key, defaultValue, nullptr);
 }
 
+QString ShortcutReader::profileText(const QByteArray &bytes)
+{
+    return Cp932Codec::decodeWithBom(bytes);
+}
+
+QString ShortcutReader::profileValueOfText(QStringView text, QStringView section, QStringView key,
+                                           const QString &defaultValue)
+{
+    if (text.isEmpty())
+        return defaultValue;
+    const Found found = findValues(text, section, key);
+    if (found.wide) {
+        QString decoded = beforeLineEnd(ShortcutReader::decodeUtf7(*found.wide));
+        if (!decoded.isEmpty())
+            return decoded;
+    }
+    if (found.plain)
+        return FolderContents::TrimAtNul(found.plain->toString());
+    return defaultValue;
+}
+
 QString ShortcutReader::addressWithin(const QByteArray &bytes, bool *pastLimit)
 {
     if (pastLimit)

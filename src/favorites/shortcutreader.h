@@ -56,6 +56,11 @@ QString ReadProfileString(const QString &section, const QString &key, const QStr
 // The same, on a file's bytes (all of them count).
 QString profileValue(const QByteArray &bytes, const QString &section, const QString &key,
                      const QString &defaultValue);
+// The same on the file's text, as profileText gives it: for several values of one file, its
+// bytes decoded once.
+QString profileText(const QByteArray &bytes);
+QString profileValueOfText(QStringView text, QStringView section, QStringView key,
+                           const QString &defaultValue);
 // The address in a file's first kReadLimit + 1 bytes (read so, to tell a file that goes on):
 // an address whose line runs on past kReadLimit gives none, and pastLimit says so.
 QString addressWithin(const QByteArray &bytes, bool *pastLimit = nullptr);

@@ -2,6 +2,7 @@
 
 #include "duplicatewindow.h"
 #include "emptyfolderwindow.h"
+#include "windowplace.h"
 
 #include "commands/commandview.h"
 #include "commands/fixcommand.h"
@@ -172,8 +173,7 @@ void CleanupTool::showWindow(QWidget *window)
     if (!window->isVisible()) {
         window->setAttribute(Qt::WA_DeleteOnClose);
         // Over the main window, as the other windows of the program come.
-        const QRect owner = m_services.window.frameGeometry();
-        window->move(owner.center() - window->rect().center());
+        placeOnScreen(*window, m_services.window.frameGeometry().center());
     }
     window->show();
     window->raise();

@@ -53,6 +53,9 @@ public:
     ~CleanupTool() override;
 
     void addMenuItems(QMenu *tool);
+    // The TOOL menu's items, once addMenuItems() has made them.
+    QAction *findDuplicatesItem() const { return m_findDuplicates; }
+    QAction *findEmptyItem() const { return m_findEmpty; }
     void mnuFindDuplicates_Click();
     void mnuFindEmpty_Click();
     // The main window goes: a running look stops, the results windows close.

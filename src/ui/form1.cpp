@@ -12,6 +12,7 @@
 #include "twips.h"
 #include "waitlabel.h"
 #include "windowparts.h"
+#include "windowplace.h"
 #include "wrappingbutton.h"
 
 #include "commands/messages.h"
@@ -256,6 +257,8 @@ void Form1::buildMenus()
     m_linkTool->addMenus(option);
     if (auto *tool = menuBar()->findChild<QMenu *>(QStringLiteral("TOOLMENU")))
         m_cleanupTool->addMenuItems(tool);
+    m_toolCommands = {m_linkTool->linkCheckItem(), m_cleanupTool->findDuplicatesItem(),
+                      m_cleanupTool->findEmptyItem()};
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&HELP"));
     help->setObjectName(QStringLiteral("HELPMENU"));
@@ -282,9 +285,10 @@ void Form1::keepOptions()
     m_keptOptions.keep(m_linkIcons, u"linkIcons"_s);
     m_keptOptions.keep(m_linkTool->leaveOutDeadItem(), u"leaveOutDead"_s);
     m_keptOptions.keep(m_linkTool->tryHttpsItem(), u"tryHttps"_s);
-    // The window as large as it was left, within the screen.
+    // The window as large as it was left, within the screen; never below its own size (the
+    // size left by a run on a smaller or more magnified screen would cut its controls).
     if (const std::optional<QSize> kept = m_keptOptions.windowSize()) {
-        QSize size = *kept;
+        QSize size = kept->expandedTo(this->size());
         if (const QScreen *screen = this->screen())
             size = size.boundedTo(screen->availableSize());
         resize(size.expandedTo(minimumSizeHint()));
@@ -375,7 +379,7 @@ void Form1::showSingle(QPointer<Dialog> &dialog, Args &...args)
         dialog->setWindowIcon(windowIcon());
         // Centred on the screen, not on this window.
         if (const QScreen *screen = this->screen())
-            dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+            placeOnScreen(*dialog, screen->availableGeometry().center());
     }
     dialog->show();
     dialog->raise();
@@ -551,6 +555,10 @@ void Form1::setCommandsEnabled(bool enabled)
     for (QPushButton *b : {m_cmd[0], m_cmd[1], m_cmd[2], m_command1})
         b->setEnabled(enabled);
     m_browserOrder->setEnabled(enabled);
+    // The tools' long commands wait as the buttons do, rather than do nothing when chosen.
+    for (QAction *item : m_toolCommands)
+        if (item)
+            item->setEnabled(enabled);
     updateUndoItems();
 }
 

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -145,6 +146,9 @@ private:
     AddAllBatch m_batch;
     BookmarkCommands m_bookmarks;
     FixCommand m_fixes; // every results window's fixes and their undo
+    // The TOOL items that start a long command. Before the tools: a tool's command that ends
+    // as the tool goes enables them, and they (the menu's) outlive it.
+    std::array<QAction *, 3> m_toolCommands{};
     std::unique_ptr<LinkCheckTool> m_linkTool;
     std::unique_ptr<CleanupTool> m_cleanupTool;
     bool m_closed = false;

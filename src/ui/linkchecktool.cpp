@@ -3,6 +3,7 @@
 #include "linkcheckwindow.h"
 #include "linkmarks.h"
 #include "uilog.h"
+#include "windowplace.h"
 
 #include "commands/workspace.h"
 #include "page/sectionwriter.h"
@@ -13,6 +14,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QTimer>
+#include <QWindow>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -30,13 +35,40 @@ LinkCheckTool::LinkCheckTool(Services services)
     connect(&m_check, &LinkCheckCommand::networkFailing, this, &LinkCheckTool::onNetworkFailing);
     connect(&m_check, &LinkCheckCommand::finished, this, &LinkCheckTool::onFinished);
     connect(&m_check, &LinkCheckCommand::keptUnreadable, this, [this](const QString &error) {
-        m_services.dialogs.message(
+        sayOverTheWindow(
             u"前回までのリンク切れ調べの結果を読めません。リストの印と「リンク切れを除いて追加する」は、調べ直すまで働きません。\n%1"_s
                 .arg(error));
     });
     connect(&m_check, &LinkCheckCommand::keptNotWritten, this, [](const QString &error) {
         qCWarning(lcUi) << "link check: the results are not kept:" << error;
     });
+}
+
+void LinkCheckTool::sayOverTheWindow(const QString &text)
+{
+    // Found as the window starts: a box asked before the window is on the screen, where the
+    // window manager has not placed it yet, lands in the screen's corner. It waits for the
+    // window's first frame.
+    if (const QWindow *shown = m_services.window.windowHandle(); shown && shown->isExposed()) {
+        m_services.dialogs.message(text);
+        return;
+    }
+    m_toSay = text;
+    m_services.window.installEventFilter(this);
+}
+
+bool LinkCheckTool::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_services.window && event->type() == QEvent::Paint && !m_toSay.isEmpty()) {
+        m_services.window.removeEventFilter(this);
+        // Queued: the frame being painted reaches the screen first.
+        QTimer::singleShot(0, this, [this] {
+            const QString text = std::exchange(m_toSay, {});
+            if (!m_closing)
+                m_services.dialogs.message(text);
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QAbstractItemModel *LinkCheckTool::shortcutModel()
@@ -159,8 +191,7 @@ void LinkCheckTool::showResults()
             &m_services.window);
         m_results->setAttribute(Qt::WA_DeleteOnClose);
         // Over the main window, as the other windows of the program come.
-        const QRect owner = m_services.window.frameGeometry();
-        m_results->move(owner.center() - m_results->rect().center());
+        placeOnScreen(*m_results, m_services.window.frameGeometry().center());
     } else {
         m_results->reload();
     }

@@ -57,6 +57,8 @@ public:
 
     // The OPTION item, checkable, once addMenus() has made it.
     QAction *leaveOutDeadItem() const { return m_leaveOutDead; }
+    // The TOOL menu's item "リンク切れを調べる...".
+    QAction *linkCheckItem() const { return m_linkCheck; }
     // The TOOL menu's tick "httpsでも調べる".
     QAction *tryHttpsItem() const { return m_tryHttps; }
 
@@ -67,7 +69,12 @@ public:
 
     LinkCheckCommand &check() { return m_check; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // A message over the main window, once the window is on the screen.
+    void sayOverTheWindow(const QString &text);
     void onProgress(int done, int total);
     void onNetworkFailing(const NetworkTrouble &trouble);
     void onFinished();
@@ -83,6 +90,7 @@ private:
     QPointer<LinkCheckWindow> m_results;
     QPointer<QProgressDialog> m_progress;
     bool m_closing = false;
+    QString m_toSay; // waits for the window's first frame
 };
 
 } // namespace orvanta

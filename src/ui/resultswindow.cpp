@@ -1,5 +1,6 @@
 #include "resultswindow.h"
 
+#include "flowrow.h"
 #include "shortcuticons.h"
 
 #include "platform/dialogs.h"
@@ -50,11 +51,14 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *owner, const QString &ob
 
     m_counts = new QLabel(this);
     m_counts->setObjectName(u"counts"_s);
+    m_counts->setWordWrap(true); // on a narrow screen in two lines, not out of the window
     m_filter = new QComboBox(this);
     m_filter->setObjectName(u"filter"_s);
     m_filter->addItem(u"全て"_s);
-    connect(m_filter, &QComboBox::currentIndexChanged, this,
-            [this](int i) { m_filtered.setFilter(m_filterRole, m_filter->itemData(i)); });
+    connect(m_filter, &QComboBox::currentIndexChanged, this, [this](int i) {
+        m_filtered.setFilter(m_filterRole, m_filter->itemData(i));
+        fitColumns(); // other rows, other widths: none of them cut
+    });
 
     m_filtered.setSortLocaleAware(true);
     m_table = new QTableView(this);
@@ -66,6 +70,9 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *owner, const QString &ob
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(false);
+    // Tab goes on to the buttons, as in every window; it would otherwise walk the cells and
+    // select the rows it passes, which the buttons then act on.
+    m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
 
@@ -73,8 +80,7 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *owner, const QString &ob
     top->addWidget(m_counts, 1);
     top->addWidget(new QLabel(u"表示:"_s, this));
     top->addWidget(m_filter);
-    m_buttons = new QHBoxLayout;
-    m_buttons->addStretch(1);
+    m_buttons = new FlowRow;
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_table, 1);
@@ -194,11 +200,17 @@ QString ResultsWindow::countsText() const
     return parts.join(u"\u3000"_s);
 }
 
-void ResultsWindow::refresh()
+void ResultsWindow::fitColumns()
 {
+    // To the rows the filter shows, which are all a reader sees.
     m_table->resizeColumnsToContents();
     for (int c = 0; m_model && c < m_model->columnCount(); ++c)
         m_table->setColumnWidth(c, std::min(m_table->columnWidth(c), kWidestColumn));
+}
+
+void ResultsWindow::refresh()
+{
+    fitColumns();
     m_counts->setText(countsText());
 }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 class QComboBox;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -18,6 +17,7 @@ class QTableView;
 namespace orvanta {
 
 class Dialogs;
+class FlowRow;
 class ShortcutIconColumn;
 
 // Keeps the rows whose filter role holds one value, or every row while the value is unset.
@@ -53,7 +53,8 @@ private:
 //   4. addAction({...}) for each button, in order from the left (see Action).
 //   5. addExtraButton(button) for a button of its own (such as "元に戻す"): it goes at the
 //      right of the actions, and dialogs() gives it this window's dialogs.
-//   6. After the rows change, refresh(): the counts and the column widths follow.
+//   6. After the rows change, refresh(): the counts and the column widths follow (the widths
+//      also follow the filter).
 class ResultsWindow : public QWidget
 {
     Q_OBJECT
@@ -107,6 +108,9 @@ protected:
     QTableView *table() const { return m_table; }
 
 private:
+    // Each column as wide as what it shows, up to a bound.
+    void fitColumns();
+
     std::unique_ptr<Dialogs> m_dialogs;
     QAbstractItemModel *m_model = nullptr;
     std::unique_ptr<ShortcutIconColumn> m_icons;
@@ -117,8 +121,8 @@ private:
     QTableView *m_table = nullptr;
     QComboBox *m_filter = nullptr;
     QLabel *m_counts = nullptr;
-    QHBoxLayout *m_buttons = nullptr;
-    int m_nextActionAt = 0; // where the next action's button goes in the row of buttons
+    FlowRow *m_buttons = nullptr; // wraps where the window is narrow
+    int m_nextActionAt = 0;       // where the next action's button goes in the row of buttons
 };
 
 } // namespace orvanta

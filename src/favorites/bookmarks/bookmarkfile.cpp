@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
@@ -23,6 +24,9 @@
 
 namespace orvanta {
 namespace {
+
+// The parser is given the file in pieces of this size.
+constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
 
 QByteArray lowerAscii(QByteArrayView bytes)
 {
@@ -112,33 +116,139 @@ bool isValidUtf8WithoutNul(const QByteArray &bytes)
     return true;
 }
 
-// The file as UTF-8 without NULs: what the parser is given, whatever the file's charset.
-QByteArray asUtf8(QByteArray bytes)
+// The file, piece by piece, as the UTF-8 without NULs that the parser is given, in the
+// charset its byte-order mark (UTF-8, UTF-16) or else its head declares, UTF-8 when it
+// declares none; what is not valid in it becomes U+FFFD. A character split between two
+// pieces is taken whole with the second.
+class Utf8Pieces
 {
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        bytes.remove(0, 3);
-    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        text = Cp932Codec::decodeWithBom(bytes);
-    } else {
-        const QByteArray label = declaredCharset(bytes);
-        if (isShiftJisLabel(label)) {
-            text = Cp932Codec::decode(bytes);
-        } else if (!label.isEmpty() && label != "utf-8" && label != "utf8") {
-            QStringDecoder decoder(label.constData());
-            if (decoder.isValid())
-                text = decoder.decode(bytes);
+public:
+    // head: the file's first bytes, up to 4096.
+    explicit Utf8Pieces(QByteArrayView head)
+    {
+        if (head.startsWith("\xEF\xBB\xBF")) {
+            m_skip = 3;
+        } else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+            m_skip = 2;
+            m_utf16 = true;
+            m_decoder.emplace(head.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                          : QStringConverter::Utf16BE);
+            return;
+        } else {
+            const QByteArray label = declaredCharset(head.toByteArray());
+            if (isShiftJisLabel(label)) {
+                m_cp932 = true;
+                return;
+            }
+            if (!label.isEmpty() && label != "utf-8" && label != "utf8") {
+                QStringDecoder decoder(label.constData());
+                if (decoder.isValid()) {
+                    m_decoder.emplace(std::move(decoder));
+                    return;
+                }
+            }
         }
+        m_utf8 = true;
     }
-    if (text.isNull()) {
-        if (isValidUtf8WithoutNul(bytes))
-            return bytes;
-        text = QString::fromUtf8(bytes);
+
+    QByteArray take(QByteArrayView piece)
+    {
+        const qsizetype skip = std::min(m_skip, piece.size());
+        m_skip -= skip;
+        piece = piece.sliced(skip);
+        m_bytes += piece.size();
+        QString text;
+        if (m_utf8) {
+            // A sequence that the piece cuts off waits for the rest of it.
+            QByteArray bytes = m_carry + piece.toByteArray();
+            m_carry.clear();
+            qsizetype start = bytes.size();
+            while (start > 0 && bytes.size() - start < 4 &&
+                   (quint8(bytes[start - 1]) & 0xC0) == 0x80)
+                --start;
+            if (start > 0) {
+                const auto lead = quint8(bytes[start - 1]);
+                const qsizetype needs = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+                if (bytes.size() - (start - 1) < needs) {
+                    m_carry = bytes.sliced(start - 1);
+                    bytes.truncate(start - 1);
+                }
+            }
+            // Valid UTF-8 goes as it is. A byte-order mark is taken for one only at the file's
+            // start, never where a piece starts.
+            const bool first = !m_begun;
+            m_begun = true;
+            if (isValidUtf8WithoutNul(bytes))
+                return bytes;
+            text = first ? QString::fromUtf8(bytes)
+                         : QStringDecoder(QStringConverter::Utf8,
+                                          QStringConverter::Flag::ConvertInitialBom |
+                                              QStringConverter::Flag::Stateless)(bytes);
+        } else if (m_cp932) {
+            // A lead byte at the end waits for its trail byte.
+            QByteArray bytes = m_carry + piece.toByteArray();
+            m_carry.clear();
+            qsizetype i = 0;
+            while (i < bytes.size()) {
+                const auto b = quint8(bytes[i]);
+                const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+                if (lead && i + 1 == bytes.size()) {
+                    m_carry = bytes.sliced(i);
+                    bytes.truncate(i);
+                    break;
+                }
+                i += lead ? 2 : 1;
+            }
+            text = Cp932Codec::decode(bytes);
+        } else {
+            text = m_high + (*m_decoder)(piece);
+            m_high.clear();
+            // Half a surrogate pair waits for its other half.
+            if (!text.isEmpty() && text.back().isHighSurrogate()) {
+                m_high = text.back();
+                text.chop(1);
+            }
+        }
+        return utf8Of(std::move(text));
     }
-    bytes.clear();
-    text.replace(QChar(0), QChar::ReplacementCharacter);
-    return text.toUtf8();
-}
+
+    QByteArray finish()
+    {
+        QString text;
+        if (m_utf8) {
+            // Cut off at the file's end.
+            text = QStringDecoder(QStringConverter::Utf8,
+                                  QStringConverter::Flag::ConvertInitialBom |
+                                      QStringConverter::Flag::Stateless)(m_carry);
+        } else if (m_cp932) {
+            text = Cp932Codec::decode(m_carry);
+        } else {
+            text = m_high + (*m_decoder)(QByteArrayView());
+            m_high.clear();
+            if (m_utf16 && m_bytes % 2 != 0)
+                text.append(QChar::ReplacementCharacter); // an odd last byte
+        }
+        m_carry.clear();
+        return utf8Of(std::move(text));
+    }
+
+private:
+    static QByteArray utf8Of(QString text)
+    {
+        text.replace(QChar(0), QChar::ReplacementCharacter);
+        return text.toUtf8();
+    }
+
+    qsizetype m_skip = 0;
+    bool m_utf8 = false;
+    bool m_begun = false;
+    bool m_cp932 = false;
+    bool m_utf16 = false;
+    qint64 m_bytes = 0;
+    std::optional<QStringDecoder> m_decoder;
+    QByteArray m_carry;
+    QString m_high;
+};
 
 // The parser ends an attribute at a numeric reference to a character that XML cannot hold
 // and drops one in text. So such references are rewritten before it reads them: what HTML
@@ -481,15 +591,31 @@ private:
             if (bookmark >= 0) {
                 tree.setModified(bookmark, m_modified);
                 tree.setTags(bookmark, m_tags);
-                if (m_iconGiven && m_icon.isEmpty())
-                    ++tree.leftOut().icons; // not an image in a data address: nothing to keep
-                else
-                    tree.setIcon(bookmark, m_icon);
+                if (!m_icon.isEmpty())
+                    setIcon(bookmark);
             } else if (!m_tags.isEmpty()) {
                 tree.leftOut().tags += int(m_tags.size());
             }
         }
         m_text.clear();
+    }
+
+    // Most bookmarks of a site share its icon: each ICON is decoded and kept once.
+    void setIcon(int bookmark)
+    {
+        if (const auto known = m_iconOf.constFind(m_icon); known != m_iconOf.constEnd()) {
+            if (*known >= 0)
+                tree.setIconIndex(bookmark, *known);
+            else
+                ++tree.leftOut().icons;
+            return;
+        }
+        const QByteArray bytes = KeptFacts::iconOfDataAddress(text(m_icon));
+        if (bytes.isEmpty())
+            ++tree.leftOut().icons; // not an image in a data address: nothing to keep
+        else
+            tree.setIcon(bookmark, bytes);
+        m_iconOf.insert(m_icon, tree.item(bookmark).icon);
     }
 
     void onStart(const char *name, const xmlChar **atts)
@@ -528,7 +654,6 @@ private:
         m_modified.reset();
         m_tags.clear();
         m_icon.clear();
-        m_iconGiven = false;
         m_mark = RootMark::None;
         for (const xmlChar **a = atts; a && a[0]; a += 2) {
             const char *key = reinterpret_cast<const char *>(a[0]);
@@ -542,8 +667,7 @@ private:
             else if (isLink && std::strcmp(key, "tags") == 0)
                 m_tags = tagsOf(text(value));
             else if (isLink && std::strcmp(key, "icon") == 0 && value[0] != '\0') {
-                m_iconGiven = true;
-                m_icon = KeptFacts::iconOfDataAddress(text(value));
+                m_icon = value;
             } else if (isFolder && std::strcmp(key, "personal_toolbar_folder") == 0 &&
                        isTrue(value))
                 m_mark = RootMark::Toolbar;
@@ -575,8 +699,8 @@ private:
     std::optional<qint64> m_added;
     std::optional<qint64> m_modified;
     QStringList m_tags;
-    QByteArray m_icon;
-    bool m_iconGiven = false;
+    QByteArray m_icon;               // the ICON attribute as written
+    QHash<QByteArray, int> m_iconOf; // the tree's icon of each ICON seen, -1 for none kept
     RootMark m_mark = RootMark::None;
 };
 
@@ -606,7 +730,9 @@ QByteArray escapedText(QStringView text)
         const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
         if (control || nonCharacter) {
             appendHtmlEscaped(out, text.sliced(plain, i - plain));
-            out.append(QStringLiteral("&#%1;").arg(uint(c)));
+            // HTML has no NUL (a reader takes "&#0;" for U+FFFD): a blank, which a name holds
+            // as it holds a NUL.
+            out.append(QStringLiteral("&#%1;").arg(c == 0 ? 0x20U : uint(c)));
             plain = i + (pair ? 2 : 1);
         }
         if (pair)
@@ -733,24 +859,114 @@ bool BookmarkFile::looksLike(const QByteArray &bytes)
            lowerAscii(bytes).contains("<dl");
 }
 
-BookmarkReadResult BookmarkFile::read(QByteArray bytes)
+namespace {
+
+// Where a numeric reference at the end of a piece may go on in the next: from the last '&'
+// when all after it could still be part of one. -1 when none may.
+qsizetype openReferenceAt(const QByteArray &utf8)
+{
+    const qsizetype amp = utf8.lastIndexOf('&');
+    if (amp < 0)
+        return -1;
+    qsizetype i = amp + 1;
+    if (i < utf8.size() && utf8[i] == '#')
+        ++i;
+    if (i < utf8.size() && (utf8[i] == 'x' || utf8[i] == 'X'))
+        ++i;
+    while (i < utf8.size() && digitValue(utf8[i], true) >= 0)
+        ++i;
+    return i == utf8.size() ? amp : -1;
+}
+
+// The parser's input: the file's pieces, as next() gives them until it gives false, turned
+// into UTF-8 with the references rewritten, handed out as the parser asks for more.
+class ParserInput
+{
+public:
+    explicit ParserInput(const std::function<bool(QByteArray &piece)> &next) : m_next(next) {}
+
+    static int read(void *context, char *buffer, int length)
+    {
+        return static_cast<ParserInput *>(context)->give(buffer, length);
+    }
+
+private:
+    // As much as the parser asks for, as a file gives it: the parser looks ahead only as
+    // far as one read.
+    int give(char *buffer, int length)
+    {
+        int given = 0;
+        while (given < length) {
+            if (m_at == m_ready.size()) {
+                if (m_ended)
+                    break;
+                refill();
+                continue;
+            }
+            const qsizetype n = std::min<qsizetype>(length - given, m_ready.size() - m_at);
+            std::memcpy(buffer + given, m_ready.constData() + m_at, size_t(n));
+            m_at += n;
+            given += int(n);
+        }
+        return given;
+    }
+
+    void refill()
+    {
+        QByteArray piece;
+        const bool more = m_next(piece);
+        if (!m_utf8)
+            m_utf8.emplace(QByteArrayView(piece).first(std::min<qsizetype>(piece.size(), 4096)));
+        QByteArray text = m_waiting + m_utf8->take(piece);
+        m_waiting.clear();
+        if (more) {
+            const qsizetype open = openReferenceAt(text);
+            if (open >= 0) {
+                m_waiting = text.sliced(open);
+                text.truncate(open);
+            }
+        } else {
+            text += m_utf8->finish();
+            m_ended = true;
+        }
+        rewriteReferences(text);
+        m_ready = std::move(text);
+        m_at = 0;
+    }
+
+    const std::function<bool(QByteArray &piece)> &m_next;
+    std::optional<Utf8Pieces> m_utf8;
+    QByteArray m_waiting; // a reference the last piece may have cut off
+    QByteArray m_ready;   // for the parser
+    qsizetype m_at = 0;
+    bool m_ended = false;
+};
+
+// Reads the file's pieces, as next() gives them until it gives false, with the parser's
+// events: no document is kept, and the file need never be held whole. The parser pulls its
+// input as it reads on (as it reads a file), which it reads as it reads the same bytes whole.
+BookmarkReadResult parsePieces(const std::function<bool(QByteArray &piece)> &next)
 {
     BookmarkReadResult result;
-    QByteArray utf8 = asUtf8(std::move(bytes));
-    const bool marked = rewriteReferences(utf8);
-    if (utf8.size() > std::numeric_limits<int>::max() / 2) {
-        result.error = QCoreApplication::translate("Bookmarks", "File too large");
-        return result;
-    }
+    HtmlReader reader;
+    // Marks are looked for in every text: a piece may hold them where an earlier held none.
+    reader.marked = true;
+    ParserInput input(next);
     xmlInitParser();
-    htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
-    if (!ctxt) {
+    htmlParserCtxtPtr ctxt = htmlNewParserCtxt();
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateIO(&ParserInput::read, nullptr, &input, XML_CHAR_ENCODING_NONE);
+    xmlParserInputPtr stream =
+        ctxt && buffer ? xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE) : nullptr;
+    if (!stream) {
+        if (buffer)
+            xmlFreeParserInputBuffer(buffer);
+        if (ctxt)
+            htmlFreeParserCtxt(ctxt);
         result.error = QCoreApplication::translate("Bookmarks", "Out of memory");
         return result;
     }
-    utf8 = QByteArray(); // the parser holds its own copy
-    HtmlReader reader;
-    reader.marked = marked;
+    inputPush(ctxt, stream);
     xmlSAXHandler *sax = ctxt->sax;
     std::memset(sax, 0, sizeof(*sax));
     sax->startElement = &HtmlReader::start;
@@ -780,6 +996,72 @@ BookmarkReadResult BookmarkFile::read(QByteArray bytes)
     result.ok = true;
     result.tree = std::move(reader.tree);
     return result;
+}
+
+} // namespace
+
+BookmarkReadResult BookmarkFile::read(QByteArray bytes)
+{
+    return read(std::move(bytes), kPieceBytes);
+}
+
+BookmarkReadResult BookmarkFile::read(QByteArray bytes, qsizetype pieceBytes)
+{
+    qsizetype at = 0;
+    pieceBytes = std::max<qsizetype>(pieceBytes, 1);
+    return parsePieces([&](QByteArray &piece) {
+        // The head whole first, for its charset.
+        const qsizetype size = at == 0 ? std::max<qsizetype>(pieceBytes, 4096) : pieceBytes;
+        piece = bytes.mid(at, size);
+        at += piece.size();
+        return at < bytes.size();
+    });
+}
+
+BookmarkReadResult BookmarkFile::readFile(const QString &path, qint64 sizeLimit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        BookmarkReadResult result;
+        result.error = QCoreApplication::translate("Bookmarks", "Cannot read %1 (%2)")
+                           .arg(path, file.errorString());
+        return result;
+    }
+    qint64 total = 0;
+    bool failed = false;
+    BookmarkReadResult result = parsePieces([&](QByteArray &piece) {
+        piece.resize(total == 0 ? std::max<qsizetype>(kPieceBytes, 4096) : kPieceBytes);
+        // A short read is not the end: the head must be whole for its charset.
+        qsizetype filled = 0;
+        while (filled < piece.size()) {
+            const qint64 n = file.read(piece.data() + filled, piece.size() - filled);
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            filled += qsizetype(n);
+        }
+        piece.truncate(filled);
+        total += filled;
+        return filled > 0 && !failed && total <= sizeLimit;
+    });
+    if (failed) {
+        result = BookmarkReadResult();
+        result.error = QCoreApplication::translate("Bookmarks", "Cannot read %1 (%2)")
+                           .arg(path, file.errorString());
+    } else if (total > sizeLimit) {
+        result = BookmarkReadResult();
+        result.error = QCoreApplication::translate("Bookmarks", "File too large: %1").arg(path);
+    }
+    return result;
+}
+
+bool BookmarkFile::isHeadedAsOne(const QByteArray &head)
+{
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return isHeadedAsOne(Cp932Codec::decodeWithBom(head).toUtf8());
+    return lowerAscii(QByteArrayView(head).first(std::min<qsizetype>(head.size(), 4096)))
+        .contains("<!doctype netscape-bookmark-file");
 }
 
 QByteArray BookmarkFile::bytesOf(const BookmarkTree &tree)
@@ -815,14 +1097,6 @@ QByteArray BookmarkFile::bytesOf(const BookmarkTree &tree)
         }
     }
     return out;
-}
-
-IoResult BookmarkFile::exportFolder(const QString &folder, const QString &file,
-                                    BookmarkCounts *counts)
-{
-    if (!FileSystem::isFolder(folder))
-        return {false, QCoreApplication::translate("Bookmarks", "No such folder: %1").arg(folder)};
-    return FileSystem::writeFileAtomically(file, exportBytes(folder, counts));
 }
 
 namespace {
@@ -874,45 +1148,16 @@ Shortcut readShortcut(const QString &folder, const QString &name)
     return s;
 }
 
-} // namespace
-
-QByteArray BookmarkFile::exportBytes(const QString &folder, BookmarkCounts *counts)
+// The export, made piece by piece, so that a large tree's file is never held whole.
+class Exporter
 {
-    // The scan lists every folder below, in the folder view's order, each before the
-    // folders inside it, each real folder once; each folder's subfolders are found again
-    // from their depths.
-    FolderScan scan;
-    const int last = scan.ScanFolderTree(folder);
-    BookmarkCounts made;
-    const QStringList &paths = scan.FolderList();
-    std::vector<std::vector<int>> subfolders(size_t(std::max(last, 0)) + 1);
-    {
-        std::vector<std::pair<int, int>> open; // cell, level
-        for (int i = 0; i <= last; ++i) {
-            const int level = FolderContents::PathLevel(paths.at(i));
-            while (!open.empty() && open.back().second >= level)
-                open.pop_back();
-            if (!open.empty())
-                subfolders[size_t(open.back().first)].push_back(i);
-            open.emplace_back(i, level);
-        }
-    }
-    KeptFacts::IconStore icons(last >= 0 ? paths.at(0) : QString());
-    QHash<QString, QByteArray> iconAddresses; // by the icon's path, each encoded once
-    const auto iconAddress = [&](const QString &dir, const QString &iconFile) -> QByteArray {
-        const QString path = icons.find(dir, iconFile);
-        if (path.isEmpty())
-            return {};
-        if (const auto known = iconAddresses.constFind(path); known != iconAddresses.constEnd())
-            return *known;
-        const QByteArray bytes = icons.read(dir, iconFile);
-        const QByteArray address = bytes.isEmpty() ? QByteArray() : KeptFacts::dataAddress(bytes);
-        iconAddresses.insert(path, address);
-        if (!address.isEmpty())
-            ++made.icons;
-        return address;
-    };
+public:
+    explicit Exporter(const QString &folder);
+    // Appends the file's next part to out; false once the file is whole.
+    bool next(QByteArray &out);
+    const BookmarkCounts &counts() const { return m_made; }
 
+private:
     // One item of a folder in the order it goes out: in the folder of cell "in", and a
     // subfolder's own cell.
     struct Item
@@ -927,118 +1172,229 @@ QByteArray BookmarkFile::exportBytes(const QString &folder, BookmarkCounts *coun
         QString name;
         int cell = -1;
     };
-    const auto itemsOf = [&](int cell, KeptFacts::FolderFacts &facts) {
-        facts = KeptFacts::readFolderFacts(paths.at(cell));
-        const QStringList shortcuts = scan.shortcutsOf(cell);
-        QHash<QString, int> folderCells;
-        for (const int sub : subfolders[size_t(cell)])
-            folderCells.insert(nameOf(paths.at(sub)), sub);
-        QSet<QString> shortcutNames(shortcuts.begin(), shortcuts.end());
-        std::vector<Item> items;
-        // The kept order first, for what is still there; then what it does not name, the
-        // shortcuts before the folders as in the folder view.
-        for (const KeptFacts::FolderFacts::Entry &e : facts.order) {
-            if (e.separator) {
-                items.push_back({Item::Separator, cell, {}, -1});
-            } else if (shortcutNames.remove(e.name)) {
-                items.push_back({Item::Shortcut, cell, e.name, -1});
-            } else if (const auto sub = folderCells.constFind(e.name);
-                       sub != folderCells.constEnd()) {
-                items.push_back({Item::Folder, cell, e.name, *sub});
-                folderCells.erase(sub);
-            }
-        }
-        for (const QString &name : shortcuts)
-            if (shortcutNames.contains(name))
-                items.push_back({Item::Shortcut, cell, name, -1});
-        for (const int sub : subfolders[size_t(cell)]) {
-            const QString name = nameOf(paths.at(sub));
-            if (folderCells.contains(name))
-                items.push_back({Item::Folder, cell, name, sub});
-        }
-        return items;
-    };
-
-    // A top-level menu is the file's own top level, as Firefox writes its menu: its items
-    // take its place there.
-    std::vector<Item> top;
-    bool menuAtTop = false;
-    if (last >= 0) {
-        KeptFacts::FolderFacts facts;
-        top = itemsOf(0, facts);
-        const auto menu = std::find_if(top.begin(), top.end(), [](const Item &i) {
-            return i.kind == Item::Folder && i.name == kRootNames[0][0];
-        });
-        if (menu != top.end()) {
-            menuAtTop = true;
-            ++made.folders;
-            KeptFacts::FolderFacts menuFacts;
-            std::vector<Item> inside = itemsOf(menu->cell, menuFacts);
-            const auto at = top.erase(menu);
-            top.insert(at, inside.begin(), inside.end());
-        }
-    }
-    QByteArray out = head(menuAtTop);
     struct Open
     {
         std::vector<Item> items;
         size_t next = 0;
         int level = 0; // of its items in the file
     };
-    std::vector<Open> stack;
-    if (last >= 0)
-        stack.push_back({std::move(top), 0, 1});
-    while (!stack.empty()) {
-        Open &open = stack.back();
+    static constexpr qsizetype kPiece = qsizetype(256) * 1024;
+
+    std::vector<Item> itemsOf(int cell, KeptFacts::FolderFacts &facts);
+    QByteArray iconAddress(const QString &dir, const QString &iconFile);
+    void write(const Item &item, int level, QByteArray &out);
+
+    FolderScan m_scan;
+    int m_last = -1;
+    std::vector<std::vector<int>> m_subfolders;
+    KeptFacts::IconStore m_icons;
+    QHash<QString, QByteArray> m_iconAddresses; // by the icon's name, each encoded once
+    BookmarkCounts m_made;
+    std::vector<Open> m_stack;
+    bool m_headWritten = false;
+    bool m_menuAtTop = false;
+};
+
+Exporter::Exporter(const QString &folder)
+{
+    // The scan lists every folder below, in the folder view's order, each before the
+    // folders inside it, each real folder once; each folder's subfolders are found again
+    // from their depths.
+    m_last = m_scan.ScanFolderTree(folder);
+    const QStringList &paths = m_scan.FolderList();
+    m_subfolders.resize(size_t(std::max(m_last, 0)) + 1);
+    std::vector<std::pair<int, int>> open; // cell, level
+    for (int i = 0; i <= m_last; ++i) {
+        const int level = FolderContents::PathLevel(paths.at(i));
+        while (!open.empty() && open.back().second >= level)
+            open.pop_back();
+        if (!open.empty())
+            m_subfolders[size_t(open.back().first)].push_back(i);
+        open.emplace_back(i, level);
+    }
+    if (m_last < 0)
+        return;
+    m_icons = KeptFacts::IconStore(paths.at(0));
+    // A top-level menu is the file's own top level, as Firefox writes its menu: its items
+    // take its place there.
+    KeptFacts::FolderFacts facts;
+    std::vector<Item> top = itemsOf(0, facts);
+    const auto menu = std::find_if(top.begin(), top.end(), [](const Item &i) {
+        return i.kind == Item::Folder && i.name == kRootNames[0][0];
+    });
+    if (menu != top.end()) {
+        m_menuAtTop = true;
+        ++m_made.folders;
+        KeptFacts::FolderFacts menuFacts;
+        std::vector<Item> inside = itemsOf(menu->cell, menuFacts);
+        const auto at = top.erase(menu);
+        top.insert(at, inside.begin(), inside.end());
+    }
+    m_stack.push_back({std::move(top), 0, 1});
+}
+
+std::vector<Exporter::Item> Exporter::itemsOf(int cell, KeptFacts::FolderFacts &facts)
+{
+    const QStringList &paths = m_scan.FolderList();
+    facts = KeptFacts::readFolderFacts(paths.at(cell));
+    const QStringList shortcuts = m_scan.shortcutsOf(cell);
+    QHash<QString, int> folderCells;
+    for (const int sub : m_subfolders[size_t(cell)])
+        folderCells.insert(nameOf(paths.at(sub)), sub);
+    QSet<QString> shortcutNames(shortcuts.begin(), shortcuts.end());
+    std::vector<Item> items;
+    // The kept order first, for what is still there; then what it does not name, the
+    // shortcuts before the folders as in the folder view.
+    for (const KeptFacts::FolderFacts::Entry &e : facts.order) {
+        if (e.separator) {
+            items.push_back({Item::Separator, cell, {}, -1});
+        } else if (shortcutNames.remove(e.name)) {
+            items.push_back({Item::Shortcut, cell, e.name, -1});
+        } else if (const auto sub = folderCells.constFind(e.name); sub != folderCells.constEnd()) {
+            items.push_back({Item::Folder, cell, e.name, *sub});
+            folderCells.erase(sub);
+        }
+    }
+    for (const QString &name : shortcuts)
+        if (shortcutNames.contains(name))
+            items.push_back({Item::Shortcut, cell, name, -1});
+    for (const int sub : m_subfolders[size_t(cell)]) {
+        const QString name = nameOf(paths.at(sub));
+        if (folderCells.contains(name))
+            items.push_back({Item::Folder, cell, name, sub});
+    }
+    return items;
+}
+
+QByteArray Exporter::iconAddress(const QString &dir, const QString &iconFile)
+{
+    if (iconFile.isEmpty())
+        return {};
+    // An icon's name is its content's hash: one read once gives every shortcut of that name
+    // the same bytes, wherever its file lies.
+    const qsizetype slash = std::max(iconFile.lastIndexOf(u'\\'), iconFile.lastIndexOf(u'/'));
+    const QString name = iconFile.sliced(slash + 1);
+    if (const auto known = m_iconAddresses.constFind(name); known != m_iconAddresses.constEnd())
+        return *known;
+    const QString path = m_icons.find(dir, iconFile);
+    if (path.isEmpty())
+        return {};
+    const QByteArray bytes = m_icons.readFound(path);
+    if (bytes.isEmpty())
+        return {};
+    QByteArray address = KeptFacts::dataAddress(bytes);
+    m_iconAddresses.insert(name, address);
+    ++m_made.icons;
+    return address;
+}
+
+void Exporter::write(const Item &item, int level, QByteArray &out)
+{
+    const QString &in = m_scan.FolderList().at(item.in);
+    switch (item.kind) {
+    case Item::Separator:
+        appendSeparator(out, level);
+        ++m_made.separators;
+        return;
+    case Item::Shortcut: {
+        const Shortcut s = readShortcut(in, item.name);
+        if (s.address.isEmpty()) {
+            // Nothing a browser could open, or not the whole of it.
+            ++(s.pastLimit ? m_made.leftOut.tooLong : m_made.leftOut.noAddress);
+            return;
+        }
+        appendLink(out, level, s.title, s.address, s.added,
+                   {s.facts.modified, iconAddress(in, s.facts.iconFile), s.facts.tags});
+        ++m_made.bookmarks;
+        return;
+    }
+    case Item::Folder: {
+        const QString &path = m_scan.FolderList().at(item.cell);
+        KeptFacts::FolderFacts facts;
+        std::vector<Item> items = itemsOf(item.cell, facts);
+        // A title the name no longer stands for (the folder was renamed) gives way to it.
+        const QString shown = FileSystem::shownName(item.name);
+        const QString title = facts.title && FavoritesWriter::isNameOf(shown, *facts.title, {}, {})
+                                  ? *facts.title
+                                  : shown;
+        std::optional<qint64> added = facts.added;
+        if (!added)
+            added = modifiedSeconds(path);
+        appendFolderStart(out, level, title, added, facts.modified);
+        ++m_made.folders;
+        m_stack.push_back({std::move(items), 0, level + 1});
+        return;
+    }
+    }
+}
+
+bool Exporter::next(QByteArray &out)
+{
+    if (!m_headWritten) {
+        out.append(head(m_menuAtTop));
+        m_headWritten = true;
+    }
+    const qsizetype until = out.size() + kPiece;
+    while (!m_stack.empty() && out.size() < until) {
+        Open &open = m_stack.back();
         if (open.next == open.items.size()) {
-            if (stack.size() > 1)
+            if (m_stack.size() > 1)
                 appendFolderEnd(out, open.level - 1);
-            stack.pop_back();
+            m_stack.pop_back();
             continue;
         }
         const Item item = open.items[open.next++];
-        const int level = open.level;
-        const QString &in = paths.at(item.in);
-        switch (item.kind) {
-        case Item::Separator:
-            appendSeparator(out, level);
-            ++made.separators;
-            break;
-        case Item::Shortcut: {
-            const Shortcut s = readShortcut(in, item.name);
-            if (s.address.isEmpty()) {
-                // Nothing a browser could open, or not the whole of it.
-                ++(s.pastLimit ? made.leftOut.tooLong : made.leftOut.noAddress);
-                break;
-            }
-            const QByteArray icon = iconAddress(in, s.facts.iconFile);
-            appendLink(out, level, s.title, s.address, s.added,
-                       {s.facts.modified, icon, s.facts.tags});
-            ++made.bookmarks;
-            break;
-        }
-        case Item::Folder: {
-            const QString &path = paths.at(item.cell);
-            KeptFacts::FolderFacts facts;
-            std::vector<Item> items = itemsOf(item.cell, facts);
-            // A title the name no longer stands for (the folder was renamed) gives way to it.
-            const QString shown = FileSystem::shownName(item.name);
-            const QString title =
-                facts.title && FavoritesWriter::isNameOf(shown, *facts.title, {}, {}) ? *facts.title
-                                                                                      : shown;
-            std::optional<qint64> added = facts.added;
-            if (!added)
-                added = modifiedSeconds(path);
-            appendFolderStart(out, level, title, added, facts.modified);
-            ++made.folders;
-            stack.push_back({std::move(items), 0, level + 1}); // open is stale now
-            break;
-        }
-        }
+        write(item, open.level, out); // open is stale from here
     }
+    if (!m_stack.empty())
+        return true;
     out.append("</DL><p>\n");
+    return false;
+}
+
+} // namespace
+
+IoResult BookmarkFile::exportFolder(const QString &folder, const QString &file,
+                                    BookmarkCounts *counts)
+{
+    if (!FileSystem::isFolder(folder))
+        return {false, QCoreApplication::translate("Bookmarks", "No such folder: %1").arg(folder)};
+    Exporter exporter(folder);
+    IoResult written = FileSystem::writeFileAtomically(file, [&](QByteArray &piece) {
+        piece.clear();
+        return exporter.next(piece);
+    });
     if (counts)
-        *counts = made;
+        *counts = exporter.counts();
+    return written;
+}
+
+bool BookmarkFile::exportPieces(const QString &folder, const PieceSink &write,
+                                BookmarkCounts *counts)
+{
+    Exporter exporter(folder);
+    bool more = true;
+    bool ok = true;
+    while (more && ok) {
+        QByteArray piece;
+        more = exporter.next(piece);
+        ok = write(piece);
+    }
+    if (counts)
+        *counts = exporter.counts();
+    return ok;
+}
+
+QByteArray BookmarkFile::exportBytes(const QString &folder, BookmarkCounts *counts)
+{
+    QByteArray out;
+    exportPieces(
+        folder,
+        [&out](const QByteArray &piece) {
+            out.append(piece);
+            return true;
+        },
+        counts);
     return out;
 }
 

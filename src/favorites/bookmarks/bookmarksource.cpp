@@ -32,6 +32,16 @@ BookmarkReadResult BookmarkSource::read(const QString &path, const FileSystem::S
         result.error = QCoreApplication::translate("Bookmarks", "File too large: %1").arg(path);
         return result;
     }
+    // A bookmark file, which may be large (its icons in it), is read piece by piece; what
+    // its head does not tell is read whole.
+    const ReadResult head = FileSystem::readRegularFile(path, 4096);
+    if (head.ok && !FirefoxPlaces::looksLike(head.data) &&
+        !ChromiumBookmarks::looksLike(head.data) && BookmarkFile::isHeadedAsOne(head.data)) {
+        result = BookmarkFile::readFile(path, kSizeLimit);
+        if (!result.ok && !result.error.contains(path))
+            result.error += QStringLiteral(": ") + path;
+        return result;
+    }
     ReadResult read = FileSystem::readRegularFile(path, kSizeLimit + 1);
     if (!read.ok) {
         result.error =

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -39,6 +40,16 @@ QString hostKey(const QString &address)
     if (!url.isValid() || url.host().isEmpty())
         return {};
     return url.host().toLower() + u':' + QString::number(url.port(-1));
+}
+
+// A page's address as the tree holds its bookmarks' (BookmarkTree::cleanAddress), without the
+// work for one that is plain already, as browsers store nearly every one.
+QString pageKey(const QString &address)
+{
+    for (const QChar c : address)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == u'"' || c == u'\'')
+            return BookmarkTree::cleanAddress(address);
+    return address;
 }
 
 BrowserIcons::Outcome failed(const SqliteSnapshot &snapshot)
@@ -130,7 +141,7 @@ BrowserIcons::Outcome BrowserIcons::addFirefoxIcons(BookmarkTree &tree, const QS
     query.setForwardOnly(true);
     // Each icon's size, and the root icons ("/favicon.ico") by their host.
     std::unordered_map<qint64, int> widths;
-    std::unordered_map<QString, Choice> byHost;
+    QHash<QString, Choice> byHost;
     if (!query.exec(QStringLiteral("SELECT id, width, root, icon_url FROM moz_icons")))
         return queryFailed(query, path);
     while (query.next()) {
@@ -143,7 +154,7 @@ BrowserIcons::Outcome BrowserIcons::addFirefoxIcons(BookmarkTree &tree, const QS
                 byHost[host].offer(width, id);
         }
     }
-    std::unordered_map<QString, Choice> byPage;
+    QHash<QString, Choice> byPage;
     if (!query.exec(QStringLiteral("SELECT p.page_url, ip.icon_id FROM moz_pages_w_icons p "
                                    "JOIN moz_icons_to_pages ip ON ip.page_id = p.id")))
         return queryFailed(query, path);
@@ -151,8 +162,7 @@ BrowserIcons::Outcome BrowserIcons::addFirefoxIcons(BookmarkTree &tree, const QS
         const qint64 icon = query.value(1).toLongLong();
         const auto width = widths.find(icon);
         if (width != widths.end())
-            byPage[BookmarkTree::cleanAddress(query.value(0).toString())].offer(width->second,
-                                                                                icon);
+            byPage[pageKey(query.value(0).toString())].offer(width->second, icon);
     }
     std::vector<std::pair<int, qint64>> chosen;
     std::unordered_map<qint64, bool> wanted;
@@ -161,10 +171,10 @@ BrowserIcons::Outcome BrowserIcons::addFirefoxIcons(BookmarkTree &tree, const QS
         if (item.isFolder || item.isSeparator)
             continue;
         const Choice *choice = nullptr;
-        if (const auto page = byPage.find(item.address); page != byPage.end())
-            choice = &page->second;
-        else if (const auto host = byHost.find(hostKey(item.address)); host != byHost.end())
-            choice = &host->second;
+        if (const auto page = byPage.constFind(item.address); page != byPage.cend())
+            choice = &page.value();
+        else if (const auto host = byHost.constFind(hostKey(item.address)); host != byHost.cend())
+            choice = &host.value();
         if (!choice)
             continue;
         chosen.emplace_back(i, choice->icon);
@@ -204,14 +214,14 @@ BrowserIcons::Outcome BrowserIcons::addChromiumIcons(BookmarkTree &tree, const Q
         byIcon[query.value(1).toLongLong()].offer(favicon ? query.value(2).toInt() : 0,
                                                   query.value(0).toLongLong());
     }
-    std::unordered_map<QString, Choice> byPage;
+    QHash<QString, Choice> byPage;
     if (!query.exec(QStringLiteral("SELECT page_url, icon_id FROM icon_mapping")))
         return queryFailed(query, path);
     while (query.next()) {
         const auto icon = byIcon.find(query.value(1).toLongLong());
         if (icon == byIcon.end())
             continue;
-        Choice &page = byPage[BookmarkTree::cleanAddress(query.value(0).toString())];
+        Choice &page = byPage[pageKey(query.value(0).toString())];
         if (icon->second.rank > page.rank)
             page = icon->second;
     }
@@ -221,11 +231,11 @@ BrowserIcons::Outcome BrowserIcons::addChromiumIcons(BookmarkTree &tree, const Q
         const BookmarkTree::Item &item = tree.item(i);
         if (item.isFolder || item.isSeparator)
             continue;
-        const auto found = byPage.find(item.address);
-        if (found == byPage.end())
+        const auto found = byPage.constFind(item.address);
+        if (found == byPage.cend())
             continue;
-        chosen.emplace_back(i, found->second.icon);
-        wanted.emplace(found->second.icon, true);
+        chosen.emplace_back(i, found->icon);
+        wanted.emplace(found->icon, true);
     }
     if (stopped)
         if (const auto why = stopped())

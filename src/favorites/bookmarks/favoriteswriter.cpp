@@ -242,15 +242,19 @@ QByteArray FavoritesWriter::shortcutBytes(QStringView address,
 
 QString FavoritesWriter::safeName(QStringView title, QStringView address, QStringView suffix)
 {
-    QString name = nameCharacters(title);
     // A U+FEFF at the start reads as a byte-order mark, which a name's reader leaves out.
-    while (name.startsWith(QChar(0xFEFF)))
-        name.remove(0, 1);
+    const auto withoutMark = [](QString name) {
+        while (name.startsWith(QChar(0xFEFF)))
+            name.remove(0, 1);
+        return name;
+    };
+    QString name = withoutMark(nameCharacters(title));
     fitWithin(name, kMaxNameBytes - utf8Size(suffix));
     if (name.isEmpty()) {
-        // A title of nothing but blanks and control characters: the address's host names it.
+        // A title of nothing but blanks and control characters: the address's host names it
+        // (or the address itself, which may start with a U+FEFF too).
         const QString host = QUrl(address.toString()).host();
-        name = nameCharacters(host.isEmpty() ? address : QStringView(host));
+        name = withoutMark(nameCharacters(host.isEmpty() ? address : QStringView(host)));
     }
     fitWithin(name, kMaxNameBytes - utf8Size(suffix));
     if (name.isEmpty())
