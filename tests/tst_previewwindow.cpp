@@ -421,6 +421,28 @@ private slots:
                                   qRound(w.container()->width() / w.web()->zoomFactor()), 20000);
     }
 
+    // Offscreen, with an X server about (DISPLAY set, as in a desktop's terminal), the
+    // program shows its window and the page, and goes on running.
+    void theProgramRunsOffscreenWithAnXServerAbout()
+    {
+        test::TreeBuilder tree;
+        tree.shortcut(QStringLiteral("Fav/サイト.url"), "http://site.example/");
+        tree.folder(QStringLiteral("home"));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), tree.path(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), tree.path(QStringLiteral("home/.config")));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(ORVANTA_BINARY), {tree.path(QStringLiteral("Fav"))});
+        QVERIFY(program.waitForStarted(20000));
+        // It runs until it is closed: before, its first frame ended it.
+        QVERIFY2(!program.waitForFinished(8000),
+                 program.readAllStandardError().right(2000).constData());
+        program.kill();
+        program.waitForFinished(10000);
+    }
+
     // The window closes with the page shown and the preview focused, as it does when the
     // program ends.
     void theWindowCloses()

@@ -5,18 +5,18 @@
 #include "platform/filesystem.h"
 #include "platform/programfolders.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
-#include <QApplication>
 #include <QFocusEvent>
-#include <QResizeEvent>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
-#include <QPointer>
 #include <QPluginLoader>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStringConverter>
 #include <QTextBrowser>
@@ -60,7 +60,10 @@ bool shareOpenGLContexts()
     // invalid context and draws without OpenGL, where with none at all it fails.
     g_shareContext = new QOpenGLContext;
     g_shareContext->setFormat(QSurfaceFormat::defaultFormat());
-    g_shareContext->create();
+    // Offscreen makes a context when an X server is about (DISPLAY set), but its windows
+    // cannot show OpenGL, and the first frame of one made for it crashes.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        g_shareContext->create();
     qAddPostRoutine(deleteShareContext);
     qt_gl_set_global_share_context(g_shareContext);
     // Windows that show the engine's pictures share with it only when this is set. Qt
@@ -112,8 +115,7 @@ public:
         // gets the window system's focus, which the plain window does on the way to this
         // one: the container keeps it instead, standing in for the view.
         QObject::disconnect(qApp, &QGuiApplication::focusWindowChanged, m_container, nullptr);
-        connect(qApp, &QGuiApplication::focusWindowChanged, this,
-                &InnerWindow::focusWindowChanged);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &InnerWindow::focusWindowChanged);
         m_socket = socket;
         // Made at a size of none, the window would stay unmapped when first shown.
         resize(box->size().expandedTo(QSize(1, 1)));
@@ -233,6 +235,13 @@ private:
     Qt::FocusReason m_pendingReason = Qt::OtherFocusReason;
     bool m_viewFocused = false;
 };
+
+// Whether a window can be put inside another one here. Offscreen, for one, cannot: the
+// view's window would float free and the program end in a crash.
+bool embedsWindows()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 // Holds the web view in a window of its own, embedded where the box is. The engine draws
 // through OpenGL, and a window that holds it must be an OpenGL one; made so late, the
@@ -428,7 +437,7 @@ std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolder
         const bool openGL = shareOpenGLContexts();
         if (auto *factory = qobject_cast<BrowserViewFactory *>(loader.instance())) {
             qCDebug(lcDesktop) << "web view plugin:" << loader.fileName();
-            if (openGL && parent)
+            if (openGL && parent && embedsWindows())
                 return std::make_unique<WindowedBrowserView>(*factory, parent,
                                                              std::move(onLinkClicked));
             return factory->create(parent, std::move(onLinkClicked));
@@ -466,7 +475,9 @@ void prepareWindowForWebViewFrom(const QStringList &pluginFolders, QWidget *insi
                         .fileName()
                         .isEmpty();
         });
-    if (!present || !inside || inside->window()->testAttribute(Qt::WA_WState_Created))
+    // Where it can, the view gets a window of its own, and the window around it none of this.
+    if (!present || !inside || inside->window()->testAttribute(Qt::WA_WState_Created) ||
+        embedsWindows())
         return;
     // The window shares its OpenGL context with the engine's: the sharing must be there
     // before the window makes its own, at its first frame.

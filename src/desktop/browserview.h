@@ -68,7 +68,8 @@ std::unique_ptr<BrowserView> makeBrowserViewFrom(const QStringList &pluginFolder
 // show. The engine draws through OpenGL, and a window first shown without it is taken down
 // and made again, under another id, when the web view arrives: a window that is mapped,
 // unmapped and mapped anew, losing what the user did in between. Call it before the window
-// is first shown; it does nothing where the web view plugin is not there.
+// is first shown; it does nothing where the web view plugin is not there, nor under X11,
+// where the view gets an OpenGL window of its own inside and this window stays as it is.
 void prepareWindowForWebView(QWidget *inside);
 
 // The same, looking for the plugin in the given folders.

@@ -37,6 +37,7 @@ int WindowApp::run(int &argc, char **argv, const QString &folder)
     QtDialogs dialogs;
     QtShell shell;
     const auto browser = [](QWidget *parent, std::function<void(const QUrl &)> onLinkClicked) {
+        prepareWindowForWebView(parent);
         return makeLateBrowserView(parent, std::move(onLinkClicked));
     };
     // Outlives the window: its own preview file, if it has one, goes when the window has.
