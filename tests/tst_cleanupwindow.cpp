@@ -2,7 +2,10 @@
 // guard while the window keeps turning, the results windows, their keep rules, and what their
 // buttons change (through the one fix runner, into the trash), each change asked before and
 // said after by the results window itself.
+#include "support/iconfixtures.h"
 #include "support/windowfixture.h"
+
+#include "favorites/keptfacts.h"
 
 #include "ui/cleanuptool.h"
 #include "ui/duplicatewindow.h"
@@ -13,6 +16,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDirIterator>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -281,6 +285,49 @@ private slots:
     // The results windows' questions and messages are their own.
     // Each results window opens within the screen, title bar and all: one larger than a small
     // screen could not be moved or closed.
+    // The kept icons beside the shortcuts' names, as in the list; none for a folder's row.
+    void theDuplicatesShowTheKeptIcons()
+    {
+        CleanupWindow f;
+        const QByteArray icon = pngIcon(16, 0x00CC00FF);
+        const QString name = KeptFacts::iconFileName(icon);
+        f.tree.file(u"Fav/.orvanta-icons/"_s + name, icon);
+        const QString news = f.fav + u"/Bar/News.url"_s;
+        const qint64 when = QFileInfo(news).lastModified().toSecsSinceEpoch();
+        f.tree.file(u"Fav/Bar/News.url"_s,
+                    readAll(news) + "IconFile=" + KeptFacts::iconReference(1, name).toLatin1() +
+                        "\r\nIconIndex=0\r\n");
+        utimbuf times{when, when};
+        ::utime(QFile::encodeName(news).constData(), &times);
+        QVERIFY(f.look("mnuFindDuplicates"));
+        QAbstractItemModel *model = CleanupWindow::table(f.duplicates())->model();
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, DuplicateModel::Name);
+            const QIcon decoration = index.data(Qt::DecorationRole).value<QIcon>();
+            if (decoration.isNull())
+                continue;
+            QCOMPARE(decoration.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(0, 0xCC, 0));
+            shown.append(model->index(r, DuplicateModel::Group).data().toString() + u'|' +
+                         model->index(r, DuplicateModel::Folder).data().toString() + u'/' +
+                         index.data().toString());
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (c != DuplicateModel::Name)
+                    QVERIFY(model->index(r, c).data(Qt::DecorationRole).isNull());
+        }
+        QCOMPARE(shown, (QStringList{u"1|Bar/News"_s, u"2|Bar/News"_s}));
+        // The columns fitted to the rows shown, the icons with them: no name cut.
+        QTableView *view = CleanupWindow::table(f.duplicates());
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, DuplicateModel::Name);
+            const bool withIcon = !index.data(Qt::DecorationRole).value<QIcon>().isNull();
+            const int needed = view->fontMetrics().horizontalAdvance(index.data().toString()) +
+                               (withIcon ? view->iconSize().width() : 0);
+            QVERIFY2(view->columnWidth(DuplicateModel::Name) >= needed,
+                     qPrintable(index.data().toString()));
+        }
+    }
+
     void theResultsWindowsAreOnTheScreen()
     {
         CleanupWindow f;

@@ -603,10 +603,6 @@
         <translation>レポートを書けません: %1</translation>
     </message>
     <message>
-        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped (%8 s)</source>
-        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7（%8 秒）</translation>
-    </message>
-    <message>
         <source>; stopped after %1 of %2 addresses</source>
         <translation>。アドレス %2 件のうち %1 件で中止しました</translation>
     </message>
@@ -657,10 +653,6 @@
     <message>
         <source>Also ask each http address on https; where that answers, the verdict is upgradable.</source>
         <translation>http のアドレスを https でも問い合わせ、応答すれば判定を upgradable（https化できる）にします。</translation>
-    </message>
-    <message>
-        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped, %8 upgradable (%9 s)</source>
-        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7、https化できる %8（%9 秒）</translation>
     </message>
     <message>
         <source>Folders and shortcuts in the browser&apos;s order that the import kept (those it does not name after them), as the window&apos;s option does.</source>
@@ -785,6 +777,18 @@
     <message>
         <source>the last link check&apos;s results are not read (%1): moves are left out</source>
         <translation>前回のリンク切れ調べの結果を読めません (%1)。移転は考えに入れません</translation>
+    </message>
+    <message>
+        <source>%1 links, %2 addresses checked: %3 ok, %4 moved, %5 dead, %6 doubtful, %7 skipped</source>
+        <translation>リンク %1 件、アドレス %2 件を調べました: 正常 %3、移転 %4、リンク切れ %5、要確認 %6、対象外 %7</translation>
+    </message>
+    <message>
+        <source>, %1 upgradable</source>
+        <translation>、https化できる %1</translation>
+    </message>
+    <message>
+        <source> (%1 s)</source>
+        <translation>（%1 秒）</translation>
     </message>
 </context>
 <context>

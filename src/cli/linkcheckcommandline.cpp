@@ -220,30 +220,19 @@ QString summaryOf(const LinkCheckCommand &command, const Request &request, const
     const auto count = [&](Verdict v) { return counts[size_t(v)]; };
     const double seconds = double(ending.ms) / 1000.0;
     QString summary =
-        request.options.tryHttps
-            ? QCoreApplication::translate("CommandLine",
-                                          "%1 links, %2 addresses checked: %3 ok, %4 moved, %5 "
-                                          "dead, %6 doubtful, %7 skipped, %8 upgradable (%9 s)")
-                  .arg(command.rows().size())
-                  .arg(command.addressesDecided())
-                  .arg(count(Verdict::ok))
-                  .arg(count(Verdict::moved))
-                  .arg(count(Verdict::dead))
-                  .arg(count(Verdict::doubtful))
-                  .arg(count(Verdict::skipped))
-                  .arg(count(Verdict::upgradable))
-                  .arg(seconds, 0, 'f', 1)
-            : QCoreApplication::translate("CommandLine",
-                                          "%1 links, %2 addresses checked: %3 ok, %4 moved, %5 "
-                                          "dead, %6 doubtful, %7 skipped (%8 s)")
-                  .arg(command.rows().size())
-                  .arg(command.addressesDecided())
-                  .arg(count(Verdict::ok))
-                  .arg(count(Verdict::moved))
-                  .arg(count(Verdict::dead))
-                  .arg(count(Verdict::doubtful))
-                  .arg(count(Verdict::skipped))
-                  .arg(seconds, 0, 'f', 1);
+        QCoreApplication::translate("CommandLine", "%1 links, %2 addresses checked: %3 ok, %4 "
+                                                   "moved, %5 dead, %6 doubtful, %7 skipped")
+            .arg(command.rows().size())
+            .arg(command.addressesDecided())
+            .arg(count(Verdict::ok))
+            .arg(count(Verdict::moved))
+            .arg(count(Verdict::dead))
+            .arg(count(Verdict::doubtful))
+            .arg(count(Verdict::skipped));
+    if (request.options.tryHttps)
+        summary += QCoreApplication::translate("CommandLine", ", %1 upgradable")
+                       .arg(count(Verdict::upgradable));
+    summary += QCoreApplication::translate("CommandLine", " (%1 s)").arg(seconds, 0, 'f', 1);
     for (const QString &proxy : command.failedProxies())
         summary +=
             QCoreApplication::translate("CommandLine", "; the proxy %1 refused or did not answer")

@@ -86,6 +86,12 @@ QVariant DuplicateModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || size_t(index.row()) >= m_rows.size())
         return {};
     const Row &r = m_rows[size_t(index.row())];
+    if (role == PathRole) {
+        if (r.folder)
+            return {};
+        const Duplicates::Group &g = m_findings.groups[size_t(r.group)];
+        return m_findings.absolutePath(g.members[size_t(r.position)]);
+    }
     if (role != Qt::DisplayRole && role != SortRole && role != KindRole)
         return {};
     return r.folder ? folderData(r, role == KindRole ? Kind : index.column(), role)
@@ -157,6 +163,7 @@ DuplicateWindow::DuplicateWindow(Services services, QWidget *owner)
       m_services(std::move(services)), m_model(m_findings, m_folders)
 {
     setModel(&m_model, DuplicateModel::KindRole, DuplicateModel::SortRole);
+    showShortcutIcons(DuplicateModel::Name, DuplicateModel::PathRole);
     std::vector<std::pair<QString, QVariant>> choices;
     for (int kind = DuplicateModel::Same; kind <= DuplicateModel::SameFolder; ++kind)
         choices.emplace_back(kindCaption(kind), kind);

@@ -44,6 +44,7 @@ public:
     };
     static constexpr int SortRole = Qt::UserRole;
     static constexpr int KindRole = Qt::UserRole + 1;
+    static constexpr int PathRole = Qt::UserRole + 2; // a shortcut's row: its absolute path
 
     struct Row
     {

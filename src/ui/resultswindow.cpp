@@ -103,6 +103,10 @@ void ResultsWindow::showShortcutIcons(int column, int pathRole)
     m_icons = std::make_unique<ShortcutIconColumn>(column, pathRole);
     m_icons->setSourceModel(m_model);
     m_filtered.setSourceModel(m_icons.get());
+    // The widths are fitted once the table's rows are the new ones: after the proxies took
+    // the reset, not when the model itself is reset.
+    disconnect(m_model, &QAbstractItemModel::modelReset, this, &ResultsWindow::refresh);
+    connect(m_icons.get(), &QAbstractItemModel::modelReset, this, &ResultsWindow::refresh);
 }
 
 void ResultsWindow::setFilterChoices(const std::vector<std::pair<QString, QVariant>> &choices)
