@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -269,6 +270,23 @@ private slots:
         f.makeWindow();
         f.start(f.fav);
         QCOMPARE(f.window->centralWidget()->size(), client);
+    }
+
+    // A size kept from a larger (or less magnified) screen is limited to this one with the
+    // window's frame: the title bar and the frame's bottom stay on the screen.
+    void aKeptSizeLeavesRoomForTheFrame()
+    {
+        test::FavoritesWindow f;
+        f.window.reset();
+        f.tree.file(u"config/orvanta/orvanta.conf"_s, "[window]\nsize=@Size(5000 4000)\n");
+        f.makeWindow();
+        f.start(f.fav);
+        const QSize room = f.window->screen()->availableSize();
+        const int titleBar = f.window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        QVERIFY2(f.window->height() + titleBar < room.height(),
+                 qPrintable(
+                     u"%1 + %2 of %3"_s.arg(f.window->height()).arg(titleBar).arg(room.height())));
+        QVERIFY(f.window->width() < room.width());
     }
 
     // A settings file edited by hand: what is not a kept value leaves the default.

@@ -289,8 +289,9 @@ void Form1::keepOptions()
     // size left by a run on a smaller or more magnified screen would cut its controls).
     if (const std::optional<QSize> kept = m_keptOptions.windowSize()) {
         QSize size = kept->expandedTo(this->size());
-        if (const QScreen *screen = this->screen())
-            size = size.boundedTo(screen->availableSize());
+        // With its frame: the title bar and the frame's bottom on the screen too.
+        if (const QSize room = roomOnScreen(*this); room.isValid())
+            size = size.boundedTo(room);
         resize(size.expandedTo(minimumSizeHint()));
     }
 }

@@ -16,7 +16,22 @@ namespace {
 
 constexpr int kFrameSide = 4; // the frame's left, right and bottom, before it is known
 
+// The frame is known once the window has been shown; before, the style's title bar.
+QMargins frameOf(const QWidget &window)
+{
+    if (const QWindow *shown = window.windowHandle(); shown && !shown->frameMargins().isNull())
+        return shown->frameMargins();
+    return {kFrameSide, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), kFrameSide,
+            kFrameSide};
+}
+
 } // namespace
+
+QSize roomOnScreen(const QWidget &window)
+{
+    const QScreen *screen = window.screen();
+    return screen ? screen->availableSize().shrunkBy(frameOf(window)) : QSize();
+}
 
 void placeOnScreen(QWidget &window, const QPoint &centre)
 {
@@ -24,11 +39,7 @@ void placeOnScreen(QWidget &window, const QPoint &centre)
     if (!screen)
         return;
     const QRect room = screen->availableGeometry();
-    // The frame is known once the window has been shown; before, the style's title bar.
-    QMargins frame(kFrameSide, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), kFrameSide,
-                   kFrameSide);
-    if (const QWindow *shown = window.windowHandle(); shown && !shown->frameMargins().isNull())
-        frame = shown->frameMargins();
+    const QMargins frame = frameOf(window);
     window.resize(
         window.size().boundedTo(room.size().shrunkBy(frame)).expandedTo(window.minimumSizeHint()));
     QRect place = window.rect();

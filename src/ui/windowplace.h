@@ -1,6 +1,7 @@
 #pragma once
 
 class QPoint;
+class QSize;
 class QWidget;
 
 namespace orvanta {
@@ -11,5 +12,9 @@ namespace orvanta {
 // with the title bar, stays on the screen, where the user can reach its buttons and its close
 // box. A window centred on a larger owner would otherwise open partly above the screen.
 void placeOnScreen(QWidget &window, const QPoint &centre);
+
+// The largest size the window can have with its frame on its screen (an invalid size when it
+// has none): the frame as the window system reports it once shown, before that a guess.
+QSize roomOnScreen(const QWidget &window);
 
 } // namespace orvanta
