@@ -3,10 +3,13 @@
 #include "ui/windowapp.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QRadioButton>
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -213,6 +216,50 @@ private slots:
         // Controls cover the rest; the main window's preview and lists cover the most.
         const double share = double(orange) / double(image.width() * image.height());
         QVERIFY2(share > (dialog.isEmpty() ? 0.15 : 0.4), qPrintable(QString::number(share)));
+    }
+
+    // Under a dark theme (light text) the orange windows keep dark words: every label, tick
+    // and caption drawn on the back colour is read against orange whatever the theme.
+    void wordsOnTheBackStayDarkUnderADarkTheme_data()
+    {
+        QTest::addColumn<QString>("dialog"); // as above; Targetの指定 has no words on its back
+        QTest::newRow("main window") << QString();
+        QTest::newRow("タイトルの飾り付け") << QStringLiteral("titleimage");
+        QTest::newRow("階層の指定") << QStringLiteral("kaisoushitei");
+    }
+    void wordsOnTheBackStayDarkUnderADarkTheme()
+    {
+        QFETCH(QString, dialog);
+        const QPalette before = QApplication::palette();
+        QPalette dark = before;
+        dark.setColor(QPalette::Window, QColor(40, 40, 40));
+        dark.setColor(QPalette::WindowText, QColor(238, 238, 236));
+        QApplication::setPalette(dark);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        test::WindowFixture f;
+        f.start(f.tree.folder(QStringLiteral("Fav")));
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QWidget *window = f.window.get();
+        if (!dialog.isEmpty()) {
+            f.action(dialog.toLatin1().constData())->trigger();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w != f.window.get() && w->isVisible())
+                    window = w;
+            QVERIFY(window != f.window.get());
+        }
+        int words = 0;
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (!qobject_cast<QLabel *>(w) && !qobject_cast<QCheckBox *>(w) &&
+                !qobject_cast<QRadioButton *>(w) && !qobject_cast<QGroupBox *>(w))
+                continue;
+            if (w->parentWidget()->palette().color(QPalette::Window) != QColor(255, 192, 128))
+                continue;
+            ++words;
+            const QColor text = w->palette().color(QPalette::Active, QPalette::WindowText);
+            // Dark, or the command frame's red caption.
+            QVERIFY2(text.lightness() < 160, qPrintable(w->objectName() + u' ' + text.name()));
+        }
+        QVERIFY(words > 0);
     }
 
     // The folder view shows where the keyboard is: with the focus, its open folder's entry

@@ -19,6 +19,10 @@ inline void paintBack(QWidget *w)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, QColor(255, 192, 128));
+    // The back is orange under any theme, so its text must stay dark: a dark theme's light
+    // text on it could hardly be read.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::WindowText, Qt::black);
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
