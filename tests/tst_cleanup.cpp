@@ -343,8 +343,8 @@ void CleanupTest::folderMerge_data()
                        u"move My Links (2)/a.url -> My  links/a.url"_s, u"trash MyLinks"_s,
                        u"trash My Links (2)"_s};
     QTest::newRow("a clash named as the import names it")
-        << QStringList{u"A/s.url = http://1.jp/"_s, u"A/S (2).url = http://2.jp/"_s,
-                       u"a/S.url = http://3.jp/"_s, u"A (2)/s.url = http://4.jp/"_s}
+        << QStringList{u"A/s.url = http://1.example/"_s, u"A/S (2).url = http://2.example/"_s,
+                       u"a/S.url = http://3.example/"_s, u"A (2)/s.url = http://4.example/"_s}
         << QStringList{u": A, a, A (2)"_s}
         << QStringList{u"move a/S.url -> A/S (3).url"_s, u"move A (2)/s.url -> A/s (4).url"_s,
                        u"trash a"_s, u"trash A (2)"_s};

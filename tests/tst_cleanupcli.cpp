@@ -265,9 +265,9 @@ void TestCleanupCli::emptyList()
 void TestCleanupCli::mergeList()
 {
     TreeBuilder t;
-    makeTree(t, {u"News/s.url = http://1.jp/"_s, u"news/s.url = http://2.jp/"_s,
-                 u"News (2)/t.url = http://3.jp/"_s, u"d/My Links/"_s,
-                 u"d/MyLinks/x/u.url = http://4.jp/"_s});
+    makeTree(t, {u"News/s.url = http://1.example/"_s, u"news/s.url = http://2.example/"_s,
+                 u"News (2)/t.url = http://3.example/"_s, u"d/My Links/"_s,
+                 u"d/MyLinks/x/u.url = http://4.example/"_s});
     const Run run = cli({u"--merge-folders"_s, t.root()});
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out, u"d/My Links <- d/MyLinks\n"
@@ -348,11 +348,11 @@ void TestCleanupCli::removeDuplicates()
 void TestCleanupCli::mergeFoldersAndUndo()
 {
     TreeBuilder t;
-    makeTree(t, {u"News/s.url = http://1.jp/"_s, u"news/s.url = http://2.jp/"_s,
-                 u"news/S (2).url = http://3.jp/"_s, u"news/sub/t.url = http://4.jp/"_s,
-                 u"news/.orvanta.ini"_s, u"News (2)/Sub/u.url = http://5.jp/"_s,
-                 u"News (2)/notes.txt"_s, u"Other/x.url = http://6.jp/"_s,
-                 u"news/only/v.url = http://7.jp/"_s, u"news/only/empty/"_s});
+    makeTree(t, {u"News/s.url = http://1.example/"_s, u"news/s.url = http://2.example/"_s,
+                 u"news/S (2).url = http://3.example/"_s, u"news/sub/t.url = http://4.example/"_s,
+                 u"news/.orvanta.ini"_s, u"News (2)/Sub/u.url = http://5.example/"_s,
+                 u"News (2)/notes.txt"_s, u"Other/x.url = http://6.example/"_s,
+                 u"news/only/v.url = http://7.example/"_s, u"news/only/empty/"_s});
     const QMap<QString, QByteArray> before = contentsOf(t.root());
     const QStringList beforeTree = treeOf(t.root());
     const Run run = cli({u"--merge-folders"_s, t.root(), u"--remove"_s});
@@ -365,9 +365,9 @@ void TestCleanupCli::mergeFoldersAndUndo()
                           u"News/s.url"_s, u"News/sub/"_s, u"News/sub/t.url"_s, u"News/sub/u.url"_s,
                           u"Other/"_s, u"Other/x.url"_s}));
     QCOMPARE(contentsOf(t.root()).value(u"News/s (3).url"_s),
-             QByteArray("[InternetShortcut]\r\nURL=http://2.jp/\r\n"));
+             QByteArray("[InternetShortcut]\r\nURL=http://2.example/\r\n"));
     QCOMPARE(contentsOf(t.root()).value(u"News/S (2).url"_s),
-             QByteArray("[InternetShortcut]\r\nURL=http://3.jp/\r\n"));
+             QByteArray("[InternetShortcut]\r\nURL=http://3.example/\r\n"));
     const Run undo = cli({u"--undo-fix"_s});
     QCOMPARE(undo.status, 0);
     QCOMPARE(contentsOf(t.root()), before);

@@ -182,7 +182,8 @@ QStringList trashFolders(const QString &original)
     return folders;
 }
 
-// The original path an information file names, made absolute as the Trash specification allows.
+// The original path an information file names, made absolute as the freedesktop.org trash layout
+// allows.
 QString trashedFrom(const QString &infoFile, const QString &trashFolder)
 {
     QFile f(infoFile);
@@ -200,7 +201,7 @@ QString trashedFrom(const QString &infoFile, const QString &trashFolder)
     return {};
 }
 
-// The trash the Trash specification gives a file: the home trash on the home's file system, the
+// The trash freedesktop.org names for a file: the home trash on the home's file system, the
 // top directory's .Trash-UID elsewhere (as Qt picks them).
 QString trashFor(const QString &path)
 {
@@ -435,7 +436,7 @@ Result FixFiles::trash(const QString &path, QString &inTrash)
     if (FileSystem::hasOddBytes(path))
         return trashByBytes(path, inTrash);
     // Qt makes no home trash whose data folder is not there yet: it then trashes into the
-    // working folder ("files/", "info/"). The Trash specification has the trash made when needed.
+    // working folder ("files/", "info/"). freedesktop.org has the trash made when needed.
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                   QStringLiteral("/Trash"));
     QFile file(path);
