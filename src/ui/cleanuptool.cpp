@@ -75,7 +75,7 @@ void CleanupTool::addMenuItems(QMenu *tool)
 
 bool CleanupTool::begin()
 {
-    if (m_guard || m_closing || m_services.workspace.busy.running() ||
+    if (m_closing || m_services.workspace.busy.running() ||
         m_services.workspace.FolderView.Path().isEmpty())
         return false;
     m_guard = std::make_unique<CommandGuard>(m_services.workspace.busy, m_services.view);
@@ -183,9 +183,8 @@ void CleanupTool::showWindow(QWidget *window)
 
 QString CleanupTool::refusal() const
 {
-    return m_services.workspace.busy.running() || m_guard
-               ? u"処理中のため、ファイルは変更できません。"_s
-               : QString();
+    return m_services.workspace.busy.running() ? u"処理中のため、ファイルは変更できません。"_s
+                                               : QString();
 }
 
 void CleanupTool::carryOut(FixPlan plan, const std::function<void(QString)> &done, bool duplicates)

@@ -18,12 +18,6 @@ namespace orvanta {
 
 namespace {
 
-QString shownName(const QString &file)
-{
-    return file.endsWith(u".url"_s, Qt::CaseInsensitive) && file.size() > 4 ? file.chopped(4)
-                                                                            : file;
-}
-
 DuplicateModel::RowKind kindOf(Duplicates::Grade grade)
 {
     switch (grade) {
@@ -112,7 +106,7 @@ QVariant DuplicateModel::memberData(const Row &r, int column, int role) const
     case Kept:
         return g.kept == r.position ? u"残す"_s : QString();
     case Name:
-        return shownName(s.name);
+        return withoutUrlEnding(s.name);
     case Folder:
         return m_findings.folders.at(s.folder);
     case Address:

@@ -100,13 +100,6 @@ public:
 
     // New findings (the window's own copy): the rows afresh.
     void setFindings(Duplicates::Findings findings, std::vector<FolderMerge::Group> folders);
-    // Where the folder merges came from.
-    const QString &root() const { return m_findings.root; }
-
-    DuplicateModel &model() { return m_model; }
-    Duplicates::Findings &findings() { return m_findings; }
-    const std::vector<FolderMerge::Group> &folderGroups() const { return m_folders; }
-
     // The bulk rules, on the groups of the rows meant.
     void keepBy(const Duplicates::Keep &keep);
     void setWithProbable(bool withProbable);

@@ -62,7 +62,6 @@ public:
     EmptyFolderWindow(Services services, QWidget *owner);
 
     void setFolders(const QString &root, std::vector<EmptyFolders::Folder> folders);
-    const std::vector<EmptyFolders::Folder> &folders() const { return m_folders; }
 
 private:
     Services m_services;

@@ -24,10 +24,7 @@ constexpr Verdict kVerdicts[] = {Verdict::ok,       Verdict::moved,   Verdict::d
 // The shortcut's name as the list shows it: the file name without its ending.
 QString shownName(const QString &relative)
 {
-    QString name = FileSystem::shownName(relative.section(u'/', -1));
-    if (name.endsWith(u".url"_s, Qt::CaseInsensitive) && name.size() > 4)
-        name.chop(4);
-    return name;
+    return withoutUrlEnding(FileSystem::shownName(relative.section(u'/', -1)));
 }
 
 QString folderOf(const QString &relative)

@@ -5,7 +5,6 @@
 #include "commands/linkcheckcommand.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QString>
 
 #include <functional>

@@ -192,6 +192,13 @@ void ResultsWindow::runAction(const QString &name)
         m_dialogs->message(done);
 }
 
+QString withoutUrlEnding(const QString &fileName)
+{
+    return fileName.endsWith(u".url"_s, Qt::CaseInsensitive) && fileName.size() > 4
+               ? fileName.chopped(4)
+               : fileName;
+}
+
 QString ResultsWindow::countsText() const
 {
     QStringList parts;

@@ -20,6 +20,9 @@ class Dialogs;
 class FlowRow;
 class ShortcutIconColumn;
 
+// A shortcut's file name as the results show it: without its ".url".
+QString withoutUrlEnding(const QString &fileName);
+
 // Keeps the rows whose filter role holds one value, or every row while the value is unset.
 class ResultsFilter : public QSortFilterProxyModel
 {

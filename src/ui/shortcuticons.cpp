@@ -16,8 +16,7 @@ QIcon ShortcutIcons::iconOf(const QString &shortcutPath)
             QPixmap pixmap;
             // What the name says, read through the store's checks; a file that is not an
             // image Qt reads shows nothing.
-            if (!pixmap.loadFromData(m_store.readFound(file)))
-                pixmap = QPixmap();
+            pixmap.loadFromData(m_store.readFound(file));
             kept = m_byIcon.insert(file, pixmap.isNull() ? QIcon() : QIcon(pixmap));
         }
         icon = *kept;
