@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 using namespace orvanta;
@@ -81,6 +83,7 @@ private slots:
     void initTestCase();
     void duplicateList();
     void duplicateReport();
+    void duplicatesNamedInOddBytes();
     void probableAndKeepRules_data();
     void probableAndKeepRules();
     void movedByTheLastCheck();
@@ -180,6 +183,27 @@ void TestCleanupCli::duplicateReport()
     QCOMPARE(toOut.out, u"group,grade,action,folder,name,address,modified\r\n"
                         "1,same,,,B.url,\"http://a.jp/?q=1,2#f\",2020-06-01T12:30:00Z\r\n"
                         "1,same,,x,A.url,\"http://a.jp/?q=1,2\",2019-01-01T10:00:00Z\r\n"_s);
+}
+
+// A shortcut named in bytes that are not UTF-8 (copied from Windows) is read by its bytes, so
+// its address groups it with the other.
+void TestCleanupCli::duplicatesNamedInOddBytes()
+{
+    TreeBuilder t;
+    t.bytesFile("caf\xe9.url", "[InternetShortcut]\r\nURL=http://same.example/\r\n");
+    t.bytesFile("plain.url", "[InternetShortcut]\r\nURL=http://same.example/\r\n");
+    const struct timespec dates[2] = {{1577836800, 0}, {1577836800, 0}}; // 2020-01-01
+    for (const char *name : {"/caf\xe9.url", "/plain.url"})
+        QCOMPARE(::utimensat(AT_FDCWD, (t.root().toUtf8() + name).constData(), dates, 0), 0);
+    const Run run = cli({u"--find-duplicates"_s, t.root(), u"--report"_s, u"-"_s});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.startsWith(u"orvanta: shortcuts: 2; groups of duplicates: 1,"_s),
+             qPrintable(run.err));
+    QCOMPARE(run.out, u"group,grade,action,folder,name,address,modified\r\n"
+                      "1,same,,,caf\uFFFD.url,http://same.example/,2020-01-01T00:00:00Z\r\n"
+                      "1,same,,,plain.url,http://same.example/,2020-01-01T00:00:00Z\r\n"_s);
+    // The temporary folder's removal reads names as UTF-8: this one goes by its bytes.
+    QCOMPARE(::unlink((t.root().toUtf8() + "/caf\xe9.url").constData()), 0);
 }
 
 void TestCleanupCli::probableAndKeepRules_data()

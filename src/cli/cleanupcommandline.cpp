@@ -259,13 +259,11 @@ QString duplicateReport(const DuplicateRun &run)
     for (size_t g = 0; g < f.groups.size(); ++g)
         for (const int m : f.groups[g].members) {
             const Duplicates::Shortcut &s = f.shortcuts[size_t(m)];
-            const QStringList fields{QString::number(g + 1),
-                                     gradeWord(f.groups[g].grade),
-                                     actWord(run.actOf(m)),
-                                     f.folders.at(s.folder),
-                                     s.name,
-                                     s.address,
-                                     reportedDate(s.modifiedMs)};
+            const QStringList fields{
+                QString::number(g + 1),        gradeWord(f.groups[g].grade),
+                actWord(run.actOf(m)),         FileSystem::shownPath(f.folders.at(s.folder)),
+                FileSystem::shownName(s.name), s.address,
+                reportedDate(s.modifiedMs)};
             QStringList quoted;
             for (const QString &field : fields)
                 quoted.append(LinkReport::field(field));
@@ -333,7 +331,7 @@ int runEmpty(const Given &given)
         return status;
     QString list;
     for (const EmptyFolders::Folder &f : finder.folders())
-        list += f.relative + u'/' +
+        list += FileSystem::shownPath(f.relative) + u'/' +
                 (f.inside > 0 ? u'\t' + QCoreApplication::translate("CommandLine",
                                                                     "(empty folders inside: %1)")
                                             .arg(f.inside)
@@ -364,9 +362,10 @@ QString mergeList(const FixPlan &plan, const std::vector<FolderMerge::Group> &gr
         const QString parent = g.parent.isEmpty() ? QString() : g.parent + u'/';
         QStringList others;
         for (qsizetype i = 1; i < g.names.size(); ++i)
-            others.append(parent + g.names[i]);
+            others.append(FileSystem::shownPath(parent + g.names[i]));
         out += QCoreApplication::translate("CommandLine", "%1 <- %2")
-                   .arg(parent + g.names.first(), others.join(QStringLiteral(", "))) +
+                   .arg(FileSystem::shownPath(parent + g.names.first()),
+                        others.join(QStringLiteral(", "))) +
                u'\n';
     }
     const auto below = [&](const QString &path) { return path.mid(plan.root.size() + 1); };

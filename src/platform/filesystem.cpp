@@ -488,6 +488,22 @@ IoResult FileSystem::readRegularFileInto(const QString &path, QByteArray &data, 
     return {true, {}};
 }
 
+namespace {
+
+FileSystem::FileStamp stampOf(const struct stat &st)
+{
+    FileSystem::FileStamp stamp;
+    stamp.exists = true;
+    stamp.regular = S_ISREG(st.st_mode);
+    stamp.id = {quint64(st.st_dev), quint64(st.st_ino)};
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+} // namespace
+
 ReadResult FileSystem::readListedFile(const QString &path, qint64 maxBytes)
 {
     ReadResult result;
@@ -519,26 +535,22 @@ ReadResult FileSystem::readListedFile(const QString &path, qint64 maxBytes, File
 {
     ReadResult result;
     stamp = FileStamp();
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(FileSystem::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        result.error = errnoText(errno);
+        result.errorCode = errno;
+        result.error = errnoText(result.errorCode);
         return result;
     }
     struct stat st = {};
     const bool looked = ::fstat(fd, &st) == 0;
     if (!looked || !S_ISREG(st.st_mode)) {
-        result.error =
-            looked ? QCoreApplication::translate("Files", "Not a regular file") : errnoText(errno);
+        result.errorCode = looked ? kNotRegularFile : errno;
+        result.error = readErrorText(result.errorCode);
         ::close(fd);
         return result;
     }
-    stamp.exists = true;
-    stamp.regular = true;
-    stamp.id = {quint64(st.st_dev), quint64(st.st_ino)};
-    stamp.size = qint64(st.st_size);
-    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    stamp = stampOf(st);
     // A regular file reads short only at its end.
     const qint64 want = std::min(maxBytes, std::max<qint64>(stamp.size, 0) + 1);
     result.data.resize(want);
@@ -638,13 +650,7 @@ std::optional<FileSystem::FileStamp> FileSystem::stamp(const QString &path)
     struct stat st;
     if (::stat(FileSystem::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT ? std::optional<FileStamp>(stamp) : std::nullopt;
-    stamp.exists = true;
-    stamp.regular = S_ISREG(st.st_mode);
-    stamp.id = {quint64(st.st_dev), quint64(st.st_ino)};
-    stamp.size = qint64(st.st_size);
-    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    return stamp;
+    return stampOf(st);
 }
 
 IoResult FileSystem::copyRegularFile(const QString &from, const QString &to,

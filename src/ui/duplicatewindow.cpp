@@ -106,9 +106,9 @@ QVariant DuplicateModel::memberData(const Row &r, int column, int role) const
     case Kept:
         return g.kept == r.position ? u"残す"_s : QString();
     case Name:
-        return withoutUrlEnding(s.name);
+        return withoutUrlEnding(FileSystem::shownName(s.name));
     case Folder:
-        return m_findings.folders.at(s.folder);
+        return FileSystem::shownPath(m_findings.folders.at(s.folder));
     case Address:
         return s.address;
     case Date:
@@ -133,9 +133,9 @@ QVariant DuplicateModel::folderData(const Row &r, int column, int role) const
     case Kept:
         return r.position == 0 ? u"残す"_s : u"まとめる"_s;
     case Name:
-        return g.names[r.position];
+        return FileSystem::shownName(g.names[r.position]);
     case Folder:
-        return g.parent;
+        return FileSystem::shownPath(g.parent);
     default:
         return {};
     }

@@ -3,6 +3,7 @@
 #include "undofixbutton.h"
 
 #include "platform/dialogs.h"
+#include "platform/filesystem.h"
 
 #include <QPointer>
 
@@ -42,7 +43,7 @@ QVariant EmptyFolderModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != SortRole)
         return {};
     if (index.column() == Folder)
-        return f.relative;
+        return FileSystem::shownPath(f.relative);
     if (index.column() == Inside)
         return role == SortRole ? QVariant(f.inside) : QVariant(QString::number(f.inside));
     return {};
