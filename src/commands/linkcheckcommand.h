@@ -133,7 +133,6 @@ signals:
 
 private:
     void collected(std::vector<Row> rows, quint64 run);
-    void checkRows(quint64 run);
     void onChecked(const LinkResult &result);
     void onEnded(bool cancelled);
     void loadKept();

@@ -408,16 +408,6 @@ QString FileSystem::readErrorText(int errorCode)
                                         : errnoText(errorCode);
 }
 
-bool FileSystem::makeFolders(const QString &path)
-{
-    if (path.isEmpty() || isFolder(path))
-        return !path.isEmpty();
-    const qsizetype cut = path.lastIndexOf(kPathSeparator);
-    if (cut > 0 && !makeFolders(path.left(cut)))
-        return false;
-    return ::mkdir(encodeName(path).constData(), 0777) == 0 || isFolder(path);
-}
-
 int FileSystem::folderError(const QString &path)
 {
     struct stat st;

@@ -147,10 +147,6 @@ IoResult writeFileAtomically(const QString &path, const PieceSource &next);
 
 void sortEntries(std::vector<DirEntry> &entries);
 
-// Makes the folder and the folders it lies in, where they are not there; false when it is not
-// a folder then.
-bool makeFolders(const QString &path);
-
 // A read's reason (errorCode) in the run's language.
 QString readErrorText(int errorCode);
 // Why path is not a folder that can be entered now (an errno value); 0 when it is one.
