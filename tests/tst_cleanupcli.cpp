@@ -458,6 +458,8 @@ void TestCleanupCli::usageErrors_data()
     QTest::newRow("a link-check option")
         << QStringList{u"--find-empty"_s, u"/"_s, u"--jobs"_s, u"3"_s}
         << u"orvanta: --jobs goes with --check-links\n"_s;
+    QTest::newRow("the https tries") << QStringList{u"--find-empty"_s, u"/"_s, u"--try-https"_s}
+                                     << u"orvanta: --try-https goes with --check-links\n"_s;
     QTest::newRow("an argument") << QStringList{u"--find-empty"_s, u"/"_s, u"more"_s}
                                  << u"orvanta: unexpected argument: more\n"_s;
 }

@@ -646,8 +646,9 @@ int runCleanupOptions(ProgramOptions &o, const CommandLine::SplitArguments &spli
                            "neither --batch, --check-links nor the bookmark commands"));
     if (parser.isSet(o.output))
         return fail(goesWithBatch.arg(o.output.names().constFirst()));
-    for (const QCommandLineOption *option : {&o.checks.jobs, &o.checks.perHost, &o.checks.timeout,
-                                             &o.checks.moveDeadTo, &o.checks.updateMoved})
+    for (const QCommandLineOption *option :
+         {&o.checks.jobs, &o.checks.perHost, &o.checks.timeout, &o.checks.moveDeadTo,
+          &o.checks.updateMoved, &o.checks.tryHttps})
         if (parser.isSet(*option))
             return fail(QCoreApplication::translate("CommandLine", "--%1 goes with --check-links")
                             .arg(option->names().constFirst()));
