@@ -35,8 +35,11 @@ BookmarkReadResult BookmarkSource::read(const QString &path, const FileSystem::S
     // A bookmark file, which may be large (its icons in it), is read piece by piece; what
     // its head does not tell is read whole.
     const ReadResult head = FileSystem::readRegularFile(path, 4096);
-    if (head.ok && !FirefoxPlaces::looksLike(head.data) &&
-        !ChromiumBookmarks::looksLike(head.data) && BookmarkFile::isHeadedAsOne(head.data)) {
+    // A places database is told by its head and read by its own snapshot: never whole here.
+    if (head.ok && FirefoxPlaces::looksLike(head.data))
+        return FirefoxPlaces::read(path, stopped);
+    if (head.ok && !ChromiumBookmarks::looksLike(head.data) &&
+        BookmarkFile::isHeadedAsOne(head.data)) {
         result = BookmarkFile::readFile(path, kSizeLimit);
         if (!result.ok && !result.error.contains(path))
             result.error += QStringLiteral(": ") + path;
@@ -52,8 +55,6 @@ BookmarkReadResult BookmarkSource::read(const QString &path, const FileSystem::S
         result.error = QCoreApplication::translate("Bookmarks", "File too large: %1").arg(path);
         return result;
     }
-    if (FirefoxPlaces::looksLike(read.data))
-        return FirefoxPlaces::read(path, stopped);
     const bool chromium = ChromiumBookmarks::looksLike(read.data);
     result = readBytes(std::move(read.data));
     if (!result.ok) {
