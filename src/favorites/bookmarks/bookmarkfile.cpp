@@ -9,9 +9,7 @@
 #include "platform/htmlescape.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
 
