@@ -97,24 +97,6 @@ int carryOut(const FixPlan &plan, InterruptWatcher &interrupts)
     return FixCommandLine::runPlan(plan, lines, interrupts);
 }
 
-bool writeReport(const QString &target, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    if (target == u"-") {
-        if (!writeToStandardOutput(bytes))
-            return reportFailure(
-                       2, QCoreApplication::translate(
-                              "CommandLine", "cannot write the report to standard output")) == 0;
-        return true;
-    }
-    const IoResult written = FileSystem::writeFileAtomically(target, bytes);
-    if (!written.ok)
-        return reportFailure(
-                   2, QCoreApplication::translate("CommandLine", "cannot write the report: %1")
-                          .arg(written.error)) == 0;
-    return true;
-}
-
 // --- duplicates ---
 
 enum class Act
@@ -292,12 +274,13 @@ int runDuplicates(const Given &given, const QString &keepText, bool withProbable
         return status;
     Duplicates::Findings &findings = finder.findings();
     const DuplicateRun run = planDuplicates(findings, keepText);
-    if (!report.isNull() ? !writeReport(report, duplicateReport(run))
-                         : !writeToStandardOutput(duplicateList(run).toUtf8()))
-        return report.isNull()
-                   ? reportFailure(2, QCoreApplication::translate(
-                                          "CommandLine", "cannot write to standard output"))
-                   : 2;
+    if (!report.isNull()) {
+        if (const int status = writeReport(report, duplicateReport(run).toUtf8()); status != 0)
+            return status;
+    } else if (!writeToStandardOutput(duplicateList(run).toUtf8())) {
+        return reportFailure(
+            2, QCoreApplication::translate("CommandLine", "cannot write to standard output"));
+    }
     const int probable = int(std::count_if(
         findings.groups.begin(), findings.groups.end(),
         [](const Duplicates::Group &g) { return g.grade == Duplicates::Grade::Probable; }));

@@ -1,6 +1,7 @@
 #include "consoleservices.h"
 
 #include "commands/messages.h"
+#include "platform/filesystem.h"
 
 #include <QCoreApplication>
 
@@ -29,6 +30,21 @@ bool writeToStandardOutput(QByteArrayView bytes)
         return std::fflush(stdout) == 0;
     return std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
            std::fflush(stdout) == 0;
+}
+
+int writeReport(const QString &target, const QByteArray &bytes)
+{
+    if (target == u"-")
+        return writeToStandardOutput(bytes)
+                   ? 0
+                   : reportFailure(
+                         2, QCoreApplication::translate(
+                                "CommandLine", "cannot write the report to standard output"));
+    const IoResult written = FileSystem::writeFileAtomically(target, bytes);
+    return written.ok ? 0
+                      : reportFailure(2, QCoreApplication::translate("CommandLine",
+                                                                     "cannot write the report: %1")
+                                             .arg(written.error));
 }
 
 bool stderrIsTerminal()

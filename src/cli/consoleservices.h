@@ -16,6 +16,9 @@ int reportFailure(int status, const QString &text);
 // Writes bytes whole to standard output and flushes them; false when any of it was not
 // written (a closed pipe, a full disk).
 bool writeToStandardOutput(QByteArrayView bytes);
+// A --report: to standard output for "-", else to the file in one atomic write; gives back 0,
+// or 2 after saying why it could not.
+int writeReport(const QString &target, const QByteArray &bytes);
 // Progress is shown only to a person watching standard error.
 bool stderrIsTerminal();
 

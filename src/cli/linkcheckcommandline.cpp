@@ -23,21 +23,6 @@
 namespace orvanta {
 namespace {
 
-const QString kName = QStringLiteral("orvanta");
-
-int failed(int status, const QString &text)
-{
-    printLine(stderr, kName + QStringLiteral(": ") + text);
-    return status;
-}
-
-bool writeAll(FILE *stream, const QByteArray &bytes)
-{
-    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) ==
-               size_t(bytes.size()) &&
-           std::fflush(stream) == 0;
-}
-
 // What the command line asked for, read and checked.
 struct Request
 {
@@ -73,16 +58,17 @@ std::optional<int> readCheckOptions(const QCommandLineParser &parser,
                                     const LinkCheckCommandLine::Options &o, CheckOptions &options)
 {
     if (!readCount(parser, o.jobs, options.jobs))
-        return failed(2, QCoreApplication::translate("CommandLine",
-                                                     "--jobs takes a whole number from 1 to 1000"));
+        return reportFailure(2, QCoreApplication::translate(
+                                    "CommandLine", "--jobs takes a whole number from 1 to 1000"));
     if (!readCount(parser, o.perHost, options.perHost))
-        return failed(2, QCoreApplication::translate(
-                             "CommandLine", "--per-host takes a whole number from 1 to 1000"));
+        return reportFailure(
+            2, QCoreApplication::translate("CommandLine",
+                                           "--per-host takes a whole number from 1 to 1000"));
     if (parser.isSet(o.timeout)) {
         bool ok = false;
         const double seconds = parser.value(o.timeout).toDouble(&ok);
         if (!ok || !std::isfinite(seconds) || seconds < 0.001 || seconds > 3600)
-            return failed(
+            return reportFailure(
                 2, QCoreApplication::translate(
                        "CommandLine", "--timeout takes seconds, more than 0 and at most 3600"));
         options.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
@@ -98,27 +84,29 @@ std::optional<int> readRequest(const QCommandLineParser &parser,
         for (const QCommandLineOption *option : {&o.report, &o.jobs, &o.perHost, &o.timeout,
                                                  &o.tryHttps, &o.moveDeadTo, &o.updateMoved})
             if (parser.isSet(*option))
-                return failed(
+                return reportFailure(
                     2, QCoreApplication::translate("CommandLine", "--%1 goes with --check-links")
                            .arg(option->names().constFirst()));
     }
     if (!parser.positionalArguments().isEmpty())
-        return failed(2, QCoreApplication::translate("CommandLine", "unexpected argument: %1")
-                             .arg(parser.positionalArguments().constFirst()));
+        return reportFailure(2,
+                             QCoreApplication::translate("CommandLine", "unexpected argument: %1")
+                                 .arg(parser.positionalArguments().constFirst()));
     if (const auto status = readCheckOptions(parser, o, request.options))
         return status;
     request.source = FileSystem::absoluteNormalised(parser.value(o.check));
     request.updateMoved = parser.isSet(o.updateMoved);
     const bool changes = parser.isSet(o.moveDeadTo) || request.updateMoved;
     if (changes && !FileSystem::isFolder(request.source) && FileSystem::exists(request.source))
-        return failed(2, QCoreApplication::translate("CommandLine", "--%1 needs a folder to check")
-                             .arg(parser.isSet(o.moveDeadTo) ? QStringLiteral("move-dead-to")
-                                                             : QStringLiteral("update-moved")));
+        return reportFailure(
+            2, QCoreApplication::translate("CommandLine", "--%1 needs a folder to check")
+                   .arg(parser.isSet(o.moveDeadTo) ? QStringLiteral("move-dead-to")
+                                                   : QStringLiteral("update-moved")));
     if (parser.isSet(o.moveDeadTo)) {
         request.deadFolder = FileSystem::absoluteNormalised(parser.value(o.moveDeadTo));
         if (FileSystem::exists(request.deadFolder) && !FileSystem::isFolder(request.deadFolder))
-            return failed(2, QCoreApplication::translate("CommandLine", "not a folder: %1")
-                                 .arg(parser.value(o.moveDeadTo)));
+            return reportFailure(2, QCoreApplication::translate("CommandLine", "not a folder: %1")
+                                        .arg(parser.value(o.moveDeadTo)));
     }
     return std::nullopt;
 }
@@ -143,8 +131,8 @@ Ending runCheck(LinkCheckCommand &command, const Request &request, LinkCheckComm
                          command.cancel();
                      });
     QObject::connect(&command, &LinkCheckCommand::keptNotWritten, &command, [](const QString &why) {
-        failed(0,
-               QCoreApplication::translate("CommandLine", "the results are not kept: %1").arg(why));
+        reportFailure(
+            0, QCoreApplication::translate("CommandLine", "the results are not kept: %1").arg(why));
     });
     QObject::connect(&command, &LinkCheckCommand::finished, &app, [&] { app.quit(); });
     QObject::connect(&interrupts, &InterruptWatcher::interrupted, &command,
@@ -195,21 +183,11 @@ int writeResults(const LinkCheckCommand &command, const QCommandLineParser &pars
             readable += readableLine(row);
     }
     if (!parser.isSet(reportOption))
-        return writeAll(stdout, readable.toUtf8())
+        return writeToStandardOutput(readable.toUtf8())
                    ? 0
-                   : failed(2, QCoreApplication::translate("CommandLine",
-                                                           "cannot write to standard output"));
-    const QByteArray bytes = report.toUtf8();
-    if (parser.value(reportOption) == u"-")
-        return writeAll(stdout, bytes)
-                   ? 0
-                   : failed(2, QCoreApplication::translate(
-                                   "CommandLine", "cannot write the report to standard output"));
-    const IoResult written = FileSystem::writeFileAtomically(parser.value(reportOption), bytes);
-    return written.ok
-               ? 0
-               : failed(2, QCoreApplication::translate("CommandLine", "cannot write the report: %1")
-                               .arg(written.error));
+                   : reportFailure(2, QCoreApplication::translate(
+                                          "CommandLine", "cannot write to standard output"));
+    return writeReport(parser.value(reportOption), report.toUtf8());
 }
 
 QString summaryOf(const LinkCheckCommand &command, const Request &request, const Ending &ending)
@@ -270,9 +248,10 @@ int applyChanges(LinkCheckCommand &command, const Request &request)
                                   .arg(FileSystem::shownPath(before[c.row]),
                                        withoutPassword(command.rows()[c.row].address)));
         else
-            failed(0, (moved ? QCoreApplication::translate("CommandLine", "cannot move %1: %2")
-                             : QCoreApplication::translate("CommandLine", "cannot update %1: %2"))
-                          .arg(FileSystem::shownPath(before[c.row]), c.error));
+            reportFailure(
+                0, (moved ? QCoreApplication::translate("CommandLine", "cannot move %1: %2")
+                          : QCoreApplication::translate("CommandLine", "cannot update %1: %2"))
+                       .arg(FileSystem::shownPath(before[c.row]), c.error));
     }
     FixCommandLine::sayWhereItStopped(ran);
     const int status = FixCommandLine::statusOf(ran);
@@ -283,13 +262,14 @@ int notStarted(LinkCheckCommand::Started how, const QString &source, const QStri
 {
     switch (how) {
     case LinkCheckCommand::Started::noSource:
-        return failed(2,
-                      QCoreApplication::translate("CommandLine", "no such folder or page file: %1")
-                          .arg(source));
+        return reportFailure(
+            2, QCoreApplication::translate("CommandLine", "no such folder or page file: %1")
+                   .arg(source));
     case LinkCheckCommand::Started::pageUnread:
-        return failed(2, error);
+        return reportFailure(2, error);
     default:
-        return failed(2, QCoreApplication::translate("CommandLine", "another check is running"));
+        return reportFailure(
+            2, QCoreApplication::translate("CommandLine", "another check is running"));
     }
 }
 
@@ -385,17 +365,17 @@ int LinkCheckCommandLine::run(const QCommandLineParser &parser, const Options &o
         status = written;
     const QString summary = summaryOf(command, request, ending);
     if (ending.networkFailed) {
-        failed(0, summary);
-        return failed(3, networkLine(ending.trouble));
+        reportFailure(0, summary);
+        return reportFailure(3, networkLine(ending.trouble));
     }
     if (ending.signal) {
-        failed(0, summary + QCoreApplication::translate("CommandLine",
-                                                        "; stopped after %1 of %2 addresses")
-                                .arg(command.addressesDecided())
-                                .arg(command.addressCount()));
+        reportFailure(0, summary + QCoreApplication::translate("CommandLine",
+                                                               "; stopped after %1 of %2 addresses")
+                                       .arg(command.addressesDecided())
+                                       .arg(command.addressCount()));
         return InterruptWatcher::exitStatus(ending.signal);
     }
-    failed(0, summary);
+    reportFailure(0, summary);
     const int changed = applyChanges(command, request);
     if (changed > 1)
         return changed; // a signal stopped the changes
