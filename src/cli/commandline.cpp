@@ -278,12 +278,10 @@ void leaveOutDead(SectionWriter &writer)
                              "the link check's results cannot be read, so no shortcut is "
                              "left out: %1")
                              .arg(kept.error));
-    QSet<QString> dead;
-    for (const LinkResult &r : kept.results)
-        if (r.verdict == Verdict::dead)
-            dead.insert(r.address);
-    writer.setLeaveOut(
-        [dead](const QString &address) { return dead.contains(withoutPassword(address)); });
+    writer.setLeaveOut([results = kept.results](const QString &address) {
+        const LinkResult *r = CheckCache::find(results, address);
+        return r && r->verdict == Verdict::dead;
+    });
 }
 
 // The window's settings as the options give them.
