@@ -61,37 +61,36 @@ bool isWebScheme(const QString &scheme)
     return scheme == u"http" || scheme == u"https";
 }
 
-QString failureText(ProbeAnswer::Failure failure)
+// The reason a failure to reach an address gives.
+Reason reasonOf(ProbeAnswer::Failure failure)
 {
     using F = ProbeAnswer::Failure;
-    LinkResult r;
     switch (failure) {
     case F::nameNotFound:
-        r.reason = Reason::nameNotFound;
-        break;
+        return Reason::nameNotFound;
     case F::refused:
-        r.reason = Reason::refused;
-        break;
+        return Reason::refused;
     case F::closed:
-        r.reason = Reason::closed;
-        break;
+        return Reason::closed;
     case F::timedOut:
-        r.reason = Reason::timedOut;
-        break;
+        return Reason::timedOut;
     case F::tls:
-        r.reason = Reason::tls;
-        break;
+        return Reason::tls;
     case F::proxy:
-        r.reason = Reason::proxyUnreachable;
-        break;
+        return Reason::proxyUnreachable;
     case F::unreadable:
-        r.reason = Reason::unreadableAnswer;
-        break;
+        return Reason::unreadableAnswer;
     case F::other:
     case F::none:
-        r.reason = Reason::cannotConnect;
         break;
     }
+    return Reason::cannotConnect;
+}
+
+QString failureText(ProbeAnswer::Failure failure)
+{
+    LinkResult r;
+    r.reason = reasonOf(failure);
     return reasonWord(r);
 }
 
@@ -551,32 +550,25 @@ void LinkChecker::onStatus(Job *job, const ProbeAnswer &answer)
 void LinkChecker::onFailure(Job *job, const ProbeAnswer &answer)
 {
     using F = ProbeAnswer::Failure;
+    const Reason reason = reasonOf(answer.failure);
     switch (answer.failure) {
     case F::nameNotFound:
-        conclude(job, Verdict::dead, Reason::nameNotFound);
-        break;
     case F::refused:
-        conclude(job, Verdict::dead, Reason::refused);
+        conclude(job, Verdict::dead, reason);
         break;
     case F::closed:
-        retryOrGiveUp(job, Reason::closed, 0, m_options.retryPauseMs);
-        break;
     case F::timedOut:
-        retryOrGiveUp(job, Reason::timedOut, 0, m_options.retryPauseMs);
+        retryOrGiveUp(job, reason, 0, m_options.retryPauseMs);
         break;
     case F::tls:
-        conclude(job, Verdict::doubtful, Reason::tls);
-        break;
     case F::proxy:
-        conclude(job, Verdict::doubtful, Reason::proxyUnreachable);
-        break;
     case F::unreadable:
-        conclude(job, Verdict::doubtful, Reason::unreadableAnswer);
+        conclude(job, Verdict::doubtful, reason);
         break;
     case F::other:
     case F::none:
         if (answer.error.isEmpty()) {
-            conclude(job, Verdict::doubtful, Reason::cannotConnect);
+            conclude(job, Verdict::doubtful, reason);
         } else {
             job->result.reasonDetail = answer.error;
             conclude(job, Verdict::doubtful, Reason::other);
