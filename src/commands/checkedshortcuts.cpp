@@ -14,6 +14,11 @@ namespace {
 const QString kSection = QStringLiteral("InternetShortcut");
 const QString kWideSection = QStringLiteral("InternetShortcut.W");
 
+bool isInside(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
+}
+
 // Reads one shortcut's two addresses.
 CheckedShortcuts::Shortcut readShortcut(const QString &path, QString relative)
 {
@@ -92,9 +97,8 @@ std::vector<CheckedShortcuts::Shortcut> CheckedShortcuts::collect(const QString 
     scan.setStop(stop);
     const int last = scan.ScanFolderTree(top);
     const auto leftOut = [&leaveOut](const QString &folder) {
-        return std::any_of(leaveOut.begin(), leaveOut.end(), [&](const QString &left) {
-            return folder == left || folder.startsWith(left + u'/');
-        });
+        return std::any_of(leaveOut.begin(), leaveOut.end(),
+                           [&](const QString &left) { return isInside(folder, left); });
     };
     for (int i = 0; i <= last; ++i) {
         const QString &folder = scan.FolderList().at(i);
@@ -220,15 +224,6 @@ QByteArray CheckedShortcuts::withAddress(const QByteArray &bytes, const QString 
         out += l.text + l.end;
     return out;
 }
-
-namespace {
-
-bool isInside(const QString &path, const QString &folder)
-{
-    return path == folder || path.startsWith(folder + u'/');
-}
-
-} // namespace
 
 CheckedShortcuts::Planned CheckedShortcuts::planFixes(const QString &root,
                                                       const std::vector<Change> &changes,

@@ -43,7 +43,6 @@ FindOutcome DuplicateFinder::look(const QString &root)
         return FindOutcome::Cancelled;
     const int total = int(all.size());
     std::atomic<int> done{0};
-    std::vector<char> read(all.size(), 0);
     runShared(&pool(), helpers(), (all.size() + kRun - 1) / kRun, [&](size_t run) {
         if (cancelled())
             return;
@@ -57,8 +56,7 @@ FindOutcome DuplicateFinder::look(const QString &root)
             s.address = ShortcutReader::profileValue(file.data, QStringLiteral("InternetShortcut"),
                                                      QStringLiteral("URL"), QString());
             s.modifiedMs = stamp.modifiedNs / 1'000'000;
-            read[i] = !s.address.isEmpty();
-            if (read[i])
+            if (!s.address.isEmpty())
                 Duplicates::setKeys(s, m_movedTo);
         }
         reportProgress(done += int(std::min(kRun, all.size() - run * kRun)), total);
@@ -66,11 +64,7 @@ FindOutcome DuplicateFinder::look(const QString &root)
     if (cancelled())
         return FindOutcome::Cancelled;
     // Shortcuts without an address lead nowhere: they are no one's duplicates.
-    size_t kept = 0;
-    for (size_t i = 0; i < all.size(); ++i)
-        if (read[i])
-            all[kept++] = std::move(all[i]);
-    all.resize(kept);
+    std::erase_if(all, [](const Duplicates::Shortcut &s) { return s.address.isEmpty(); });
     m_findings.shortcuts = std::move(all);
     Duplicates::group(m_findings, m_withProbable);
     return FindOutcome::Done;
