@@ -69,23 +69,15 @@ const QStringList &FolderViewModel::subfolders() const
     if (!m_subfolders) {
         QStringList names;
         if (!m_path.isEmpty()) {
-            if (const auto entries = FileSystem::listDirectory(m_path, true)) {
+            if (auto entries = FileSystem::listDirectory(m_path, true)) {
+                if (m_browserOrder && !entries->empty())
+                    KeptFacts::putInOrder(*entries, KeptFacts::readFolderFacts(m_path));
                 for (const DirEntry &e : *entries)
                     if (e.kind == EntryKind::Folder && !KeptFacts::isOwnHiddenName(e.name))
                         names.append(FileSystem::childPath(m_path, e.name));
             } else {
                 qCInfo(lcFavorites) << "folder view: cannot list folder" << m_path;
             }
-        }
-        if (m_browserOrder && !names.isEmpty()) {
-            // The kept order is by name; the view holds paths.
-            QStringList bare;
-            for (const QString &p : std::as_const(names))
-                bare.append(p.mid(p.lastIndexOf(kPathSeparator) + 1));
-            bare = KeptFacts::inOrder(bare, KeptFacts::readFolderFacts(m_path));
-            names.clear();
-            for (const QString &b : std::as_const(bare))
-                names.append(FileSystem::childPath(m_path, b));
         }
         m_subfolders = std::move(names);
     }
